@@ -1,0 +1,47 @@
+#ifndef CHROMAPLANE_FORMULA_COMPLEX_H
+#define CHROMAPLANE_FORMULA_COMPLEX_H
+
+// Complex values and every complex operation that a formula can name. All operations are
+// pure functions of their arguments: none fails, throws, allocates or reports; an undefined
+// result is expressed by infinite or NaN parts. The results at zero divisors, zeros,
+// infinities and NaN are fixed by this program, not by whatever a library would return.
+
+struct Complex {
+  double re;
+  double im;
+};
+
+// The quiet NaN with bit pattern 0x7FF8000000000000 (positive sign).
+extern const double RealNaN;
+
+extern const Complex Pi;             // (3.141592653589793, 0), bits 0x400921FB54442D18
+extern const Complex Phi;            // (1.6180339887, 0) as written, bits 0x3FF9E3779B9486E5
+extern const Complex ImaginaryUnit;  // (0, 1)
+
+Complex ComplexAdd(Complex a, Complex b);
+Complex ComplexSub(Complex a, Complex b);
+// The plain four-product formula: a zero part times an infinite part gives NaN in that term.
+Complex ComplexMul(Complex a, Complex b);
+// Scaled division; (RealNaN, RealNaN) for a zero or NaN divisor, never an infinity.
+Complex ComplexDiv(Complex a, Complex b);
+Complex ComplexNeg(Complex a);
+// Principal value a^b; the real power when b is real and a is real and positive.
+Complex ComplexPow(Complex a, Complex b);
+Complex ComplexSin(Complex z);
+Complex ComplexCos(Complex z);
+Complex ComplexTan(Complex z);
+Complex ComplexExp(Complex z);
+// (ln|z|, atan2(y, x)); the logarithm of zero is (-inf, 1.0).
+Complex ComplexLog(Complex z);
+Complex ComplexSqrt(Complex z);
+Complex ComplexAsin(Complex z);
+// -i·log(z - i·sqrt(1 - z²)): for real x in (-1, 1) this is -arccos x.
+Complex ComplexAcos(Complex z);
+Complex ComplexAtan(Complex z);
+// (a.re, b.re): the imaginary parts of both operands are ignored.
+Complex MakeComplex(Complex a, Complex b);
+// The modulus without intermediate overflow: +inf when a part is infinite (even with a NaN
+// beside it), else that NaN when a part is NaN.
+double ComplexAbs(Complex z);
+
+#endif

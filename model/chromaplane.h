@@ -1,0 +1,61 @@
+#ifndef CHROMAPLANE_MODEL_CHROMAPLANE_H
+#define CHROMAPLANE_MODEL_CHROMAPLANE_H
+
+#include <cstdint>
+#include <string>
+
+#include "formula/complex.h"
+#include "formula/zcompiler.h"
+
+// The function model: the 17 preset texts, the one formula compiler, and the function of z
+// that the renderer evaluates. Used by one thread at a time; a render uses CurrentPoint,
+// CurrentValue and PixelCount as its working state.
+class Chromaplane {
+ public:
+  // An operation of the model chosen at run time, invoked on the model with one point.
+  using ComplexFunction = Complex (Chromaplane::*)(Complex);
+
+  // Largest picture width (and height) that the program renders: 16384 × 16384 packed
+  // pixels are 1 GiB, plus 768 MiB for the 24-bit picture made from them.
+  static constexpr int32_t MaxWidth = 16384;
+  // The plane region, fixed: both parts from -3 to 3.
+  static constexpr double RightBound = 3.0;
+  static constexpr double LeftBound = -3.0;
+  static constexpr double TopBound = 3.0;
+  static constexpr double BottomBound = -3.0;
+
+  Chromaplane();
+
+  // The value of the compiled formula at z (Evaluate of Compiler). Nothing else.
+  Complex CompiledFormula(Complex z);
+
+  // Compiles text and makes the compiled formula current, whatever the outcome. Returns the
+  // compiler's error flag (true: compiling failed; the message stays in Compiler). Leaves
+  // PresetIndex alone.
+  bool SetFormula(const std::u16string& text);
+
+  // Compiles preset index modulo PresetCount and makes it current. A negative index is
+  // mapped into 0..16 the way a clock counts back: -1 is 16, -17 is 0.
+  void SelectPreset(int32_t index);
+
+  // Fills buffer (W × H packed pixels, top row first) with the picture of CurrentFunction over
+  // the plane region, pixel centres on the bounds, Re z = +3 at the left edge and Im z = +3
+  // at the top. Leaves CurrentPoint, CurrentValue and PixelCount at the last pixel. An
+  // exception inside the loop ends it early; the pixels written until then stay. W or H
+  // below 1 writes nothing. Returns buffer.
+  uint32_t* RenderPixels(uint32_t* buffer, int32_t W, int32_t H);
+
+  // The preset text at index (0..PresetCount-1) as UTF-16.
+  std::u16string PresetText(int32_t index) const;
+
+  ComplexFunction CurrentFunction;
+  int32_t PresetIndex;
+  Complex CurrentPoint;
+  Complex CurrentValue;
+  const char* const* Presets;
+  int32_t PresetCount;
+  int32_t PixelCount;
+  zCompiler Compiler;
+};
+
+#endif

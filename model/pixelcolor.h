@@ -1,0 +1,19 @@
+#ifndef CHROMAPLANE_MODEL_PIXELCOLOR_H
+#define CHROMAPLANE_MODEL_PIXELCOLOR_H
+
+#include <cstdint>
+
+#include "formula/complex.h"
+
+// Packed pixel: red in bits 0-7, green 8-15, blue 16-23, 255 in bits 24-31.
+constexpr uint32_t BlackPixel = 0xFF000000u;
+
+// Colour of one value: the phase picks the hue (counter-clockwise, 0 red), the modulus the
+// band between consecutive powers of e (pale at the band edges, deep in the middle). A value
+// with an infinite or NaN part, or whose modulus overflows, is BlackPixel. Pure.
+uint32_t PixelColor(Complex w);
+
+// Hexcone HSV to packed RGB; h in [0, 1] (1 counts as 0), s and v in [0, 1]. Pure.
+uint32_t HsvToRgb(double h, double s, double v);
+
+#endif

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the release build's tests, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${CHROMAPLANE_FUZZ_SECONDS:-20}
+
+# Tests that open windows need a display; start a virtual one when there is none.
+run_with_display() {
+  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+echo "== release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+run_with_display ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== sanitizer build and tests (address, undefined)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCHROMAPLANE_SANITIZE=ON \
+  -DCHROMAPLANE_GUI=OFF -DCHROMAPLANE_BENCH=OFF
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== fuzz run (${fuzz_seconds} s)"
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_C_COMPILER=clang -DCHROMAPLANE_FUZZ=ON -DCHROMAPLANE_GUI=OFF -DCHROMAPLANE_BENCH=OFF
+cmake --build build-fuzz -j"$jobs" --target formula_fuzz
+mkdir -p build-fuzz/corpus
+build-fuzz/fuzz/formula_fuzz -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/corpus fuzz/seeds
+echo "== all tests passed"
