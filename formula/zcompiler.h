@@ -70,7 +70,7 @@ class zCompiler {
   static constexpr int32_t MaxStack = 50;
   // Deepest nesting of parentheses, unary signs and function arguments that Compile follows;
   // deeper text is refused with an error instead of exhausting the machine stack.
-  static constexpr int32_t MaxNesting = 1000;
+  static constexpr int32_t MaxNesting = 256;
 
   zCompiler();
 
