@@ -87,3 +87,8 @@ uint32_t* Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H) {
   }
   return buffer;
 }
+
+bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const RenderControl&) {
+  RenderPixels(buffer, W, H);
+  return PixelCount == (W < 1 || H < 1 ? 0 : W * H);
+}

@@ -1,11 +1,21 @@
 #ifndef CHROMAPLANE_MODEL_CHROMAPLANE_H
 #define CHROMAPLANE_MODEL_CHROMAPLANE_H
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "formula/complex.h"
 #include "formula/zcompiler.h"
+
+// How a render runs: on how many threads, whether it can be stopped, who hears of progress.
+struct RenderControl {
+  int32_t Threads = 0;                         // 0: one per core
+  const std::atomic<bool>* Cancel = nullptr;   // set from anywhere to stop the render early
+  // Called on the calling thread while the render runs, with the rows finished so far.
+  std::function<void(int32_t rowsDone, int32_t rows)> Progress;
+};
 
 // The function model: the 17 preset texts, the one formula compiler, and the function of z
 // that the renderer evaluates. Used by one thread at a time; a render uses CurrentPoint,
@@ -44,6 +54,9 @@ class Chromaplane {
   // exception inside the loop ends it early; the pixels written until then stay. W or H
   // below 1 writes nothing. Returns buffer.
   uint32_t* RenderPixels(uint32_t* buffer, int32_t W, int32_t H);
+  // The same picture, bit for bit, rendered as control says. Returns false when the render
+  // was cancelled or ended early; the buffer then holds a partial picture.
+  bool RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
 
   // The preset text at index (0..PresetCount-1) as UTF-16.
   std::u16string PresetText(int32_t index) const;
