@@ -1,0 +1,118 @@
+#include "view3d/gltexture.h"
+
+#include <cstring>
+#include <utility>
+
+#include "view3d/topengl.h"
+
+TGLTexture::TGLTexture(int size, TOpenGL* view) : Size(size), View(view) {
+  if (Size > 0) WorkBitmap = QImage(Size, Size, QImage::Format_BGR888);
+  if (view != nullptr) view->SetTexture(this);
+}
+
+TGLTexture::~TGLTexture() {
+  if (View == nullptr) return;
+  {
+    TOpenGL::ContextLock lock(View);
+    if (lock.Active()) ContextLost();
+  }
+  if (View->CurrentTexture() == this) View->SetTexture(nullptr);
+}
+
+bool TGLTexture::UpdateFromImage(const QImage& picture, int slot) {
+  // A slot outside the table addresses nothing: refused rather than written out of bounds.
+  if (!ValidSlot(slot)) return false;
+  CurrentSlot = slot;
+  return UploadTexture(ConvertImage(picture), slot);
+}
+
+const uint8_t* TGLTexture::ConvertImage(const QImage& picture) {
+  // A null picture has nothing to draw; the slot keeps what it had, as the view does.
+  if (picture.isNull() || Size < 1 || !ValidSlot(CurrentSlot)) return nullptr;
+  if (picture.size() == QSize(Size, Size))
+    WorkBitmap = picture.convertToFormat(QImage::Format_BGR888);
+  else
+    WorkBitmap = picture.scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_BGR888);
+
+  const size_t rowBytes = static_cast<size_t>(Size) * 3;
+  auto pixels = std::make_unique<uint8_t[]>(rowBytes * static_cast<size_t>(Size));
+  // GL's first row is the bottom one: the picture's rows go in reverse order, and each pixel's
+  // bytes turn from blue, green, red into red, green, blue.
+  for (int i = 0; i < Size; ++i) {
+    uint8_t* row = pixels.get() + static_cast<size_t>(Size - 1 - i) * rowBytes;
+    std::memcpy(row, WorkBitmap.constScanLine(i), rowBytes);
+    for (size_t p = 0; p < rowBytes; p += 3) std::swap(row[p], row[p + 2]);
+  }
+  SlotPixels[static_cast<size_t>(CurrentSlot)] = std::move(pixels);
+  return SlotPixels[static_cast<size_t>(CurrentSlot)].get();
+}
+
+bool TGLTexture::UploadTexture(const uint8_t* pixels, int slot) {
+  if (pixels == nullptr || !ValidSlot(slot) || Size < 1) return false;
+  auto& kept = SlotPixels[static_cast<size_t>(slot)];
+  if (pixels != kept.get()) {
+    // The slot keeps its own copy so that a later context (first show, or a new one) can
+    // upload it again.
+    const size_t bytes = static_cast<size_t>(Size) * Size * 3;
+    auto copy = std::make_unique<uint8_t[]>(bytes);
+    std::memcpy(copy.get(), pixels, bytes);
+    kept = std::move(copy);
+  }
+  if (View == nullptr) return false;
+  TOpenGL::ContextLock lock(View);
+  // Not shown yet: kept for ContextCreated. Released: nothing will draw it again.
+  if (!lock.Active()) return !View->IsReleased() && !View->isValid();
+  Upload(slot);
+  View->update();
+  return true;
+}
+
+void TGLTexture::Upload(int slot) {
+  const size_t index = static_cast<size_t>(slot);
+  const GLuint replaced = SlotTextures[index];
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  SlotTextures[index] = name;
+  // The replaced object is deleted after the new name exists, so every upload gets a name of
+  // its own and objects do not pile up over thousands of renders.
+  if (replaced != 0) glDeleteTextures(1, &replaced);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  // Rows are packed without padding; for sizes whose rows are not a multiple of 4 bytes (never
+  // 512) the unpack alignment is lowered for this call only.
+  const bool packed = (Size * 3) % 4 != 0;
+  GLint alignment = 4;
+  if (packed) {
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, Size, Size, 0, GL_RGB, GL_UNSIGNED_BYTE,
+               SlotPixels[index].get());
+  if (packed) glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+GLuint TGLTexture::SlotTexture(int slot) const {
+  return ValidSlot(slot) ? SlotTextures[static_cast<size_t>(slot)] : 0;
+}
+
+const uint8_t* TGLTexture::SlotData(int slot) const {
+  return ValidSlot(slot) ? SlotPixels[static_cast<size_t>(slot)].get() : nullptr;
+}
+
+void TGLTexture::ContextCreated() {
+  SlotTextures.fill(0);
+  for (int slot = 0; slot < SlotCount; ++slot)
+    if (SlotPixels[static_cast<size_t>(slot)] != nullptr) Upload(slot);
+}
+
+void TGLTexture::ContextLost() {
+  for (GLuint& name : SlotTextures) {
+    if (name != 0) glDeleteTextures(1, &name);
+    name = 0;
+  }
+}
+
+void TGLTexture::ViewGone() { View = nullptr; }

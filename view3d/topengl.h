@@ -1,0 +1,160 @@
+#ifndef CHROMAPLANE_VIEW3D_TOPENGL_H
+#define CHROMAPLANE_VIEW3D_TOPENGL_H
+
+#include <QOpenGLWidget>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QMouseEvent;
+class TGLTexture;
+
+// Process-wide animation state, kept between idle calls and never reset by the program.
+// IdleCount counts AppIdle calls; it wraps from INT_MAX to INT_MIN instead of overflowing.
+extern int IdleCount;
+// Degrees; grows by 0.2 (the sum rounded to single precision) before each solid of a frame is
+// drawn and is never wrapped, so the animation resumes where it stopped.
+extern float Angle;
+
+// The animated 3-D view: an OpenGL 1.1 fixed-function context on the main window's panel that
+// draws a sphere, a cube and a dodecahedron carrying the texture of slot 0 of its TGLTexture.
+//
+// The context exists only once the widget has been shown (initializeGL). Every GL operation
+// below is safe before that: Resize is kept and applied as soon as the context exists, and the
+// other operations do nothing. Outside paintGL they make the context current themselves.
+//
+// Mouse presses and releases are ignored, so they propagate to the panel: a click on the
+// animated view reaches the panel's own handler (the main window toggles the view there).
+class TOpenGL : public QOpenGLWidget {
+ public:
+  using Vec2 = std::array<float, 2>;
+  using Vec3 = std::array<float, 3>;
+
+  struct TexturedVertex {
+    Vec3 Position;
+    Vec2 TexCoord;
+  };
+
+  // The sphere as DrawSphere draws it: (n + 1)² vertices with their texture coordinates, n²
+  // quads of four vertex numbers, and one normal per quad.
+  struct SphereMesh {
+    int Divisions = 0;
+    std::vector<Vec3> Vertices;
+    std::vector<Vec2> TexCoords;
+    std::vector<std::array<int, 4>> Quads;
+    std::vector<Vec3> Normals;
+  };
+
+  // While a ContextLock is alive and Active(), GL calls reach this view's context. Inside
+  // paintGL/initializeGL it changes nothing; elsewhere it makes the context current and
+  // releases it again. Inactive when the context does not exist yet or was released.
+  class ContextLock {
+   public:
+    explicit ContextLock(TOpenGL* view);
+    ~ContextLock();
+    ContextLock(const ContextLock&) = delete;
+    ContextLock& operator=(const ContextLock&) = delete;
+    bool Active() const { return Acquired; }
+
+   private:
+    TOpenGL* View;
+    bool Acquired = false;
+    bool MadeCurrent = false;
+  };
+
+  // Becomes a child of panel, fills it and follows its size. Masks the six floating-point
+  // exceptions for the process and asks for the view's pixel format.
+  explicit TOpenGL(QWidget* panel);
+  ~TOpenGL() override;
+
+  // The panel's client height and width. Sets the viewport (height as given, even 0) and a
+  // 30-degree perspective of aspect width / max(height, 1), near 1, far 1000.
+  void Resize(int height, int width);
+  // colour is 0xRRGGBB; the clear alpha is 0.
+  void SetClearColour(uint32_t colour);
+  // Clears colour and depth (colour as for SetClearColour) and resets the model-view matrix.
+  void BeginFrame(uint32_t colour);
+  // Qt presents the frame when paintGL returns; called outside a paint, asks for one.
+  void EndFrame();
+  // Uniform scale of the current matrix.
+  void Scale(float factor);
+  // Frees the view's GL objects and stops all GL work of the view and its texture; called once
+  // when the main window is destroyed. Safe if the view was never shown. Qt deletes the
+  // context itself with the widget.
+  void ReleaseContext();
+  // The idle handler. Sets done to false; draws a frame (synchronously, when visible) on the
+  // first call and on every 1500th call after it, advancing Angle by 0.2 per solid.
+  void AppIdle(QObject* sender, bool& done);
+  // The texture whose slot 0 every frame binds; nullptr draws untextured (white) solids.
+  // TGLTexture's constructor calls this with itself.
+  void SetTexture(TGLTexture* texture);
+  TGLTexture* CurrentTexture() const { return Texture; }
+  bool IsReleased() const { return Released; }
+
+  // The solids, in the current matrix; they issue geometry only (no texture, colour, matrix or
+  // state change). The face numbers are taken modulo the face count, negative ones included.
+  void DrawCube();
+  void DrawCubeFace(int face);
+  void DrawDodecahedron();
+  void DrawDodecahedronFace(int face);
+  // Draws nothing when divisions < 1.
+  void DrawSphere(float radius, int divisions);
+
+  // The geometry as data (pure, no GL).
+  static std::array<TexturedVertex, 4> CubeFace(int face);
+  static std::array<TexturedVertex, 5> DodecahedronFace(int face);
+  static SphereMesh BuildSphere(float radius, int divisions, double latitudeSpan,
+                                double longitudeSpan);
+  // count (u, v) pairs on the circle of radius 0.5 about the texture square's centre, the first
+  // at the middle of the bottom edge, counter-clockwise. Empty when count < 1.
+  static std::vector<Vec2> PentagonTexCoords(int count);
+  // The unit normal of the triangle a, b, c; (0, 0, 0) when degenerate.
+  static Vec3 FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c);
+  // (x, y, z) scaled to length 1; (0, 0, 0) when the squared length is 0 or NaN.
+  static Vec3 Normalize(float x, float y, float z);
+
+  // Polar and azimuth spans of the sphere: deliberately not π and 2π, so the sphere's last row
+  // lies just past the pole and its seam overlaps by 0.0002 radians.
+  const double LatitudeSpan = 3.141692;
+  const double LongitudeSpan = LatitudeSpan * 2.0;
+
+  // The height given to the last Resize raised to at least 1, and its width.
+  int GetViewHeight() const { return ViewHeight; }
+  int GetViewWidth() const { return ViewWidth; }
+  // Animation frames painted so far (for tests: AppIdle's throttle is observable here).
+  int FramesDrawn() const { return Frames; }
+  // The three angles of the frame that paintGL draws: sphere, cube, dodecahedron.
+  const std::array<float, 3>& FrameAngles() const { return SolidAngles; }
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int width, int height) override;
+  void paintGL() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void SetupPixelFormat();
+  void InitGL();
+  void ApplyResize();
+  void FreeGLObjects();
+
+  TGLTexture* Texture = nullptr;
+  int ViewHeight = 1;
+  int ViewWidth = 0;
+  int ViewportHeight = 0;    // the height as given to Resize, for the viewport
+  bool ResizeGiven = false;  // Resize was called at least once
+  bool InsideGL = false;     // within initializeGL/paintGL: the context is already current
+  bool Released = false;
+  int Frames = 0;
+  std::array<float, 3> SolidAngles{};
+  QMetaObject::Connection ContextGone;
+
+  SphereMesh Sphere;  // kept between frames; rebuilt when radius or divisions change
+  float SphereRadius = 0.0f;
+};
+
+#endif
