@@ -27,9 +27,9 @@ constexpr int32_t ScreenWidth = 512;
 constexpr int32_t SaveWidth = 2048;
 // Few iterations keep the whole program near three minutes on two shared cores; a 2048
 // render is 16 screen renders, so one is enough to average out.
-constexpr int64_t ScreenIterations = 3;
+constexpr int64_t ScreenIterations = 5;
 constexpr int64_t SaveIterations = 1;
-constexpr int64_t PassIterations = 2;
+constexpr int64_t PassIterations = 3;
 
 enum Cores { Single, All, CoresCount };
 const char* const CoresNames[CoresCount] = {"single", "all"};
@@ -133,14 +133,19 @@ void PrintTable() {
               "2048 single", "2048 all", "speedup", "formula");
   auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
   for (int32_t k = 0; k < PresetCount; ++k) {
+    if (ScreenNs[Single][k] + ScreenNs[All][k] + SaveNs[Single][k] + SaveNs[All][k] == 0) {
+      continue;  // filtered out on the command line
+    }
     std::printf("%-4s %11.1f %9.1f %8.2f %12.1f %10.1f %8.2f  %s\n", PresetName(k).c_str(),
                 ScreenNs[Single][k], ScreenNs[All][k], ratio(ScreenNs[Single][k], ScreenNs[All][k]),
                 SaveNs[Single][k], SaveNs[All][k], ratio(SaveNs[Single][k], SaveNs[All][k]),
                 model.Presets[k]);
   }
-  std::printf("all 17 presets at 512: %.1f ms per pass on one thread, %.1f ms on all cores "
-              "(speedup %.2f)\n",
-              PassMs[Single], PassMs[All], ratio(PassMs[Single], PassMs[All]));
+  if (PassMs[Single] > 0 || PassMs[All] > 0) {
+    std::printf("all 17 presets at 512: %.1f ms per pass on one thread, %.1f ms on all cores "
+                "(speedup %.2f)\n",
+                PassMs[Single], PassMs[All], ratio(PassMs[Single], PassMs[All]));
+  }
 }
 
 }  // namespace
