@@ -1,0 +1,327 @@
+#include "app/tform1.h"
+
+#include <chrono>
+#include <clocale>
+#include <stdexcept>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include "app/chromaplaneapplication.h"
+#include "app/timage.h"
+#include "app/tfrmabout.h"
+#include "app/tpanel.h"
+#include "app/wholenumber.h"
+#include "model/pictureimage.h"
+#include "view3d/gltexture.h"
+#include "view3d/topengl.h"
+
+TForm1* Form1 = nullptr;
+bool TForm1::RenderBusy = false;
+
+namespace {
+
+QFont NamedFont(const QString& family, QFont::StyleHint hint, int pixelHeight) {
+  QFont font(family);
+  font.setStyleHint(hint);
+  font.setPixelSize(pixelHeight);
+  return font;
+}
+
+// The character a key press stands for when it is one that eFormKeyPress acts on, else 0.
+// Plain Tab (and Shift+Tab) stay focus navigation; the Tab character comes from Ctrl+I.
+char16_t HandledCharacter(const QKeyEvent* key) {
+  switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0;
+    case Qt::Key_I:
+      if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) return 9;
+      break;
+    default: break;
+  }
+  return key->text() == QStringLiteral("\t") ? 9 : 0;
+}
+
+// Clears the busy flag however RenderPicture is left.
+struct BusyGuard {
+  BusyGuard() { TForm1::RenderBusy = true; }
+  ~BusyGuard() { TForm1::RenderBusy = false; }
+  BusyGuard(const BusyGuard&) = delete;
+  BusyGuard& operator=(const BusyGuard&) = delete;
+};
+
+// The message box of the save dialog: no owner, no icon, no title, one OK button.
+void PlainMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+  box.exec();
+}
+
+}  // namespace
+
+void PixelsToImage(TImage* image, const uint32_t* pixels, int32_t W, int32_t H) {
+  image->SetPicture(PixelsToPicture(pixels, W, H));
+}
+
+TForm1::TForm1(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                         Qt::WindowCloseButtonHint),
+      Image1(nullptr),
+      StatusBar1(new QStatusBar(this)),
+      eForm(new QLineEdit(this)),
+      sbSave(new QToolButton(this)),
+      Panel1(new TPanel(this)),
+      lbFormulas(new QListWidget(this)),
+      OpenGL(nullptr),
+      StatusError(new QLabel(this)),
+      SystemMenu(new QMenu(this)),
+      AboutAction(new QAction(QStringLiteral("&About\u2026"), this)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Chromaplane"));
+  setFixedSize(512, 667);
+  setFont(NamedFont(QStringLiteral("Tahoma"), QFont::SansSerif, 11));
+  move(0, 0);
+
+  sbSave->setGeometry(0, 0, 65, 63);
+  sbSave->setText(QStringLiteral("save"));
+  sbSave->setIcon(QIcon(QStringLiteral(":/images/save.png")));
+  sbSave->setIconSize(QSize(32, 32));
+  sbSave->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  sbSave->setFocusPolicy(Qt::NoFocus);  // a speed button takes no focus
+  sbSave->setAutoRaise(true);
+  connect(sbSave, &QToolButton::clicked, this,
+          [this] { ChromaplaneApplication::Guarded([this] { sbSaveClick(); }); });
+
+  lbFormulas->setGeometry(68, 1, 443, 61);
+  lbFormulas->setFont(NamedFont(QStringLiteral("Courier New"), QFont::TypeWriter, 13));
+  lbFormulas->setSelectionMode(QAbstractItemView::SingleSelection);
+  lbFormulas->installEventFilter(this);
+  // Selection, not the current row: the list makes its first line current (unselected) when
+  // it gets the focus by keyboard, and that must not replace the formula being edited.
+  connect(lbFormulas, &QListWidget::itemSelectionChanged, this,
+          [this] { ChromaplaneApplication::Guarded([this] { lbFormulasClick(); }); });
+
+  eForm->setGeometry(0, 63, 512, 70);
+  eForm->setFont(NamedFont(QStringLiteral("Courier New"), QFont::TypeWriter, 11));
+  eForm->installEventFilter(this);
+
+  Panel1->setGeometry(0, 139, 512, 512);
+  connect(Panel1, &TPanel::Click, this, &TForm1::Image1Click);
+
+  StatusBar1->setGeometry(0, 648, 512, 19);
+  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1->addPermanentWidget(StatusError);
+  // The status bar is laid out after the panel and overlaps its last rows, so it stays on top.
+  StatusBar1->raise();
+
+  setTabOrder(eForm, lbFormulas);
+
+  // 1. The about command, where a Linux desktop has room for it: the window's own menu and F1.
+  AboutAction->setShortcut(QKeySequence(Qt::Key_F1));
+  AboutAction->setShortcutContext(Qt::WindowShortcut);
+  connect(AboutAction, &QAction::triggered, this, &TForm1::AboutClick);
+  addAction(AboutAction);
+  SystemMenu->setSeparatorsCollapsible(false);
+  SystemMenu->addSeparator();
+  SystemMenu->addAction(AboutAction);
+
+  // 2. Numbers in C notation whatever the user's locale: QApplication has set the process
+  // locale from the environment, and a decimal comma must not reach number conversion.
+  std::setlocale(LC_NUMERIC, "C");
+
+  // 4. to 6. The model, then the view (which masks the floating-point exceptions before any
+  // render), then its texture.
+  Model = std::make_unique<Chromaplane>();
+  OpenGL = new TOpenGL(Panel1);
+  Texture = std::make_unique<TGLTexture>(ScreenWidth, OpenGL);
+
+  // 3. The picture lies over the whole panel, above the view, hidden while animating.
+  Image1 = new TImage(Panel1);
+  Image1->setGeometry(Panel1->rect());
+  Image1->hide();
+  Image1->raise();
+  connect(Image1, &TImage::Click, this, &TForm1::Image1Click);
+
+  // 7. to 9.
+  Model->SelectPreset(1);
+  ShowCompileResult();
+  eForm->setText(QString::fromStdU16String(Model->PresetText(Model->PresetIndex)));
+  for (int32_t i = 0; i < Model->PresetCount && Model->Presets[i] != nullptr; ++i) {
+    lbFormulas->addItem(QString::fromStdU16String(Model->PresetText(i)));
+  }
+
+  // 10. and 11.
+  Animating = true;
+  IdleTimer.setInterval(0);
+  connect(&IdleTimer, &QTimer::timeout, this, [this] {
+    bool done = false;
+    OpenGL->AppIdle(this, done);
+  });
+  IdleTimer.start();
+
+  eForm->setFocus();
+}
+
+TForm1::~TForm1() {
+  IdleTimer.stop();
+  FormDestroy();
+}
+
+bool TForm1::RenderPicture(int32_t W) {
+  if (RenderBusy) return false;
+  {
+    BusyGuard busy;
+    Pixels.reset();
+    PixelsWidth = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (W < 1 || W > Chromaplane::MaxWidth) {
+      throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
+                              " pixels wide; " + std::to_string(W) + " cannot be rendered.");
+    }
+    Pixels.reset(new uint32_t[static_cast<size_t>(W) * static_cast<size_t>(W)]);
+    PixelsWidth = W;
+    Model->RenderPixels(Pixels.get(), W, W);
+    PixelsToImage(Image1, Pixels.get(), W, W);
+    if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
+    const auto t1 = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
+    StatusBar1->showMessage(QStringLiteral("Render time: %1 ms").arg(ms));
+  }
+  emit Rendered(W);
+  return true;
+}
+
+void TForm1::FormResize() {
+  OpenGL->Resize(Panel1->height(), Panel1->width());
+}
+
+void TForm1::Image1Click() {
+  Animating = !Animating;
+  if (!Animating) {
+    IdleTimer.stop();
+    Image1->show();
+  } else {
+    Image1->hide();
+    Texture->UpdateFromImage(Image1->Picture(), 0);
+    IdleTimer.start();
+  }
+}
+
+void TForm1::eFormKeyPress(QObject*, char16_t& key) {
+  switch (key) {
+    case 13:
+      Model->SetFormula(eForm->text().toStdU16String());
+      ShowCompileResult();
+      RenderPicture(ScreenWidth);
+      break;
+    case 9:
+      Image1Click();
+      break;
+    case 27:
+      close();
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::sbSaveClick() {
+  bool confirmed = false;
+  QString text = QInputDialog::getText(this, QStringLiteral("Dimension of saved file"),
+                                       QStringLiteral("width in pixels"), QLineEdit::Normal,
+                                       QStringLiteral("0"), &confirmed);
+  if (!confirmed) text = QStringLiteral("0");
+  if (text == QStringLiteral("0")) return;
+
+  int32_t width = 0;
+  if (!ParseWholeNumber(text, &width)) {
+    PlainMessage(QStringLiteral("wrong number format, 1024 assigned"));
+    width = BadNumberWidth;
+  }
+  if (width < 1 || width > Chromaplane::MaxWidth) {
+    PlainMessage(QStringLiteral("The width must be from 1 to %1 pixels; %2 is outside, so nothing "
+                                "was saved.")
+                     .arg(Chromaplane::MaxWidth)
+                     .arg(width));
+    return;
+  }
+
+  if (!RenderPicture(width)) return;
+  QString error;
+  if (!SavePicturePng(Image1->Picture(), QString::fromLatin1(SaveFileName), &error)) {
+    ChromaplaneApplication::ShowException(error);
+    return;
+  }
+  StatusBar1->showMessage(QStringLiteral("Image saved to file \"%1\"").arg(QString::fromLatin1(SaveFileName)));
+}
+
+void TForm1::FormDestroy() {
+  if (ContextReleased) return;
+  ContextReleased = true;
+  OpenGL->ReleaseContext();
+}
+
+void TForm1::FormShow() {
+  RenderPicture(ScreenWidth);
+}
+
+void TForm1::lbFormulasClick() {
+  const QList<QListWidgetItem*> selected = lbFormulas->selectedItems();
+  if (selected.isEmpty()) return;
+  const int32_t index = lbFormulas->row(selected.front());
+  Model->SelectPreset(index);
+  ShowCompileResult();
+  eForm->setText(QString::fromStdU16String(Model->PresetText(index)));
+  RenderPicture(ScreenWidth);
+}
+
+void TForm1::AboutClick() {
+  if (!frmAbout) return;
+  frmAbout->show();
+  frmAbout->raise();
+  frmAbout->activateWindow();
+}
+
+void TForm1::ShowCompileResult() {
+  StatusError->setText(Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage)
+                                             : QString());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == eForm || watched == lbFormulas) && event->type() == QEvent::KeyPress) {
+    char16_t key = HandledCharacter(static_cast<QKeyEvent*>(event));
+    if (key != 0) {
+      eFormKeyPress(watched, key);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The first show and every later show by the program; a window brought back from the
+// taskbar renders nothing.
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  SystemMenu->exec(event->globalPos());
+}

@@ -1,0 +1,107 @@
+#ifndef CHROMAPLANE_APP_TFORM1_H
+#define CHROMAPLANE_APP_TFORM1_H
+
+#include <cstdint>
+#include <memory>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "model/chromaplane.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+class TGLTexture;
+class TImage;
+class TOpenGL;
+class TPanel;
+
+// The main window: the save button, the preset list, the formula box, the panel with the
+// animated solids or the flat picture, and the status bar. It owns the function model, the
+// 3-D view and its texture for the whole run.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int32_t ScreenWidth = 512;     // the picture on screen and on the solids
+  static constexpr int32_t BadNumberWidth = 1024; // the save width after a bad number
+  static constexpr const char* SaveFileName = "Chromaplane.png";
+
+  // Builds the window with its controls, model, view and texture, selects the start-up
+  // preset and starts the animation. The first picture is rendered when it is first shown.
+  explicit TForm1(QWidget* owner = nullptr);
+  ~TForm1() override;
+
+  TImage* Image1;
+  QStatusBar* StatusBar1;
+  QLineEdit* eForm;
+  QToolButton* sbSave;
+  TPanel* Panel1;
+  QListWidget* lbFormulas;
+  TOpenGL* OpenGL;
+  std::unique_ptr<TGLTexture> Texture;
+  std::unique_ptr<Chromaplane> Model;
+  std::unique_ptr<uint32_t[]> Pixels;  // PixelsWidth × PixelsWidth, none before the first render
+  int32_t PixelsWidth = 0;
+  bool Animating = true;
+
+  // Right of the render time: why the last formula did not compile; empty after a clean one.
+  QLabel* StatusError;
+  // The window's own menu (right click outside the controls): a separator and the about item.
+  QMenu* SystemMenu;
+  QAction* AboutAction;  // "&About…", also on F1
+
+  // Set while RenderPicture runs, for the whole process: a render asked for meanwhile is dropped.
+  static bool RenderBusy;
+
+  // Renders the current function at W × W into Pixels and Image1, refreshes the texture while
+  // animating, and shows "Render time: N ms". Returns false, doing nothing, while another
+  // render runs. Throws std::length_error for W outside 1..Chromaplane::MaxWidth and
+  // std::bad_alloc when the buffer cannot be had; Pixels is then empty. The busy flag is
+  // cleared on every way out.
+  bool RenderPicture(int32_t W);
+
+  void FormResize();
+  // Switches between the animation and the flat picture.
+  void Image1Click();
+  // Enter (13) renders eForm's text, the Tab character (9) switches the view, Esc (27)
+  // closes the window; other characters are left alone. key is not changed.
+  void eFormKeyPress(QObject* sender, char16_t& key);
+  // Asks for a width, renders at it and writes SaveFileName in the working directory.
+  void sbSaveClick();
+  void FormDestroy();
+  void FormShow();
+  // Renders the preset on the list's selected line and puts its text in eForm. Nothing
+  // happens when no line is selected.
+  void lbFormulasClick();
+  // Shows the about box, or brings it to the front when it is already shown.
+  void AboutClick();
+
+ signals:
+  // After every finished render, once the busy flag is cleared.
+  void Rendered(int width);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void ShowCompileResult();
+  QTimer IdleTimer;
+  bool ContextReleased = false;
+};
+
+// Replaces image's picture with the W × H 24-bit picture of pixels (top row first).
+void PixelsToImage(TImage* image, const uint32_t* pixels, int32_t W, int32_t H);
+
+// The one main window.
+extern TForm1* Form1;
+
+#endif
