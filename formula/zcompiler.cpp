@@ -208,8 +208,12 @@ bool zCompiler::Compile(const std::u16string& text) {
 }
 
 // A full code array refuses the byte and records the error; the program written so far stays.
+// After another error the loops that finish their round may still fill the array: the
+// earlier message names the cause, so it is kept.
 void zCompiler::Emit(uint8_t byte) {
   if (CodeLen >= MaxCode) {
+    if (Error)
+      return;
     SetError(u"formula too long: more than 4096 code bytes");
     return;
   }

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formula/complex.h"
+#include "tests/core/testing.h"
+
+namespace {
+
+const double PiD = 3.141592653589793;
+
+TEST(ComplexConstants, HaveTheirExactBits) {
+  EXPECT_EQ(Bits(RealNaN), 0x7FF8000000000000u);
+  EXPECT_EQ(Bits(Pi.re), 0x400921FB54442D18u);
+  EXPECT_EQ(Bits(Phi.re), 0x3FF9E3779B9486E5u);
+  EXPECT_NE(Phi.re, 1.618033988749895);  // the ten decimals as written, not the golden ratio
+  EXPECT_TRUE(SameComplex(ImaginaryUnit, {0.0, 1.0}));
+}
+
+struct UnaryCase {
+  const char* name;
+  std::function<Complex(Complex)> op;
+  Complex z;
+  Complex expected;
+  bool exact;  // bit for bit (signs of zeros included) rather than within a few ulps
+};
+
+class UnaryOperations : public ::testing::TestWithParam<UnaryCase> {};
+
+TEST_P(UnaryOperations, GiveTheSystemsResult) {
+  const UnaryCase& c = GetParam();
+  const Complex got = c.op(c.z);
+  if (c.exact)
+    EXPECT_TRUE(SameComplex(got, c.expected)) << c.name << c.z;
+  else
+    EXPECT_TRUE(NearComplex(got, c.expected)) << c.name << c.z;
+}
+
+const UnaryCase kUnaryCases[] = {
+    // Logarithm: zero has phase 1 through the math-error rule for atan2.
+    {"log", ComplexLog, {0, 0}, {-Inf, 1.0}, true},
+    {"log", ComplexLog, {-1, 0}, {0, PiD}, true},
+    {"log", ComplexLog, {0, -1}, {0, -PiD / 2}, true},
+    {"log", ComplexLog, {NaN, 1}, {NaN, NaN}, true},
+    {"log", ComplexLog, {NaN, NaN}, {NaN, 1.0}, true},  // atan2 of two NaNs is answered with 1
+    {"log", ComplexLog, {Inf, NaN}, {Inf, 1.0}, true},
+    {"log", ComplexLog, {Inf, 0}, {Inf, 0}, true},
+    {"log", ComplexLog, {1e308, 1e308}, {709.542782232446, PiD / 4}, false},  // no overflow
+    {"log", ComplexLog, {1e-320, 0}, {-736.8272408909739, 1.0}, false},  // atan2 of two tiny values is 1
+    // Square root.
+    {"sqrt", ComplexSqrt, {-4, 0}, {0, 2}, true},
+    {"sqrt", ComplexSqrt, {0, 0}, {0, 0}, true},
+    {"sqrt", ComplexSqrt, {-Inf, 0}, {Inf, Inf}, true},
+    {"sqrt", ComplexSqrt, {1, Inf}, {Inf, Inf}, true},
+    {"sqrt", ComplexSqrt, {NaN, 1}, {NaN, NaN}, true},
+    {"sqrt", ComplexSqrt, {Inf, NaN}, {Inf, Inf}, true},
+    {"sqrt", ComplexSqrt, {4, 0}, {2, 0}, true},
+    {"sqrt", ComplexSqrt, {0, 2}, {1, 1}, true},
+    {"sqrt", ComplexSqrt, {-4, -0.0}, {-0.0, 2}, true},  // -0.0 counts as y >= 0
+    {"sqrt", ComplexSqrt, {-4, -9e-300}, {2.25e-300, -2}, false},
+    {"sqrt", ComplexSqrt, {-DBL_MAX, 0}, {0, 1.3407807929942596e154}, false},  // no overflow
+    {"sqrt", ComplexSqrt, {4e-320, 0}, {1.999988867151698e-160, 0}, false},  // subnormal, no lost bits
+    // Sine, cosine and tangent: a zero factor stays zero beside an overflowing one.
+    {"sin", ComplexSin, {0, 1000}, {0, Inf}, true},
+    {"sin", ComplexSin, {0, 0}, {0, 0}, true},
+    {"sin", ComplexSin, {1, 710.5}, {1.5496675607696623e308, 9.950300979231658e307}, false},
+    {"cos", ComplexCos, {0, 0}, {1, -0.0}, true},
+    {"cos", ComplexCos, {0, -1000}, {Inf, 0}, false},
+    {"tan", ComplexTan, {1, 1000}, {0, 1}, true},
+    {"tan", ComplexTan, {1, -1000}, {0, -1}, false},
+    {"tan", ComplexTan, {0, 0}, {0, 0}, false},
+    {"tan", ComplexTan, {PiD / 4, 0}, {0.99999999999999989, 0}, false},
+    {"tan", ComplexTan, {1, NaN}, {NaN, NaN}, true},
+    // Exponential: overflow to signed infinity, but a finite product stays finite.
+    {"exp", ComplexExp, {0, 0}, {1, 0}, true},
+    {"exp", ComplexExp, {1000, 0}, {Inf, 0}, true},
+    {"exp", ComplexExp, {1000, PiD}, {-Inf, Inf}, true},
+    {"exp", ComplexExp, {-1000, 1}, {0, 0}, true},
+    {"exp", ComplexExp, {709.9, 1.0471975511965976}, {1.0107010280597822e308, 1.7505855318616398e308}, false},
+    // Inverse functions, by this program's own definitions.
+    {"acos", ComplexAcos, {0, 0}, {-PiD / 2, 0}, false},
+    {"acos", ComplexAcos, {0.5, 0}, {-1.0471975511965979, 0}, false},  // -arccos x on (-1, 1)
+    {"asin", ComplexAsin, {0, 0}, {0, 0}, false},
+    {"asin", ComplexAsin, {2, 0}, {PiD / 2, -1.3169578969248166}, false},
+    {"atan", ComplexAtan, {0, 1}, {NaN, NaN}, true},
+    {"atan", ComplexAtan, {1, 0}, {PiD / 4, 0}, false},
+    {"neg", ComplexNeg, {1, -0.0}, {-1, 0.0}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UnaryOperations, ::testing::ValuesIn(kUnaryCases));
+
+struct BinaryCase {
+  const char* name;
+  std::function<Complex(Complex, Complex)> op;
+  Complex a, b;
+  Complex expected;
+  bool exact;
+};
+
+class BinaryOperations : public ::testing::TestWithParam<BinaryCase> {};
+
+TEST_P(BinaryOperations, GiveTheSystemsResult) {
+  const BinaryCase& c = GetParam();
+  const Complex got = c.op(c.a, c.b);
+  if (c.exact)
+    EXPECT_TRUE(SameComplex(got, c.expected)) << c.name << c.a << c.b;
+  else
+    EXPECT_TRUE(NearComplex(got, c.expected)) << c.name << c.a << c.b;
+}
+
+const BinaryCase kBinaryCases[] = {
+    // Division: zero and NaN divisors give NaN, never an infinity.
+    {"div", ComplexDiv, {1, 0}, {0, 0}, {NaN, NaN}, true},
+    {"div", ComplexDiv, {0, 0}, {0, 0}, {NaN, NaN}, true},
+    {"div", ComplexDiv, {1, 0}, {Inf, 0}, {0, 0}, true},
+    {"div", ComplexDiv, {1, 0}, {Inf, Inf}, {NaN, NaN}, true},
+    {"div", ComplexDiv, {1, 0}, {NaN, 1}, {NaN, NaN}, true},
+    {"div", ComplexDiv, {1, 0}, {1, NaN}, {NaN, NaN}, true},
+    {"div", ComplexDiv, {6, 8}, {3, 4}, {2, 0}, true},
+    {"div", ComplexDiv, {1, 1}, {2, 0}, {0.5, 0.5}, true},
+    {"div", ComplexDiv, {1e300, 1e300}, {1e300, 1e300}, {1, 0}, true},  // scaled: no overflow
+    // Multiplication is the plain four-product formula.
+    {"mul", ComplexMul, {2, 3}, {4, 5}, {-7, 22}, true},
+    {"mul", ComplexMul, {0, 1}, {Inf, 0}, {NaN, Inf}, true},
+    {"add", ComplexAdd, {1, 2}, {3, -4}, {4, -2}, true},
+    {"sub", ComplexSub, {1, 2}, {3, -4}, {-2, 6}, true},
+    // Power: the real power for a positive real base and real exponent, else exp(b log a).
+    {"pow", ComplexPow, {2, 0}, {3, 0}, {8, 0}, true},
+    {"pow", ComplexPow, {0, 1}, {2, 0}, {-1, 1.2246467991473532e-16}, true},
+    {"pow", ComplexPow, {-8, 0}, {1.0 / 3, 0}, {1.0000000000000002, 1.7320508075688772}, false},
+    {"pow", ComplexPow, {2, 0}, {0, 1}, {0.7692389013639721, 0.63896127631363475}, false},
+    {"pow", ComplexPow, {1e-310, 0}, {-1, 0}, {0, 0}, true},  // subnormal base: pow's domain rule
+    {"pow", ComplexPow, {0, 0}, {2, 0}, {NaN, NaN}, true},      // exp(2·(-inf, 1)): no special case
+    {"make", MakeComplex, {1, 5}, {2, 7}, {1, 2}, true},
+    {"make", MakeComplex, {0, 1}, {2, 0}, {0, 2}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BinaryOperations, ::testing::ValuesIn(kBinaryCases));
+
+TEST(ComplexDivision, UndefinedQuotientIsThePositiveQuietNaN) {
+  const Complex q = ComplexDiv({1, 0}, {0, 0});
+  EXPECT_EQ(Bits(q.re), 0x7FF8000000000000u);
+  EXPECT_EQ(Bits(q.im), 0x7FF8000000000000u);
+}
+
+TEST(ComplexAbsolute, HandlesInfinityBeforeNaNAndNeverOverflows) {
+  struct Case {
+    Complex z;
+    double expected;
+  };
+  const Case cases[] = {
+      {{Inf, NaN}, Inf}, {{NaN, -Inf}, Inf}, {{NaN, 1}, NaN},     {{1, NaN}, NaN},
+      {{0, 0}, 0},       {{3, -4}, 5},       {{-0.0, 0}, 0},      {{1e308, 1e308}, 1.4142135623730951e308},
+      {{3e-320, 4e-320}, 5e-320},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(SameDouble(ComplexAbs(c.z), c.expected)) << c.z;
+}
+
+}  // namespace
