@@ -2,6 +2,7 @@
 #define CHROMAPLANE_MODEL_CHROMAPLANE_H
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,13 +51,22 @@ class Chromaplane {
 
   // Fills buffer (W × H packed pixels, top row first) with the picture of CurrentFunction over
   // the plane region, pixel centres on the bounds, Re z = +3 at the left edge and Im z = +3
-  // at the top. Leaves CurrentPoint, CurrentValue and PixelCount at the last pixel. An
-  // exception inside the loop ends it early; the pixels written until then stay. W or H
-  // below 1 writes nothing. Returns buffer.
+  // at the top, on every core. Leaves CurrentPoint, CurrentValue and PixelCount at the last
+  // pixel, and sets the compiler's Error when an evaluation did. An exception inside the loop
+  // ends it early; the pixels written until then stay. W or H below 1 writes nothing.
+  // Returns buffer.
   uint32_t* RenderPixels(uint32_t* buffer, int32_t W, int32_t H);
-  // The same picture, bit for bit, rendered as control says. Returns false when the render
-  // was cancelled or ended early; the buffer then holds a partial picture.
+  // The same picture, bit for bit, rendered as control says; with one thread it is the plain
+  // loop on the calling thread. Returns false when the render was cancelled or ended early:
+  // the buffer then holds whole rows of the picture and unwritten pixels, PixelCount the
+  // number of pixels written, and no thread works on it any more.
   bool RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
+
+  // Threads a render uses when it is not told: one per core.
+  static int32_t DefaultThreads();
+  static constexpr int32_t MaxThreads = 64;
+  // How often a render reports progress to the calling thread.
+  static constexpr std::chrono::milliseconds ProgressInterval{50};
 
   // The preset text at index (0..PresetCount-1) as UTF-16.
   std::u16string PresetText(int32_t index) const;
@@ -69,6 +79,11 @@ class Chromaplane {
   int32_t PresetCount;
   int32_t PixelCount;
   zCompiler Compiler;
+
+ private:
+  static double ColumnX(int32_t c, int32_t W);
+  static double RowY(int32_t r, int32_t H);
+  bool RenderRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
 };
 
 #endif

@@ -27,9 +27,12 @@ bool SavePicturePng(const QImage& picture, const QString& fileName, QString* err
     *error = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString());
     return false;
   }
-  // RGB888 makes the writer emit 8-bit RGB without alpha, whatever the picture's layout.
+  // The PNG writer turns both 24-bit layouts into 8-bit RGB row by row, without a second
+  // copy of the picture; anything else is brought to 24 bits first.
+  const bool direct = picture.format() == QImage::Format_BGR888 ||
+                      picture.format() == QImage::Format_RGB888;
   QImageWriter writer(&file, "png");
-  if (!writer.write(picture.convertToFormat(QImage::Format_RGB888))) {
+  if (!writer.write(direct ? picture : picture.convertToFormat(QImage::Format_RGB888))) {
     *error = QStringLiteral("Cannot write \"%1\": %2").arg(fileName, writer.errorString());
     file.cancelWriting();
     return false;

@@ -135,7 +135,7 @@ TEST_F(Cli, UsageErrorsExitWithStatus2) {
 }
 
 TEST_F(Cli, RenderRefusesBadWidthsAndWritesNothing) {
-  for (const std::string& width : {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
+  for (const char* width : {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
     const Result r = Run({"render", "--width", width, "z"});
     EXPECT_EQ(r.status, 2) << width;
     EXPECT_NE(r.err.find("16384"), std::string::npos) << r.err;
