@@ -1,8 +1,12 @@
 // chromaplane-cli: checks formulas and renders pictures from scripts, on the same core and
 // the same picture code as the window. Needs no display.
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +28,11 @@ constexpr const char* Program = "chromaplane-cli";
 constexpr int ExitUsage = 2;
 constexpr int ExitFailure = 1;
 
+// Set by Ctrl+C (SIGINT) or SIGTERM; the render stops at the next row and nothing is written.
+std::atomic<bool> Interrupted{false};
+
+extern "C" void OnInterrupt(int) { Interrupted.store(true); }
+
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage: %s COMMAND [ARGUMENTS]\n"
@@ -33,9 +42,10 @@ void PrintUsage(FILE* out) {
                "  compile FORMULA               print the error flag, the message, the code\n"
                "                                bytes and the constants of FORMULA\n"
                "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
-               "  render [--width W] [--output FILE] (--preset K | FORMULA)\n"
+               "  render [--width W] [--output FILE] [--threads N] (--preset K | FORMULA)\n"
                "                                render the square -3..3 at W x W pixels\n"
-               "                                (default 512, at most %d) and write FILE\n"
+               "                                (default 512, at most %d) on N threads\n"
+               "                                (default: one per core) and write FILE\n"
                "                                (default Chromaplane.png) as PNG\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "\n"
@@ -144,8 +154,19 @@ bool OptionValue(int argc, char** argv, int* i, const char* name, std::string* v
   return true;
 }
 
+// A bar on stderr, redrawn in place; only for a terminal, so logs and pipes stay clean.
+void DrawProgress(int32_t done, int32_t rows) {
+  constexpr int Cells = 40;
+  const int filled = rows > 0 ? int(int64_t(done) * Cells / rows) : Cells;
+  char bar[Cells + 1];
+  for (int i = 0; i < Cells; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[Cells] = '\0';
+  std::fprintf(stderr, "\rRendering [%s] %3d%%", bar, rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
+  std::fflush(stderr);
+}
+
 int Render(int argc, char** argv) {
-  std::string widthText = "512", output = "Chromaplane.png", presetText;
+  std::string widthText = "512", output = "Chromaplane.png", presetText, threadsText = "0";
   const char* formula = nullptr;
   bool havePreset = false, optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
@@ -157,6 +178,8 @@ int Render(int argc, char** argv) {
       widthText = value;
     } else if (!optionsEnded && OptionValue(argc, argv, &i, "--output", &value)) {
       output = value;
+    } else if (!optionsEnded && OptionValue(argc, argv, &i, "--threads", &value)) {
+      threadsText = value;
     } else if (!optionsEnded && OptionValue(argc, argv, &i, "--preset", &value)) {
       presetText = value;
       havePreset = true;
@@ -176,6 +199,11 @@ int Render(int argc, char** argv) {
     return UsageError("width must be a whole number from 1 to " +
                       std::to_string(Chromaplane::MaxWidth) + ", not '" + widthText + "'");
   if (output.empty()) return UsageError("the output file name is empty");
+  long threads = 0;
+  if (!ParseInt(threadsText.c_str(), &threads) || threads < 0 || threads > Chromaplane::MaxThreads)
+    return UsageError("threads must be a whole number from 1 to " +
+                      std::to_string(Chromaplane::MaxThreads) + " (0: one per core), not '" +
+                      threadsText + "'");
 
   MaskFloatingPointExceptions();
   Chromaplane model;
@@ -196,7 +224,20 @@ int Render(int argc, char** argv) {
     std::fprintf(stderr, "%s: not enough memory for %d x %d pixels\n", Program, w, w);
     return ExitFailure;
   }
-  model.RenderPixels(pixels.get(), w, w);
+  RenderControl control;
+  control.Threads = static_cast<int32_t>(threads);
+  control.Cancel = &Interrupted;
+  const bool showProgress = isatty(STDERR_FILENO) == 1;
+  if (showProgress) control.Progress = DrawProgress;
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+  const bool complete = model.RenderPixels(pixels.get(), w, w, control);
+  if (showProgress) std::fprintf(stderr, "\r%60s\r", "");
+  if (!complete) {
+    std::fprintf(stderr, "%s: %s; nothing written\n", Program,
+                 Interrupted ? "interrupted" : "the render ended early");
+    return Interrupted ? 128 + SIGINT : ExitFailure;
+  }
   QImage picture = PixelsToPicture(pixels.get(), w, w);
   pixels.reset();
   if (picture.isNull()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,9 @@ TEST_F(Cli, UsageErrorsExitWithStatus2) {
       {"render", "--bogus", "z"},
       {"render", "--width"},
       {"render", "z", "z"},
+      {"render", "--threads", "-1", "z"},
+      {"render", "--threads", "65", "z"},
+      {"render", "--threads", "two", "z"},
   };
   for (const auto& args : cases) {
     const Result r = Run(args);
@@ -179,6 +183,33 @@ TEST_F(Cli, RenderTakesFormulaTextAndOutputName) {
   r = Run({"render", "--width", "1", "--output", "one.png", "--", "--z"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(QImage(QString::fromStdString(Path("one.png"))).pixel(0, 0), qRgb(0, 0, 0));
+}
+
+TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
+  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"}).status, 0);
+  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"}).status, 0);
+  ASSERT_EQ(Run({"render", "--width", "200", "--output", "all.png", "--preset", "0"}).status, 0);
+  const std::string one = ReadFile(Path("one.png"));
+  EXPECT_FALSE(one.empty());
+  EXPECT_EQ(one, ReadFile(Path("three.png")));
+  EXPECT_EQ(one, ReadFile(Path("all.png")));
+}
+
+TEST_F(Cli, InterruptLeavesNoFileBehind) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0 || !freopen("/dev/null", "w", stderr)) _exit(127);
+    execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "8000", "--preset", "0", nullptr);
+    _exit(127);
+  }
+  // The render of 64 million pixels takes seconds; the signal arrives while it runs.
+  usleep(300 * 1000);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir_ + "')\"").c_str()), 0) << "files left behind";
 }
 
 TEST_F(Cli, UnwritableOutputFailsAndKeepsTheEarlierFile) {
