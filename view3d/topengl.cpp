@@ -25,13 +25,17 @@ TOpenGL::ContextLock::ContextLock(TOpenGL* view) : View(view) {
   if (View == nullptr || View->Released || !View->isValid()) return;
   Acquired = true;
   if (!View->InsideGL) {
+    // Nested locks (BeginFrame calls SetClearColour) must leave the context current.
     View->makeCurrent();
+    View->InsideGL = true;
     MadeCurrent = true;
   }
 }
 
 TOpenGL::ContextLock::~ContextLock() {
-  if (MadeCurrent) View->doneCurrent();
+  if (!MadeCurrent) return;
+  View->InsideGL = false;
+  View->doneCurrent();
 }
 
 TOpenGL::TOpenGL(QWidget* panel) : QOpenGLWidget(panel) {
@@ -79,6 +83,7 @@ void TOpenGL::InitGL() {
 }
 
 void TOpenGL::initializeGL() {
+  const bool outer = InsideGL;
   InsideGL = true;
   InitGL();
   if (!ResizeGiven) {
@@ -94,7 +99,7 @@ void TOpenGL::initializeGL() {
     FreeGLObjects();
   });
   if (Texture != nullptr) Texture->ContextCreated();
-  InsideGL = false;
+  InsideGL = outer;
 }
 
 void TOpenGL::resizeGL(int width, int height) {
@@ -187,6 +192,7 @@ void TOpenGL::AppIdle(QObject* /*sender*/, bool& done) {
 
 void TOpenGL::paintGL() {
   if (Released) return;
+  const bool outer = InsideGL;
   InsideGL = true;
   // Qt sets the viewport to the whole widget and unbinds the texture before every paint:
   // restore the viewport of the last Resize and bind the last upload of slot 0, so the frame
@@ -217,7 +223,7 @@ void TOpenGL::paintGL() {
 
   EndFrame();
   ++Frames;
-  InsideGL = false;
+  InsideGL = outer;
 }
 
 bool TOpenGL::eventFilter(QObject* watched, QEvent* event) {

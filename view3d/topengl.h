@@ -147,7 +147,7 @@ class TOpenGL : public QOpenGLWidget {
   int ViewWidth = 0;
   int ViewportHeight = 0;    // the height as given to Resize, for the viewport
   bool ResizeGiven = false;  // Resize was called at least once
-  bool InsideGL = false;     // within initializeGL/paintGL: the context is already current
+  bool InsideGL = false;  // within initializeGL, paintGL or a ContextLock: already current
   bool Released = false;
   int Frames = 0;
   std::array<float, 3> SolidAngles{};
