@@ -1,0 +1,615 @@
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "app/chromaplaneapplication.h"
+#include "app/tfrmabout.h"
+#include "app/tform1.h"
+#include "app/timage.h"
+#include "app/tpanel.h"
+#include "model/pictureimage.h"
+#include "modalanswers.h"
+#include "view3d/gltexture.h"
+#include "view3d/topengl.h"
+
+namespace {
+
+const QString StartFormula = "(1+i)*log(sin(z^3-1)/z)";
+const QRegularExpression RenderTime("^Render time: \\d+ ms$");
+const QString Saved = "Image saved to file \"Chromaplane.png\"";
+
+// The picture of formula at width × width, made by a model of its own.
+QImage Reference(const QString& formula, int width) {
+  Chromaplane model;
+  model.SetFormula(formula.toStdU16String());
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * width);
+  model.RenderPixels(pixels.data(), width, width);
+  return PixelsToPicture(pixels.data(), width, width);
+}
+
+QByteArray SlotBytes(const TGLTexture& texture) {
+  const uint8_t* data = texture.SlotData(0);
+  if (!data) return {};
+  const int size = texture.GetSize();
+  return QByteArray(reinterpret_cast<const char*>(data), size * size * 3);
+}
+
+QByteArray FileBytes(const QString& name) {
+  QFile file(name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Throws from its event handler, to show what the application does with that.
+class Thrower : public QObject {
+ public:
+  explicit Thrower(int kind) : Kind(kind) {}
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    if (Kind == 0) throw std::runtime_error("boom");
+    throw 7;
+  }
+  int Kind;
+};
+
+}  // namespace
+
+class TForm1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+
+  void startsWithThePresetRenderedAndNoLineSelected();
+  void layoutIsFixedToThePixel_data();
+  void layoutIsFixedToThePixel();
+  void enterRendersTheEditBoxText_data();
+  void enterRendersTheEditBoxText();
+  void presetChoicePutsItsTextInTheBoxAndRenders();
+  void arrowKeysRenderOncePerStep();
+  void keyboardFocusOnTheListSelectsNothing();
+  void noSelectedLineDoesNothing();
+  void busyGuardDropsARenderRequestedDuringARender();
+  void badWidthLeavesTheGuardClear();
+  void compileErrorIsShownBesideTheRenderTime();
+  void togglesBetweenAnimationAndPicture_data();
+  void togglesBetweenAnimationAndPicture();
+  void returningToTheAnimationUploadsTheLatestPicture();
+  void fixedPictureIsShownUnscaledFromTheTopLeft();
+  void escapeCloses_data();
+  void escapeCloses();
+  void saves_data();
+  void saves();
+  void savingTwiceReplacesTheFile();
+  void failedWriteKeepsTheEarlierFileAndTheRenderTime_data();
+  void failedWriteKeepsTheEarlierFileAndTheRenderTime();
+  void aboutCommandShowsOneBoxAndTheWindowStaysUsable_data();
+  void aboutCommandShowsOneBoxAndTheWindowStaysUsable();
+  void exceptionsInHandlersAreShownAndTheProgramGoesOn_data();
+  void exceptionsInHandlersAreShownAndTheProgramGoesOn();
+
+ private:
+  void EnterFormula(const QString& text);
+  QTemporaryDir WorkDir;
+  std::unique_ptr<TForm1> Form;
+  std::unique_ptr<TfrmAbout> About;
+};
+
+void TForm1Test::initTestCase() {
+  QVERIFY(WorkDir.isValid());
+  QVERIFY(QDir::setCurrent(WorkDir.path()));
+}
+
+void TForm1Test::init() {
+  QVERIFY(QDir::setCurrent(WorkDir.path()));
+  QFile::remove("Chromaplane.png");
+  Form = std::make_unique<TForm1>();
+  Form1 = Form.get();
+  About = std::make_unique<TfrmAbout>(Form.get());
+  frmAbout = About.get();
+  Form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+  Form->activateWindow();
+  QTRY_VERIFY(Form->isActiveWindow());
+}
+
+void TForm1Test::cleanup() {
+  frmAbout = nullptr;
+  About.reset();
+  Form1 = nullptr;
+  Form.reset();
+}
+
+void TForm1Test::EnterFormula(const QString& text) {
+  Form->eForm->setFocus();
+  Form->eForm->setText(text);
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+}
+
+void TForm1Test::startsWithThePresetRenderedAndNoLineSelected() {
+  QCOMPARE(Form->windowTitle(), QString("Chromaplane"));
+  QCOMPARE(Form->eForm->text(), StartFormula);
+  QCOMPARE(Form->lbFormulas->count(), 17);
+  for (int i = 0; i < 17; ++i) {
+    QCOMPARE(Form->lbFormulas->item(i)->text(), QString::fromStdU16String(Form->Model->PresetText(i)));
+  }
+  QVERIFY(Form->lbFormulas->selectedItems().isEmpty());
+  QCOMPARE(Form->Model->PresetIndex, 1);
+  QVERIFY(Form->Animating);
+  QVERIFY(!Form->Image1->isVisible());
+  QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, 512));
+  QCOMPARE(Form->PixelsWidth, 512);
+  QVERIFY2(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch(),
+           qPrintable(Form->StatusBar1->currentMessage()));
+  QCOMPARE(Form->StatusError->text(), QString());
+  // The first picture went to the solids.
+  QCOMPARE(SlotBytes(*Form->Texture).size(), 512 * 512 * 3);
+  QCOMPARE(Form->eForm->hasFocus(), true);
+}
+
+void TForm1Test::layoutIsFixedToThePixel_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QRect>("geometry");
+  QTest::newRow("sbSave") << "sbSave" << QRect(0, 0, 65, 63);
+  QTest::newRow("lbFormulas") << "lbFormulas" << QRect(68, 1, 443, 61);
+  QTest::newRow("eForm") << "eForm" << QRect(0, 63, 512, 70);
+  QTest::newRow("Panel1") << "Panel1" << QRect(0, 139, 512, 512);
+  QTest::newRow("Image1 over the whole panel") << "Image1" << QRect(0, 0, 512, 512);
+  QTest::newRow("the view fills the panel") << "OpenGL" << QRect(0, 0, 512, 512);
+  QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 648, 512, 19);
+}
+
+void TForm1Test::layoutIsFixedToThePixel() {
+  QFETCH(QString, control);
+  QFETCH(QRect, geometry);
+  const std::map<QString, QWidget*> controls = {
+      {"sbSave", Form->sbSave}, {"lbFormulas", Form->lbFormulas}, {"eForm", Form->eForm},
+      {"Panel1", Form->Panel1}, {"Image1", Form->Image1},         {"OpenGL", Form->OpenGL},
+      {"StatusBar1", Form->StatusBar1}};
+  QCOMPARE(controls.at(control)->geometry(), geometry);
+  QCOMPARE(Form->size(), QSize(512, 667));
+  QCOMPARE(Form->minimumSize(), Form->maximumSize());
+  QVERIFY(!(Form->windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(Form->windowFlags() & Qt::WindowMinimizeButtonHint);
+  QCOMPARE(Form->sbSave->text(), QString("save"));
+  QCOMPARE(Form->sbSave->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  QCOMPARE(Form->sbSave->iconSize(), QSize(32, 32));
+  QVERIFY(!Form->sbSave->icon().isNull());
+}
+
+void TForm1Test::enterRendersTheEditBoxText_data() {
+  QTest::addColumn<bool>("inList");
+  QTest::addColumn<int>("key");
+  QTest::newRow("return in the edit box") << false << int(Qt::Key_Return);
+  QTest::newRow("keypad enter in the edit box") << false << int(Qt::Key_Enter);
+  QTest::newRow("return in the list") << true << int(Qt::Key_Return);
+  QTest::newRow("keypad enter in the list") << true << int(Qt::Key_Enter);
+}
+
+void TForm1Test::enterRendersTheEditBoxText() {
+  QFETCH(bool, inList);
+  QFETCH(int, key);
+  // The list shows another preset than the box: Enter must take the box.
+  Form->lbFormulas->setCurrentRow(4);
+  Form->eForm->setText("1/z");
+  QWidget* target = inList ? static_cast<QWidget*>(Form->lbFormulas) : Form->eForm;
+  target->setFocus();
+  Form->StatusBar1->clearMessage();
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QTest::keyClick(target, Qt::Key(key));
+  QCOMPARE(rendered.count(), 1);
+  QCOMPARE(Form->Image1->Picture(), Reference("1/z", 512));
+  QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
+  QCOMPARE(Form->Model->PresetIndex, 4);
+  QCOMPARE(Form->eForm->text(), QString("1/z"));
+}
+
+void TForm1Test::presetChoicePutsItsTextInTheBoxAndRenders() {
+  QListWidget* list = Form->lbFormulas;
+  list->scrollToItem(list->item(11));
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  Form->StatusBar1->clearMessage();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(11)).center());
+  QCOMPARE(rendered.count(), 1);
+  QCOMPARE(Form->eForm->text(), QString("z"));
+  QCOMPARE(Form->Model->PresetIndex, 11);
+  QCOMPARE(Form->Image1->Picture(), Reference("z", 512));
+  QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
+  // The compiled preset reached the solids too.
+  const QByteArray afterPreset = SlotBytes(*Form->Texture);
+  EnterFormula("z");
+  QCOMPARE(SlotBytes(*Form->Texture), afterPreset);
+}
+
+void TForm1Test::arrowKeysRenderOncePerStep() {
+  QListWidget* list = Form->lbFormulas;
+  list->setCurrentRow(10);
+  QCOMPARE(Form->eForm->text(), QString("1/sin(1/sin(z))"));
+  list->setFocus();
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  const struct { Qt::Key key; int row; } steps[] = {
+      {Qt::Key_Down, 11}, {Qt::Key_Down, 12}, {Qt::Key_Up, 11}, {Qt::Key_Home, 0}};
+  int count = 0;
+  for (const auto& step : steps) {
+    QTest::keyClick(list, step.key);
+    QCOMPARE(rendered.count(), ++count);
+    const QString preset = QString::fromStdU16String(Form->Model->PresetText(step.row));
+    QCOMPARE(Form->Model->PresetIndex, step.row);
+    QCOMPARE(Form->eForm->text(), preset);
+    QCOMPARE(Form->Image1->Picture(), Reference(preset, 512));
+  }
+}
+
+void TForm1Test::keyboardFocusOnTheListSelectsNothing() {
+  Form->eForm->setText("z*z");
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QTest::keyClick(Form->eForm, Qt::Key_Tab);
+  QTRY_VERIFY(Form->lbFormulas->hasFocus());
+  QCOMPARE(rendered.count(), 0);
+  QCOMPARE(Form->eForm->text(), QString("z*z"));
+  QVERIFY(Form->lbFormulas->selectedItems().isEmpty());
+  QVERIFY(Form->Animating);
+}
+
+void TForm1Test::noSelectedLineDoesNothing() {
+  Form->lbFormulas->setCurrentRow(3);
+  Form->eForm->setText("z-1");
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  Form->lbFormulas->clearSelection();
+  QCOMPARE(rendered.count(), 0);
+  Form->lbFormulasClick();
+  QCOMPARE(rendered.count(), 0);
+  QCOMPARE(Form->eForm->text(), QString("z-1"));
+  QCOMPARE(Form->Model->PresetIndex, 3);
+}
+
+void TForm1Test::busyGuardDropsARenderRequestedDuringARender() {
+  // The status text is set while the render still runs: ask for another render there.
+  std::vector<bool> nested;
+  connect(Form->StatusBar1, &QStatusBar::messageChanged, Form.get(), [&](const QString& text) {
+    if (text.startsWith("Render time")) nested.push_back(Form->RenderPicture(16));
+  });
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  Form->StatusBar1->clearMessage();
+  EnterFormula("sin(z)");
+  QCOMPARE(nested, std::vector<bool>{false});
+  QCOMPARE(rendered.count(), 1);
+  QCOMPARE(Form->Image1->Picture().size(), QSize(512, 512));
+  QCOMPARE(Form->Image1->Picture(), Reference("sin(z)", 512));
+  QVERIFY(!TForm1::RenderBusy);
+}
+
+void TForm1Test::badWidthLeavesTheGuardClear() {
+  const int widths[] = {0, -1, Chromaplane::MaxWidth + 1};
+  for (int width : widths) {
+    QVERIFY_THROWS_EXCEPTION(std::length_error, Form->RenderPicture(width));
+    QVERIFY(!TForm1::RenderBusy);
+    QVERIFY(!Form->Pixels);
+  }
+  QVERIFY(Form->RenderPicture(1));
+  QCOMPARE(Form->Image1->Picture().size(), QSize(1, 1));
+  QVERIFY(Form->RenderPicture(7));
+  QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, 7));
+}
+
+void TForm1Test::compileErrorIsShownBesideTheRenderTime() {
+  zCompiler compiler;
+  QVERIFY(compiler.Compile(u"sin(w)"));
+  const QString message = QString::fromStdU16String(compiler.ErrorMessage);
+  QVERIFY(!message.isEmpty());
+
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  EnterFormula("sin(w)");
+  QCOMPARE(rendered.count(), 1);  // rendered from what was compiled, as always
+  QCOMPARE(Form->StatusError->text(), message);
+  QVERIFY(Form->StatusError->isVisible());
+  QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+  EnterFormula("sin(z)");
+  QCOMPARE(Form->StatusError->text(), QString());
+}
+
+void TForm1Test::togglesBetweenAnimationAndPicture_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("clicks") << "click";
+  QTest::newRow("ctrl+i in the edit box") << "ctrl+i edit";
+  QTest::newRow("ctrl+i in the list") << "ctrl+i list";
+  QTest::newRow("tab character in the edit box") << "tab char";
+}
+
+void TForm1Test::togglesBetweenAnimationAndPicture() {
+  QFETCH(QString, how);
+  const QString formulaBefore = Form->eForm->text();
+  auto toggle = [&] {
+    if (how == "click") {
+      // The view lets clicks through to the panel while animating; the picture takes them
+      // while it is shown.
+      QWidget* target = Form->Animating ? static_cast<QWidget*>(Form->OpenGL) : Form->Image1;
+      QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(200, 300));
+    } else if (how == "ctrl+i edit") {
+      QTest::keyClick(Form->eForm, Qt::Key_I, Qt::ControlModifier);
+    } else if (how == "ctrl+i list") {
+      QTest::keyClick(Form->lbFormulas, Qt::Key_I, Qt::ControlModifier);
+    } else {
+      QTest::sendKeyEvent(QTest::Click, Form->eForm, Qt::Key_unknown, QString("\t"), Qt::NoModifier);
+    }
+  };
+  toggle();
+  QVERIFY(!Form->Animating);
+  QTRY_VERIFY(Form->Image1->isVisible());
+  toggle();
+  QVERIFY(Form->Animating);
+  QVERIFY(!Form->Image1->isVisible());
+  const int frames = Form->OpenGL->FramesDrawn();
+  QTRY_VERIFY(Form->OpenGL->FramesDrawn() > frames);
+  // Ctrl+I typed nothing into the formula.
+  QCOMPARE(Form->eForm->text(), formulaBefore);
+}
+
+void TForm1Test::returningToTheAnimationUploadsTheLatestPicture() {
+  EnterFormula("z");
+  const QByteArray textureOfZ = SlotBytes(*Form->Texture);
+  EnterFormula("1/z");
+  const QByteArray textureOfInverse = SlotBytes(*Form->Texture);
+  QVERIFY(textureOfZ != textureOfInverse);
+
+  Form->Image1Click();
+  QVERIFY(!Form->Animating);
+  EnterFormula("z");
+  QCOMPARE(Form->Image1->Picture(), Reference("z", 512));
+  QCOMPARE(SlotBytes(*Form->Texture), textureOfInverse);  // the solids wait
+  Form->Image1Click();
+  QCOMPARE(SlotBytes(*Form->Texture), textureOfZ);
+}
+
+void TForm1Test::fixedPictureIsShownUnscaledFromTheTopLeft() {
+  Form->Image1Click();
+  QVERIFY(Form->RenderPicture(700));
+  QTRY_VERIFY(Form->Image1->isVisible());
+  const QImage shown = Form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB888);
+  const QImage expected = Reference(StartFormula, 700).copy(0, 0, 512, 512).convertToFormat(QImage::Format_RGB888);
+  QCOMPARE(shown.size(), QSize(512, 512));
+  QCOMPARE(shown, expected);
+}
+
+void TForm1Test::escapeCloses_data() {
+  QTest::addColumn<bool>("inList");
+  QTest::newRow("edit box") << false;
+  QTest::newRow("list") << true;
+}
+
+void TForm1Test::escapeCloses() {
+  QFETCH(bool, inList);
+  QWidget* target = inList ? static_cast<QWidget*>(Form->lbFormulas) : Form->eForm;
+  QTest::keyClick(target, Qt::Key_Escape);
+  QTRY_VERIFY(!Form->isVisible());
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TForm1Test::saves_data() {
+  QTest::addColumn<bool>("cancel");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QStringList>("messages");
+  QTest::addColumn<int>("width");  // of the saved file; 0: nothing saved
+  const QStringList none;
+  const QStringList bad = {"wrong number format, 1024 assigned"};
+  auto outside = [](int w) {
+    return QStringList{QString("The width must be from 1 to 16384 pixels; %1 is outside, so "
+                               "nothing was saved.").arg(w)};
+  };
+  QTest::newRow("cancel") << true << "512" << none << 0;
+  QTest::newRow("the default 0 means cancel") << false << "0" << none << 0;
+  QTest::newRow("two zeros are the width 0") << false << "00" << outside(0) << 0;
+  QTest::newRow("negative") << false << "-5" << outside(-5) << 0;
+  QTest::newRow("beyond the largest") << false << "16385" << outside(16385) << 0;
+  QTest::newRow("512") << false << "512" << none << 512;
+  QTest::newRow("leading space") << false << " 2048" << none << 2048;
+  QTest::newRow("trailing space") << false << "2048 " << bad << 1024;
+  QTest::newRow("fraction") << false << "12.5" << bad << 1024;
+  QTest::newRow("empty") << false << "" << bad << 1024;
+  QTest::newRow("0x hex") << false << "0x200" << none << 512;
+  QTest::newRow("dollar hex") << false << "$200" << none << 512;
+  QTest::newRow("one pixel") << false << "1" << none << 1;
+}
+
+void TForm1Test::saves() {
+  QFETCH(bool, cancel);
+  QFETCH(QString, text);
+  QFETCH(QStringList, messages);
+  QFETCH(int, width);
+  const QString statusBefore = Form->StatusBar1->currentMessage();
+  const QImage pictureBefore = Form->Image1->Picture();
+
+  std::vector<ModalAnswers::Answer> answers = {cancel ? ModalAnswers::CancelInput() : ModalAnswers::Input(text)};
+  for (int i = 0; i < messages.size(); ++i) answers.push_back(ModalAnswers::Ok());
+  ModalAnswers modal(answers);
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QCOMPARE(modal.Unexpected, 0);
+  QCOMPARE(modal.Answered, int(answers.size()));
+  QCOMPARE(modal.Texts, QStringList{"width in pixels"} + messages);
+
+  if (width == 0) {
+    QVERIFY(!QFile::exists("Chromaplane.png"));
+    QCOMPARE(Form->StatusBar1->currentMessage(), statusBefore);
+    QCOMPARE(Form->Image1->Picture(), pictureBefore);
+    return;
+  }
+  QCOMPARE(Form->StatusBar1->currentMessage(), Saved);
+  const QByteArray bytes = FileBytes("Chromaplane.png");
+  // A real PNG, 8 bits per channel, colour type 2 (RGB).
+  QVERIFY(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+  QCOMPARE(bytes.mid(12, 4), QByteArray("IHDR"));
+  QCOMPARE(int(uint8_t(bytes[24])), 8);
+  QCOMPARE(int(uint8_t(bytes[25])), 2);
+  QImage saved;
+  QVERIFY(saved.loadFromData(bytes, "PNG"));
+  QCOMPARE(saved.size(), QSize(width, width));
+  QCOMPARE(Form->Image1->Picture().size(), QSize(width, width));
+  QCOMPARE(saved.convertToFormat(QImage::Format_RGB888), Form->Image1->Picture().convertToFormat(QImage::Format_RGB888));
+  if (width <= 1024) QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, width));
+}
+
+void TForm1Test::savingTwiceReplacesTheFile() {
+  {
+    ModalAnswers modal({ModalAnswers::Input("64")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  }
+  const QByteArray first = FileBytes("Chromaplane.png");
+  EnterFormula("z");
+  {
+    ModalAnswers modal({ModalAnswers::Input("64")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  }
+  QCOMPARE(Form->StatusBar1->currentMessage(), Saved);
+  QImage second;
+  QVERIFY(second.load("Chromaplane.png", "PNG"));
+  QVERIFY(FileBytes("Chromaplane.png") != first);
+  QCOMPARE(second.convertToFormat(QImage::Format_RGB888), Reference("z", 64).convertToFormat(QImage::Format_RGB888));
+  const QStringList leftovers = QDir().entryList(QDir::Files | QDir::Hidden);
+  QCOMPARE(leftovers, QStringList{"Chromaplane.png"});
+}
+
+void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("the name is taken by a folder") << "folder";
+  QTest::newRow("the working folder is gone") << "gone";
+  QTest::newRow("the folder is read-only") << "read-only";
+}
+
+void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
+  QFETCH(QString, how);
+  QTemporaryDir dir(WorkDir.filePath("failXXXXXX"));
+  QVERIFY(dir.isValid());
+  QVERIFY(QDir::setCurrent(dir.path()));
+  QByteArray earlier;
+  if (how == "folder") {
+    QVERIFY(QDir().mkpath("Chromaplane.png/inside"));
+  } else if (how == "gone") {
+    QVERIFY(QDir().mkdir("gone"));
+    QVERIFY(QDir::setCurrent(dir.filePath("gone")));
+    QVERIFY(QDir(dir.path()).rmdir("gone"));
+  } else {
+    if (geteuid() == 0) QSKIP("root writes into read-only folders");
+    earlier = "earlier picture";
+    QFile file("Chromaplane.png");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+    file.close();
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  }
+
+  ModalAnswers modal({ModalAnswers::Input("64"), ModalAnswers::Ok()});
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QCOMPARE(modal.Answered, 2);
+  QCOMPARE(modal.Texts.size(), 2);
+  QVERIFY2(modal.Texts[1].contains("Chromaplane.png"), qPrintable(modal.Texts[1]));
+  QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
+  QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, 64));
+  if (how == "folder") {
+    QVERIFY(QFileInfo("Chromaplane.png").isDir());
+    QVERIFY(QFileInfo("Chromaplane.png/inside").isDir());
+  } else if (how == "read-only") {
+    QCOMPARE(FileBytes(dir.filePath("Chromaplane.png")), earlier);
+  }
+  QVERIFY(QDir::setCurrent(WorkDir.path()));
+}
+
+void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable_data() {
+  QTest::addColumn<QString>("how");
+  QTest::newRow("F1") << "f1";
+  QTest::newRow("the window's menu") << "menu";
+}
+
+void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
+  QFETCH(QString, how);
+  const QList<QAction*> items = Form->SystemMenu->actions();
+  QCOMPARE(items.size(), 2);
+  QVERIFY(items[0]->isSeparator());
+  QCOMPARE(items[1]->text(), QString::fromUtf8("&About\u2026"));
+
+  auto command = [&] {
+    if (how == "f1") {
+      QTest::keyClick(Form->eForm, Qt::Key_F1);
+      return;
+    }
+    // A right click outside the controls (between the edit box and the panel) opens the menu.
+    QTimer chooser;
+    bool chosen = false;
+    connect(&chooser, &QTimer::timeout, [&] {
+      if (QApplication::activePopupWidget() != Form->SystemMenu) return;
+      chooser.stop();
+      chosen = true;
+      Form->SystemMenu->activeAction();
+      Form->AboutAction->trigger();
+      Form->SystemMenu->close();
+    });
+    chooser.start(10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(256, 136), Form->mapToGlobal(QPoint(256, 136)));
+    QVERIFY(Form->childAt(256, 136) == nullptr);
+    QApplication::sendEvent(Form.get(), &event);
+    QVERIFY(chosen);
+  };
+  command();
+  QTRY_VERIFY(About->isVisible());
+  QVERIFY(QTest::qWaitForWindowExposed(About.get()));
+  QCOMPARE(About->pos(), QPoint(0, 0));
+  Form->activateWindow();
+  command();
+  QTRY_VERIFY(About->isVisible());
+  QTRY_VERIFY(About->isActiveWindow());
+  int boxes = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) boxes += qobject_cast<TfrmAbout*>(w) && w->isVisible();
+  QCOMPARE(boxes, 1);
+
+  // The main window still takes input.
+  QVERIFY(QApplication::activeModalWidget() == nullptr);
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  Form->activateWindow();
+  QTRY_VERIFY(Form->isActiveWindow());
+  EnterFormula("z");
+  QCOMPARE(rendered.count(), 1);
+  QVERIFY(About->isVisible());
+}
+
+void TForm1Test::exceptionsInHandlersAreShownAndTheProgramGoesOn_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("standard exception") << 0 << "boom";
+  QTest::newRow("anything else") << 1 << "";
+}
+
+void TForm1Test::exceptionsInHandlersAreShownAndTheProgramGoesOn() {
+  QFETCH(int, kind);
+  QFETCH(QString, message);
+  Thrower thrower(kind);
+  ModalAnswers modal({ModalAnswers::Ok()});
+  QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+  QTRY_COMPARE(modal.Answered, 1);
+  QCOMPARE(modal.Texts, QStringList{message});
+  // The program goes on.
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  EnterFormula("z");
+  QCOMPARE(rendered.count(), 1);
+}
+
+int main(int argc, char** argv) {
+  ChromaplaneApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  TForm1Test test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tform1_test.moc"
