@@ -52,14 +52,6 @@ Complex SqrtCore(double x, double y) {
 
 }  // namespace
 
-Complex ComplexAdd(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-
-Complex ComplexSub(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
-
-Complex ComplexMul(Complex a, Complex b) {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-
 Complex ComplexDiv(Complex a, Complex b) {
   if (std::isnan(b.re) || std::isnan(b.im)) return {RealNaN, RealNaN};
   if (std::fabs(b.im) < std::fabs(b.re)) {
@@ -74,8 +66,6 @@ Complex ComplexDiv(Complex a, Complex b) {
   if (std::isnan(d) || d == 0.0) return {RealNaN, RealNaN};
   return {(a.re * r + a.im) / d, (a.im * r - a.re) / d};
 }
-
-Complex ComplexNeg(Complex a) { return {-a.re, -a.im}; }
 
 Complex ComplexExp(Complex z) {
   double s, c;
@@ -187,5 +177,3 @@ Complex ComplexAtan(Complex z) {
   const Complex l = ComplexLog(ComplexDiv(n, d));
   return ComplexMul({0.0 / 2.0, 1.0 / 2.0}, l);
 }
-
-Complex MakeComplex(Complex a, Complex b) { return {a.re, b.re}; }

@@ -18,13 +18,17 @@ extern const Complex Pi;             // (3.141592653589793, 0), bits 0x400921FB5
 extern const Complex Phi;            // (1.6180339887, 0) as written, bits 0x3FF9E3779B9486E5
 extern const Complex ImaginaryUnit;  // (0, 1)
 
-Complex ComplexAdd(Complex a, Complex b);
-Complex ComplexSub(Complex a, Complex b);
+// The operations that are a few instructions each are defined here, so that the evaluator's
+// dispatch loop inlines them.
+inline Complex ComplexAdd(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
+inline Complex ComplexSub(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
 // The plain four-product formula: a zero part times an infinite part gives NaN in that term.
-Complex ComplexMul(Complex a, Complex b);
+inline Complex ComplexMul(Complex a, Complex b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
 // Scaled division; (RealNaN, RealNaN) for a zero or NaN divisor, never an infinity.
 Complex ComplexDiv(Complex a, Complex b);
-Complex ComplexNeg(Complex a);
+inline Complex ComplexNeg(Complex a) { return {-a.re, -a.im}; }
 // Principal value a^b; the real power when b is real and a is real and positive.
 Complex ComplexPow(Complex a, Complex b);
 Complex ComplexSin(Complex z);
@@ -39,7 +43,7 @@ Complex ComplexAsin(Complex z);
 Complex ComplexAcos(Complex z);
 Complex ComplexAtan(Complex z);
 // (a.re, b.re): the imaginary parts of both operands are ignored.
-Complex MakeComplex(Complex a, Complex b);
+inline Complex MakeComplex(Complex a, Complex b) { return {a.re, b.re}; }
 // The modulus without intermediate overflow: +inf when a part is infinite (even with a NaN
 // beside it), else that NaN when a part is NaN.
 double ComplexAbs(Complex z);

@@ -351,71 +351,68 @@ void zCompiler::ParsePrimary() {
 Complex zCompiler::Evaluate(Complex z) {
   Point = z;
   const int32_t length = ProgramLen < 0 ? 0 : (ProgramLen > MaxCode ? MaxCode : ProgramLen);
+  const uint8_t* const code = Code;
+  Complex* const stack = Stack;
   int32_t ip = 0;
   int32_t count = 0;
-  // Every way the program can go wrong ends the evaluation with a value that paints black.
-  auto fail = [this]() -> Complex {
-    Error = true;
-    return {RealNaN, RealNaN};
-  };
+
+// Every way the program can go wrong ends the evaluation with a value that paints black.
+#define CHROMAPLANE_FAIL_UNLESS(condition) \
+  if (!(condition)) {                      \
+    Error = true;                          \
+    return {RealNaN, RealNaN};             \
+  }
+#define CHROMAPLANE_BINARY(operation)         \
+  CHROMAPLANE_FAIL_UNLESS(count >= 2);        \
+  --count;                                    \
+  stack[count - 1] = operation(stack[count - 1], stack[count]); \
+  break;
+#define CHROMAPLANE_UNARY(operation)          \
+  CHROMAPLANE_FAIL_UNLESS(count >= 1);        \
+  stack[count - 1] = operation(stack[count - 1]); \
+  break;
+
   while (ip < length) {
-    const uint8_t op = Code[ip];
-    switch (op) {
+    switch (code[ip++]) {
       case opPushConst: {
-        if (ip + 1 >= length || count >= MaxStack) return fail();
-        const int32_t k = Code[ip + 1];
-        if (k >= ConstCount) return fail();
-        Stack[count++] = {Consts[k], 0.0};
-        ip += 2;
-        continue;
+        CHROMAPLANE_FAIL_UNLESS(ip < length && count < MaxStack);
+        const int32_t k = code[ip++];
+        CHROMAPLANE_FAIL_UNLESS(k < ConstCount);
+        stack[count++] = {Consts[k], 0.0};
+        break;
       }
       case opPushZ:
-        if (count >= MaxStack) return fail();
-        Stack[count++] = Point;
+        CHROMAPLANE_FAIL_UNLESS(count < MaxStack);
+        stack[count++] = Point;
         break;
       case opPushI:
-        if (count >= MaxStack) return fail();
-        Stack[count++] = ImaginaryUnit;
+        CHROMAPLANE_FAIL_UNLESS(count < MaxStack);
+        stack[count++] = ImaginaryUnit;
         break;
-      case opAdd: case opSub: case opMul: case opDiv: case opPow: case opMakeComplex: {
-        if (count < 2) return fail();
-        --count;
-        const Complex b = Stack[count];
-        Complex& a = Stack[count - 1];
-        switch (op) {
-          case opAdd: a = ComplexAdd(a, b); break;
-          case opSub: a = ComplexSub(a, b); break;
-          case opMul: a = ComplexMul(a, b); break;
-          case opDiv: a = ComplexDiv(a, b); break;
-          case opPow: a = ComplexPow(a, b); break;
-          default: a = MakeComplex(a, b); break;
-        }
-        break;
-      }
-      case opNeg: case opSin: case opCos: case opTan: case opExp: case opLog:
-      case opSqrt: case opAsin: case opAcos: case opAtan: {
-        if (count < 1) return fail();
-        Complex& a = Stack[count - 1];
-        switch (op) {
-          case opNeg: a = ComplexNeg(a); break;
-          case opSin: a = ComplexSin(a); break;
-          case opCos: a = ComplexCos(a); break;
-          case opTan: a = ComplexTan(a); break;
-          case opExp: a = ComplexExp(a); break;
-          case opLog: a = ComplexLog(a); break;
-          case opSqrt: a = ComplexSqrt(a); break;
-          case opAsin: a = ComplexAsin(a); break;
-          case opAcos: a = ComplexAcos(a); break;
-          default: a = ComplexAtan(a); break;
-        }
-        break;
-      }
+      case opAdd: CHROMAPLANE_BINARY(ComplexAdd)
+      case opSub: CHROMAPLANE_BINARY(ComplexSub)
+      case opMul: CHROMAPLANE_BINARY(ComplexMul)
+      case opDiv: CHROMAPLANE_BINARY(ComplexDiv)
+      case opPow: CHROMAPLANE_BINARY(ComplexPow)
+      case opMakeComplex: CHROMAPLANE_BINARY(MakeComplex)
+      case opNeg: CHROMAPLANE_UNARY(ComplexNeg)
+      case opSin: CHROMAPLANE_UNARY(ComplexSin)
+      case opCos: CHROMAPLANE_UNARY(ComplexCos)
+      case opTan: CHROMAPLANE_UNARY(ComplexTan)
+      case opExp: CHROMAPLANE_UNARY(ComplexExp)
+      case opLog: CHROMAPLANE_UNARY(ComplexLog)
+      case opSqrt: CHROMAPLANE_UNARY(ComplexSqrt)
+      case opAsin: CHROMAPLANE_UNARY(ComplexAsin)
+      case opAcos: CHROMAPLANE_UNARY(ComplexAcos)
+      case opAtan: CHROMAPLANE_UNARY(ComplexAtan)
       default:
         // LOG10, INT and ABS compile but have no complex operation; no other byte is an
         // instruction at all.
-        return fail();
+        CHROMAPLANE_FAIL_UNLESS(false);
     }
-    ++ip;
   }
-  return count > 0 ? Stack[count - 1] : Complex{0.0, 0.0};
+#undef CHROMAPLANE_UNARY
+#undef CHROMAPLANE_BINARY
+#undef CHROMAPLANE_FAIL_UNLESS
+  return count > 0 ? stack[count - 1] : Complex{0.0, 0.0};
 }
