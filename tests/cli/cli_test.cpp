@@ -202,8 +202,19 @@ TEST_F(Cli, InterruptLeavesNoFileBehind) {
     execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "8000", "--preset", "0", nullptr);
     _exit(127);
   }
-  // The render of 64 million pixels takes seconds; the signal arrives while it runs.
-  usleep(300 * 1000);
+  // Wait until the tool catches SIGINT, which it does just before rendering; the render of
+  // 64 million pixels then takes seconds, so the signal arrives while it runs.
+  const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
+  bool catching = false;
+  for (int i = 0; i < 2000 && !catching; ++i) {
+    std::istringstream lines(ReadFile(status_file));
+    std::string line;
+    while (std::getline(lines, line))
+      if (line.rfind("SigCgt:", 0) == 0)
+        catching = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+    if (!catching) usleep(10 * 1000);
+  }
+  ASSERT_TRUE(catching);
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
