@@ -432,6 +432,14 @@ TEST_F(ShownView, SphereDrawsItsMeshTheSameEveryTime) {
   ASSERT_EQ(again.size(), drawn.size());
   for (size_t i = 0; i < drawn.size(); ++i) ASSERT_TRUE(Same(again[i], drawn[i])) << i;
 
+  // The seam: column 20 of the equator row lies 0.0002 radians past column 0.
+  EXPECT_EQ(view->LatitudeSpan, 3.141692);
+  EXPECT_EQ(view->LongitudeSpan, 6.283384);
+  const TOpenGL::TexturedVertex seam = {{mesh.Vertices[230][0], mesh.Vertices[230][1],
+                                         0.4f * std::sin(6.283384f)},
+                                        {1.0f, 0.5f}};
+  EXPECT_TRUE(Contains(drawn, seam));
+
   // Another radius is drawn at its own size, not from the kept mesh.
   const auto larger = Feedback(*view, [&] { view->DrawSphere(1.5f, 20); });
   ASSERT_FALSE(larger.empty());
