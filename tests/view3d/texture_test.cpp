@@ -1,6 +1,7 @@
 // The texture upload: layout of the uploaded texels, scaling, slots, object lifetime.
 #include <GL/gl.h>
 
+#include <QOpenGLContext>
 #include <set>
 #include <vector>
 
@@ -235,6 +236,36 @@ TEST(Texture, ConversionWithoutAViewKeepsThePixels) {
   const uint8_t* top = pixels + 3 * 4 * 3;
   EXPECT_EQ((Rgb{top[0], top[1], top[2]}), RgbOf(TopLeft));
   EXPECT_EQ(texture.SlotData(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureTest, UploadWhileTheViewIsHidden) {
+  view->hide();  // the main window hides the view while the flat picture is shown
+  ASSERT_TRUE(texture->UpdateFromImage(Quadrants(512, 512), 0));
+  ASSERT_NE(texture->SlotTexture(0), 0u);
+  EXPECT_EQ(ReadTexture(*view, texture->SlotTexture(0)).At(0, 0), RgbOf(BottomLeft));
+}
+
+TEST(Texture, ANewContextGetsTheKeptPixelsAgain) {
+  TestPanel first, second;
+  first.setFixedSize(512, 512);
+  second.setFixedSize(512, 512);
+  auto* view = new TOpenGL(&first);
+  TGLTexture texture(512, view);
+  ASSERT_TRUE(ShowAndWait(first, *view));
+  ASSERT_TRUE(texture.UpdateFromImage(Quadrants(512, 512), 0));
+  const QOpenGLContext* before = view->context();
+  second.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, 10000));
+  view->setParent(&second);  // another window: Qt gives the view a new context
+  view->show();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return view->isValid() && view->context() != before && texture.SlotTexture(0); },
+      10000));
+  EXPECT_EQ(ReadTexture(*view, texture.SlotTexture(0)).At(511, 511), RgbOf(TopRight));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QOpenGLContext>
 #include <QEventLoop>
 #include <QTimer>
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -452,6 +453,16 @@ TEST_F(ShownView, SphereDrawsItsMeshTheSameEveryTime) {
 TEST_F(ShownView, ClicksReachThePanel) {
   QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(256, 256));
   EXPECT_EQ(panel.Presses, 1);
+}
+
+TEST(View, ConstructorMasksFloatingPointExceptions) {
+  feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+  ASSERT_NE(fegetexcept(), 0);
+  TestPanel panel;
+  new TOpenGL(&panel);
+  EXPECT_EQ(fegetexcept(), 0);
+  volatile double zero = 0.0;
+  EXPECT_TRUE(std::isinf(1.0 / zero));  // no trap
 }
 
 TEST(View, FillsThePanelAndFollowsItsSize) {
