@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <algorithm>
 #include <cmath>
 
 #include "formula/matherror.h"
@@ -121,12 +122,16 @@ void TOpenGL::Resize(int height, int width) {
   if (lock.Active()) ApplyResize();
 }
 
-void TOpenGL::ApplyResize() {
+void TOpenGL::ApplyViewport() {
   // The frame buffer is in device pixels; on a screen with a ratio of 1 these are the sizes
   // given to Resize.
   const qreal ratio = devicePixelRatioF();
   glViewport(0, 0, static_cast<GLsizei>(std::lround(ViewWidth * ratio)),
              static_cast<GLsizei>(std::lround(ViewportHeight * ratio)));
+}
+
+void TOpenGL::ApplyResize() {
+  ApplyViewport();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(30.0, static_cast<double>(ViewWidth) / ViewHeight, 1.0, 1000.0);
@@ -187,6 +192,8 @@ void TOpenGL::AppIdle(QObject* /*sender*/, bool& done) {
     Angle = static_cast<float>(Angle + 0.2);
     solidAngle = Angle;
   }
+  // Paints at once, except that Qt turns a repaint within one refresh interval of the window's
+  // last composition into a later paint; that paint then draws these angles.
   repaint();
 }
 
@@ -197,9 +204,7 @@ void TOpenGL::paintGL() {
   // Qt sets the viewport to the whole widget and unbinds the texture before every paint:
   // restore the viewport of the last Resize and bind the last upload of slot 0, so the frame
   // draws what the view's own state says.
-  const qreal ratio = devicePixelRatioF();
-  glViewport(0, 0, static_cast<GLsizei>(std::lround(ViewWidth * ratio)),
-             static_cast<GLsizei>(std::lround(ViewportHeight * ratio)));
+  ApplyViewport();
   glBindTexture(GL_TEXTURE_2D, Texture != nullptr ? Texture->SlotTexture(0) : 0);
 
   BeginFrame(0);

@@ -83,8 +83,9 @@ class TOpenGL : public QOpenGLWidget {
   // when the main window is destroyed. Safe if the view was never shown. Qt deletes the
   // context itself with the widget.
   void ReleaseContext();
-  // The idle handler. Sets done to false; draws a frame (synchronously, when visible) on the
-  // first call and on every 1500th call after it, advancing Angle by 0.2 per solid.
+  // The idle handler. Sets done to false; on the first call and on every 1500th call after it,
+  // advances Angle by 0.2 per solid and paints the frame (at once when Qt allows, otherwise
+  // with the window's next composition; not at all while hidden).
   void AppIdle(QObject* sender, bool& done);
   // The texture whose slot 0 every frame binds; nullptr draws untextured (white) solids.
   // TGLTexture's constructor calls this with itself.
@@ -139,6 +140,7 @@ class TOpenGL : public QOpenGLWidget {
  private:
   void SetupPixelFormat();
   void InitGL();
+  void ApplyViewport();
   void ApplyResize();
   void FreeGLObjects();
 
