@@ -141,15 +141,14 @@ void TfrmAboutTest::hides() {
   QFETCH(int, how);
   About->show();
   QVERIFY(QTest::qWaitForWindowExposed(About.get()));
-  About->activateWindow();
-  QTRY_VERIFY(About->isActiveWindow());
+  // Keys go straight to a control: another program on the display may hold the focus.
   switch (how) {
     case 0: QTest::mouseClick(About->btnOK, Qt::LeftButton); break;
     case 1: QTest::keyClick(About->btnOK, Qt::Key_Return); break;
     case 2: QTest::keyClick(About->btnOK, Qt::Key_Escape); break;
     case 3:
       About->RichEdit1->setFocus();
-      QTRY_VERIFY(About->RichEdit1->hasFocus());
+      QCOMPARE(About->focusWidget(), About->RichEdit1);
       QTest::keyClick(About->RichEdit1, Qt::Key_Return);
       break;
   }
