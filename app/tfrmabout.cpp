@@ -70,6 +70,8 @@ TfrmAbout::TfrmAbout(QWidget* owner)
   } else if (!RtfReader::Read(about.readAll(), RichEdit1->document(), &error)) {
     RichEdit1->setPlainText(error);
   }
+  // Loading moved the box's own cursor along to the end; the text is read from the top.
+  RichEdit1->moveCursor(QTextCursor::Start);
 
   btnOK->setGeometry(457, 568, 75, 25);
   btnOK->setDefault(true);

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -66,6 +67,7 @@ void TfrmAboutTest::startsHiddenAtTheTopLeft() {
       {About->RichEdit1, QRect(4, 168, 527, 394)},
       {About->btnOK, QRect(457, 568, 75, 25)}};
   for (const auto& [widget, rect] : layout) QCOMPARE(widget->geometry(), rect);
+  QCOMPARE(About->RichEdit1->verticalScrollBar()->value(), 0);
   QCOMPARE(About->btnOK->text(), QString("&ok"));
   QVERIFY(About->btnOK->isDefault());
   QCOMPARE(About->focusWidget(), About->btnOK);
