@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -60,6 +61,13 @@ struct BusyGuard {
   ~BusyGuard() { TForm1::RenderBusy = false; }
   BusyGuard(const BusyGuard&) = delete;
   BusyGuard& operator=(const BusyGuard&) = delete;
+};
+
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 // The message box of the save dialog: no owner, no icon, no title, one OK button.
@@ -258,6 +266,8 @@ void TForm1::sbSaveClick() {
     return;
   }
 
+  // Large widths take long; the cursor says the window is busy, not hung.
+  WaitCursor busy;
   if (!RenderPicture(width)) return;
   QString error;
   if (!SavePicturePng(Image1->Picture(), QString::fromLatin1(SaveFileName), &error)) {

@@ -439,7 +439,16 @@ void TForm1Test::saves() {
   std::vector<ModalAnswers::Answer> answers = {cancel ? ModalAnswers::CancelInput() : ModalAnswers::Input(text)};
   for (int i = 0; i < messages.size(); ++i) answers.push_back(ModalAnswers::Ok());
   ModalAnswers modal(answers);
+  std::vector<Qt::CursorShape> cursorsWhileRendering;
+  connect(Form->StatusBar1, &QStatusBar::messageChanged, Form.get(), [&](const QString& message) {
+    if (!message.startsWith("Render time")) return;
+    const QCursor* cursor = QApplication::overrideCursor();
+    cursorsWhileRendering.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+  });
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QCOMPARE(cursorsWhileRendering, width == 0 ? std::vector<Qt::CursorShape>{}
+                                              : std::vector<Qt::CursorShape>{Qt::WaitCursor});
   QCOMPARE(modal.Unexpected, 0);
   QCOMPARE(modal.Answered, int(answers.size()));
   QCOMPARE(modal.Texts, QStringList{"width in pixels"} + messages);
