@@ -543,7 +543,9 @@ void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
 void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable_data() {
   QTest::addColumn<QString>("how");
   QTest::newRow("F1") << "f1";
-  QTest::newRow("the window's menu") << "menu";
+  QTest::newRow("the window's menu, between the controls") << "menu";
+  QTest::newRow("the window's menu, from the animated panel") << "menu on the view";
+  QTest::newRow("the window's menu, from the status bar") << "menu on the status bar";
 }
 
 void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
@@ -574,9 +576,13 @@ void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
       Form->SystemMenu->close();
     });
     chooser.start(10);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(256, 136), Form->mapToGlobal(QPoint(256, 136)));
+    QWidget* target = how == "menu on the view"         ? static_cast<QWidget*>(Form->OpenGL)
+                      : how == "menu on the status bar" ? static_cast<QWidget*>(Form->StatusBar1)
+                                                        : Form.get();
     QVERIFY(Form->childAt(256, 136) == nullptr);
-    QApplication::sendEvent(Form.get(), &event);
+    const QPoint at = target == Form.get() ? QPoint(256, 136) : QPoint(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
     QVERIFY(chosen);
   };
   command();
