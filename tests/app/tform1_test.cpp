@@ -440,8 +440,7 @@ void TForm1Test::saves() {
   for (int i = 0; i < messages.size(); ++i) answers.push_back(ModalAnswers::Ok());
   ModalAnswers modal(answers);
   std::vector<Qt::CursorShape> cursorsWhileRendering;
-  connect(Form->StatusBar1, &QStatusBar::messageChanged, Form.get(), [&](const QString& message) {
-    if (!message.startsWith("Render time")) return;
+  connect(Form.get(), &TForm1::Rendered, Form.get(), [&] {
     const QCursor* cursor = QApplication::overrideCursor();
     cursorsWhileRendering.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
   });
