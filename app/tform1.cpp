@@ -136,7 +136,7 @@ TForm1::TForm1(QWidget* owner)
 
   setTabOrder(eForm, lbFormulas);
 
-  // 1. The about command, where a Linux desktop has room for it: the window's own menu and F1.
+  // The about command, where a Linux desktop has room for it: the window's own menu and F1.
   AboutAction->setShortcut(QKeySequence(Qt::Key_F1));
   AboutAction->setShortcutContext(Qt::WindowShortcut);
   connect(AboutAction, &QAction::triggered, this, &TForm1::AboutClick);
@@ -145,24 +145,25 @@ TForm1::TForm1(QWidget* owner)
   SystemMenu->addSeparator();
   SystemMenu->addAction(AboutAction);
 
-  // 2. Numbers in C notation whatever the user's locale: QApplication has set the process
+  // Numbers in C notation whatever the user's locale: QApplication has set the process
   // locale from the environment, and a decimal comma must not reach number conversion.
   std::setlocale(LC_NUMERIC, "C");
 
-  // 4. to 6. The model, then the view (which masks the floating-point exceptions before any
+  // The model, then the view (which masks the floating-point exceptions before any
   // render), then its texture.
   Model = std::make_unique<Chromaplane>();
   OpenGL = new TOpenGL(Panel1);
   Texture = std::make_unique<TGLTexture>(ScreenWidth, OpenGL);
 
-  // 3. The picture lies over the whole panel, above the view, hidden while animating.
+  // The picture covers the whole panel; made after the view so that it lies above it.
+  // Hidden while the solids turn.
   Image1 = new TImage(Panel1);
   Image1->setGeometry(Panel1->rect());
   Image1->hide();
   Image1->raise();
   connect(Image1, &TImage::Click, this, &TForm1::Image1Click);
 
-  // 7. to 9.
+  // The start-up formula, in the box, and the presets in table order with none selected.
   Model->SelectPreset(1);
   ShowCompileResult();
   eForm->setText(QString::fromStdU16String(Model->PresetText(Model->PresetIndex)));
@@ -170,7 +171,7 @@ TForm1::TForm1(QWidget* owner)
     lbFormulas->addItem(QString::fromStdU16String(Model->PresetText(i)));
   }
 
-  // 10. and 11.
+  // The animation runs from the start.
   Animating = true;
   IdleTimer.setInterval(0);
   connect(&IdleTimer, &QTimer::timeout, this, [this] {
