@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include <chrono>
+#include <new>
 #include <clocale>
 #include <stdexcept>
 
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 #include "app/chromaplaneapplication.h"
+#include "app/renderprogress.h"
 #include "app/timage.h"
 #include "app/tfrmabout.h"
 #include "app/tpanel.h"
@@ -68,6 +70,19 @@ struct WaitCursor {
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The animation pauses while a render runs (its window keeps repainting) and resumes on every
+// way out if it was on.
+struct AnimationPause {
+  explicit AnimationPause(QTimer& timer) : Timer(timer), WasActive(timer.isActive()) { Timer.stop(); }
+  ~AnimationPause() {
+    if (WasActive) Timer.start();
+  }
+  AnimationPause(const AnimationPause&) = delete;
+  AnimationPause& operator=(const AnimationPause&) = delete;
+  QTimer& Timer;
+  bool WasActive;
 };
 
 // The message box of the save dialog: no owner, no icon, no title, one OK button.
@@ -192,16 +207,35 @@ bool TForm1::RenderPicture(int32_t W) {
   if (RenderBusy) return false;
   {
     BusyGuard busy;
-    Pixels.reset();
-    PixelsWidth = 0;
+    AnimationPause pause(IdleTimer);
     const auto t0 = std::chrono::steady_clock::now();
     if (W < 1 || W > Chromaplane::MaxWidth) {
+      Pixels.reset();
+      PixelsWidth = 0;
       throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
                               " pixels wide; " + std::to_string(W) + " cannot be rendered.");
     }
-    Pixels.reset(new uint32_t[static_cast<size_t>(W) * static_cast<size_t>(W)]);
+    // The new picture replaces the last one only once it is complete, so that a cancelled
+    // render leaves Pixels, Image1 and the texture as they were. When both do not fit, the
+    // last one goes first.
+    const size_t count = static_cast<size_t>(W) * static_cast<size_t>(W);
+    std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[count]);
+    if (!buffer) {
+      Pixels.reset();
+      PixelsWidth = 0;
+      buffer.reset(new uint32_t[count]);
+    }
+    RenderProgress progress(this, W);
+    RenderControl control;
+    control.Cancel = &progress.Cancelled;
+    control.Progress = [&progress](int32_t done, int32_t rows) { progress.Update(done, rows); };
+    // A render that ends early for any other reason than Cancel is shown as far as it got.
+    if (!Model->RenderPixels(buffer.get(), W, W, control) && progress.Cancelled) {
+      StatusBar1->showMessage(QStringLiteral("Render cancelled"));
+      return false;
+    }
+    Pixels = std::move(buffer);
     PixelsWidth = W;
-    Model->RenderPixels(Pixels.get(), W, W);
     PixelsToImage(Image1, Pixels.get(), W, W);
     if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
     const auto t1 = std::chrono::steady_clock::now();

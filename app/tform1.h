@@ -59,11 +59,13 @@ class TForm1 : public QWidget {
   // Set while RenderPicture runs, for the whole process: a render asked for meanwhile is dropped.
   static bool RenderBusy;
 
-  // Renders the current function at W × W into Pixels and Image1, refreshes the texture while
-  // animating, and shows "Render time: N ms". Returns false, doing nothing, while another
-  // render runs. Throws std::length_error for W outside 1..Chromaplane::MaxWidth and
-  // std::bad_alloc when the buffer cannot be had; Pixels is then empty. The busy flag is
-  // cleared on every way out.
+  // Renders the current function at W × W on every core into Pixels and Image1, refreshes the
+  // texture while animating, and shows "Render time: N ms". The animation pauses meanwhile;
+  // a render still running after half a second shows a progress dialog whose Cancel leaves
+  // Pixels, Image1 and the texture as they were, shows "Render cancelled" and returns false.
+  // Returns false, doing nothing, while another render runs. Throws std::length_error for W
+  // outside 1..Chromaplane::MaxWidth and std::bad_alloc when the buffer cannot be had; Pixels
+  // is then empty. The busy flag is cleared on every way out.
   bool RenderPicture(int32_t W);
 
   void FormResize();

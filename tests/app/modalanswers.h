@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QtTest>
 
@@ -56,6 +57,8 @@ class ModalAnswers {
   void Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) return;
+    // A long render's progress dialog closes by itself; tests that cancel it do so themselves.
+    if (qobject_cast<QProgressDialog*>(modal)) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) Texts << box->text();
     if (auto* input = qobject_cast<QInputDialog*>(modal)) Texts << input->labelText();
     if (Answered < static_cast<int>(Answers.size())) {

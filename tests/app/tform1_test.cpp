@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -92,6 +94,7 @@ class TForm1Test : public QObject {
   void saves_data();
   void saves();
   void savingTwiceReplacesTheFile();
+  void longSaveShowsProgressAndCancelKeepsEverything();
   void failedWriteKeepsTheEarlierFileAndTheRenderTime_data();
   void failedWriteKeepsTheEarlierFileAndTheRenderTime();
   void aboutCommandShowsOneBoxAndTheWindowStaysUsable_data();
@@ -491,6 +494,58 @@ void TForm1Test::savingTwiceReplacesTheFile() {
   QCOMPARE(second.convertToFormat(QImage::Format_RGB888), Reference("z", 64).convertToFormat(QImage::Format_RGB888));
   const QStringList leftovers = QDir().entryList(QDir::Files | QDir::Hidden);
   QCOMPARE(leftovers, QStringList{"Chromaplane.png"});
+}
+
+void TForm1Test::longSaveShowsProgressAndCancelKeepsEverything() {
+  {
+    QFile earlier("Chromaplane.png");
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+  }
+  const QImage pictureBefore = Form->Image1->Picture();
+  const uint32_t* pixelsBefore = Form->Pixels.get();
+  const QByteArray textureBefore = SlotBytes(*Form->Texture);
+  const GLuint textureNameBefore = Form->Texture->SlotTexture(0);
+
+  // 8192 × 8192 of the start-up formula takes seconds: the dialog comes after half a second.
+  // Watch it for a while, to see that the animation stands still, then press Cancel.
+  int polls = 0, idleAtDialog = 0;
+  bool idleStood = true, sawDialog = false;
+  QTimer watch;
+  watch.setInterval(20);
+  connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    if (!sawDialog) {
+      sawDialog = true;
+      idleAtDialog = IdleCount;
+    }
+    idleStood = idleStood && IdleCount == idleAtDialog;
+    if (++polls == 10) {
+      auto* cancel = dialog->findChild<QPushButton*>();
+      QVERIFY(cancel);
+      QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+  });
+  watch.start();
+  ModalAnswers modal({ModalAnswers::Input("8192")});
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  watch.stop();
+
+  QVERIFY(sawDialog);
+  QVERIFY(idleStood);
+  QCOMPARE(modal.Unexpected, 0);
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString("Render cancelled"));
+  QVERIFY(!TForm1::RenderBusy);
+  QCOMPARE(FileBytes("Chromaplane.png"), QByteArray("earlier"));
+  QCOMPARE(Form->Pixels.get(), pixelsBefore);
+  QCOMPARE(Form->PixelsWidth, 512);
+  QCOMPARE(Form->Image1->Picture(), pictureBefore);
+  QCOMPARE(Form->Texture->SlotTexture(0), textureNameBefore);
+  QCOMPARE(SlotBytes(*Form->Texture), textureBefore);
+  QVERIFY(!qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
+  // The animation goes on afterwards.
+  QTRY_VERIFY_WITH_TIMEOUT(IdleCount != idleAtDialog, 5000);
 }
 
 void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime_data() {
