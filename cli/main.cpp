@@ -88,6 +88,13 @@ bool ParseDouble(const char* text, double* value) {
 
 void PrintDouble(double v) { std::printf("%.17g", v); }
 
+// A formula that does not compile is still used as far as it was compiled; the reason goes to
+// stderr so that stdout keeps its exact form.
+void WarnIfFailed(const Chromaplane& model) {
+  if (model.Compiler.Error)
+    std::fprintf(stderr, "%s: warning: %s\n", Program, ToUtf8(model.Compiler.ErrorMessage).c_str());
+}
+
 int Compile(int argc, char** argv) {
   if (argc != 1) return UsageError("compile takes exactly one FORMULA");
   zCompiler compiler;
@@ -119,6 +126,7 @@ int Eval(int argc, char** argv) {
   MaskFloatingPointExceptions();
   Chromaplane model;
   model.SetFormula(FromUtf8(argv[0]));
+  WarnIfFailed(model);
   for (const Complex& z : points) {
     const Complex w = (model.*model.CurrentFunction)(z);
     PrintDouble(w.re);
@@ -215,6 +223,7 @@ int Render(int argc, char** argv) {
     model.SelectPreset(static_cast<int32_t>(preset));
   } else {
     model.SetFormula(FromUtf8(formula));
+    WarnIfFailed(model);
   }
 
   const auto w = static_cast<int32_t>(width);

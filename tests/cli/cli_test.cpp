@@ -106,6 +106,11 @@ TEST_F(Cli, EvalPrintsEachValueThroughTheModel) {
   r = Run({"eval", "abs(z)", "3", "4"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "nan nan\n");
+  EXPECT_TRUE(r.err.empty());  // compiles cleanly; only its evaluation fails
+  r = Run({"eval", "z x", "3", "4"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "3 4\n");
+  EXPECT_EQ(r.err, "chromaplane-cli: warning: unknown symbol:X\n");
 }
 
 TEST_F(Cli, UsageErrorsExitWithStatus2) {
