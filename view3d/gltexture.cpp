@@ -1,9 +1,49 @@
 #include "view3d/gltexture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <utility>
 
 #include "view3d/topengl.h"
+
+namespace {
+
+// Qt's smooth scaling first copies the whole picture into 32 bits per pixel: a quarter of a
+// gigabyte for a picture saved at 8192. A 24-bit picture of more than twice the texture size
+// is therefore first averaged over blocks of whole pixels, a row at a time, down to less than
+// twice the size; Qt scales that small picture the rest of the way.
+QImage ReduceLarge(const QImage& picture, int size) {
+  const int fx = picture.width() / size, fy = picture.height() / size;
+  const bool bytes24 = picture.format() == QImage::Format_BGR888 ||
+                       picture.format() == QImage::Format_RGB888;
+  if (!bytes24 || (fx < 2 && fy < 2)) return picture;
+  const int kx = std::max(fx, 1), ky = std::max(fy, 1);
+  const int w = picture.width() / kx, h = picture.height() / ky;
+  QImage reduced(w, h, picture.format());
+  if (reduced.isNull()) return picture;
+  std::vector<uint32_t> sums(static_cast<size_t>(w) * 3);
+  const uint32_t block = static_cast<uint32_t>(kx) * static_cast<uint32_t>(ky);
+  for (int y = 0; y < h; ++y) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int dy = 0; dy < ky; ++dy) {
+      const uchar* line = picture.constScanLine(y * ky + dy);
+      for (int x = 0; x < w; ++x) {
+        const uchar* p = line + static_cast<size_t>(x) * kx * 3;
+        for (int dx = 0; dx < kx; ++dx, p += 3) {
+          sums[3 * x] += p[0];
+          sums[3 * x + 1] += p[1];
+          sums[3 * x + 2] += p[2];
+        }
+      }
+    }
+    uchar* out = reduced.scanLine(y);
+    for (size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<uchar>((sums[i] + block / 2) / block);
+  }
+  return reduced;
+}
+
+}  // namespace
 
 TGLTexture::TGLTexture(int size, TOpenGL* view) : Size(size), View(view) {
   if (Size > 0) WorkBitmap = QImage(Size, Size, QImage::Format_BGR888);
@@ -32,7 +72,8 @@ const uint8_t* TGLTexture::ConvertImage(const QImage& picture) {
   if (picture.size() == QSize(Size, Size))
     WorkBitmap = picture.convertToFormat(QImage::Format_BGR888);
   else
-    WorkBitmap = picture.scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    WorkBitmap = ReduceLarge(picture, Size)
+                     .scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_BGR888);
 
   const size_t rowBytes = static_cast<size_t>(Size) * 3;

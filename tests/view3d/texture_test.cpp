@@ -104,6 +104,8 @@ TEST_F(TextureTest, EveryPictureSizeAndFormatBecomesTheTextureSize) {
       {2000, 2000, QImage::Format_BGR888}, {100, 100, QImage::Format_BGR888},
       {512, 512, QImage::Format_RGB32},    {512, 512, QImage::Format_RGB888},
       {700, 300, QImage::Format_ARGB32},   {64, 1000, QImage::Format_RGB32},
+      // Large 24-bit pictures are first averaged over whole-pixel blocks.
+      {4099, 1537, QImage::Format_BGR888}, {1030, 3000, QImage::Format_RGB888},
   };
   for (const Row& row : rows) {
     ASSERT_TRUE(texture->UpdateFromImage(Quadrants(row.width, row.height, row.format), 0));
