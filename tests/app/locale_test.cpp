@@ -12,18 +12,11 @@
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "model/pictureimage.h"
+#include "reference.h"
 
 namespace {
 
 std::string DecimalPointAtStart;
-
-QImage Reference(const QString& formula, int width) {
-  Chromaplane model;
-  model.SetFormula(formula.toStdU16String());
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * width);
-  model.RenderPixels(pixels.data(), width, width);
-  return PixelsToPicture(pixels.data(), width, width);
-}
 
 }  // namespace
 

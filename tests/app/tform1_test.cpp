@@ -21,6 +21,7 @@
 #include "app/tpanel.h"
 #include "model/pictureimage.h"
 #include "modalanswers.h"
+#include "reference.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
 
@@ -29,15 +30,6 @@ namespace {
 const QString StartFormula = "(1+i)*log(sin(z^3-1)/z)";
 const QRegularExpression RenderTime("^Render time: \\d+ ms$");
 const QString Saved = "Image saved to file \"Chromaplane.png\"";
-
-// The picture of formula at width × width, made by a model of its own.
-QImage Reference(const QString& formula, int width) {
-  Chromaplane model;
-  model.SetFormula(formula.toStdU16String());
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * width);
-  model.RenderPixels(pixels.data(), width, width);
-  return PixelsToPicture(pixels.data(), width, width);
-}
 
 QByteArray SlotBytes(const TGLTexture& texture) {
   const uint8_t* data = texture.SlotData(0);
