@@ -219,57 +219,37 @@ void Report(benchmark::State& state, Variant variant, int32_t k, double ns) {
   Measured[variant][k] = perPoint;
 }
 
+double PartsSum(const Complex& w) { return w.re + w.im; }
+double PartsSum(const StdComplex& w) { return w.real() + w.imag(); }
+
+// Times f over the whole grid, CPU time of this thread, and reports ns per point.
+template <typename Point, typename Formula>
+void TimeOverGrid(benchmark::State& state, const std::vector<Point>& grid, Formula f,
+                  Variant variant, int32_t k) {
+  double ns = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadCpuNs();
+    double sink = 0;
+    for (const Point& z : grid) sink += PartsSum(f(z));
+    benchmark::DoNotOptimize(sink);
+    ns += ThreadCpuNs() - t0;
+  }
+  Report(state, variant, k, ns);
+}
+
 void BM_Evaluator(benchmark::State& state, int32_t k) {
   Chromaplane model;
   model.SelectPreset(k);
   zCompiler& compiler = model.Compiler;
-  const std::vector<Complex>& grid = Grid();
-  double ns = 0;
-  for (auto _ : state) {
-    const double t0 = ThreadCpuNs();
-    double sink = 0;
-    for (const Complex& z : grid) {
-      const Complex w = compiler.Evaluate(z);
-      sink += w.re + w.im;
-    }
-    benchmark::DoNotOptimize(sink);
-    ns += ThreadCpuNs() - t0;
-  }
-  Report(state, Evaluator, k, ns);
+  TimeOverGrid(state, Grid(), [&compiler](Complex z) { return compiler.Evaluate(z); }, Evaluator, k);
 }
 
 void BM_Direct(benchmark::State& state, int32_t k) {
-  const DirectFormula f = DirectFormulas[k];
-  const std::vector<Complex>& grid = Grid();
-  double ns = 0;
-  for (auto _ : state) {
-    const double t0 = ThreadCpuNs();
-    double sink = 0;
-    for (const Complex& z : grid) {
-      const Complex w = f(z);
-      sink += w.re + w.im;
-    }
-    benchmark::DoNotOptimize(sink);
-    ns += ThreadCpuNs() - t0;
-  }
-  Report(state, Direct, k, ns);
+  TimeOverGrid(state, Grid(), DirectFormulas[k], Direct, k);
 }
 
 void BM_StdComplex(benchmark::State& state, int32_t k) {
-  const StdFormula f = StdFormulas[k];
-  const std::vector<StdComplex>& grid = StdGrid();
-  double ns = 0;
-  for (auto _ : state) {
-    const double t0 = ThreadCpuNs();
-    double sink = 0;
-    for (const StdComplex& z : grid) {
-      const StdComplex w = f(z);
-      sink += w.real() + w.imag();
-    }
-    benchmark::DoNotOptimize(sink);
-    ns += ThreadCpuNs() - t0;
-  }
-  Report(state, StdLib, k, ns);
+  TimeOverGrid(state, StdGrid(), StdFormulas[k], StdLib, k);
 }
 
 std::string PresetName(int32_t k) {
