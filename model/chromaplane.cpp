@@ -1,7 +1,9 @@
 #include "model/chromaplane.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "model/pixelcolor.h"
 #include "model/renderpool.h"
@@ -98,10 +100,12 @@ bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const Ren
   Complex lastValue{0.0, 0.0};
   auto cancelled = [&] { return control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed); };
 
-  const std::function<void(int32_t)> work = [&](int32_t) {
+  // A zCompiler is not re-entrant: each worker evaluates with a copy of the whole model, taken
+  // here, before any callback can run a render of this model in between.
+  std::vector<Chromaplane> locals(static_cast<size_t>(threads), *this);
+  const std::function<void(int32_t)> work = [&](int32_t index) {
     try {
-      // A zCompiler is not re-entrant: each worker evaluates with a copy of the whole model.
-      Chromaplane local(*this);
+      Chromaplane& local = locals[static_cast<size_t>(index)];
       for (;;) {
         if (stop.load(std::memory_order_relaxed) || cancelled()) break;
         const int32_t r = nextRow.fetch_add(1, std::memory_order_relaxed);
@@ -123,8 +127,23 @@ bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const Ren
     }
   };
   std::function<void()> tick;
-  if (control.Progress) tick = [&] { control.Progress(rowsDone.load(), H); };
-  RenderPool::Instance().Run(threads, work, tick, ProgressInterval);
+  // A failing callback ends the render early, as it ends the single loop.
+  if (control.Progress) {
+    tick = [&] {
+      if (stop.load()) return;
+      try {
+        control.Progress(rowsDone.load(), H);
+      } catch (...) {
+        stop = true;
+      }
+    };
+  }
+  try {
+    RenderPool::Instance().Run(threads, work, tick, ProgressInterval);
+  } catch (const std::system_error&) {
+    // Not one thread could be started: the render did not run.
+    stop = true;
+  }
 
   if (evaluationError) Compiler.Error = true;
   const bool complete = rowsDone.load() == H;
@@ -138,12 +157,19 @@ bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const Ren
   return complete;
 }
 
-// The reference loop: one thread, pixel after pixel, the model's own compiler.
+// The reference loop: one thread, pixel after pixel, the model's own compiler. The buffer
+// position is counted here, not read back from PixelCount: the progress callback may render
+// with this model in between and leave its own count there.
 bool Chromaplane::RenderRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control) {
   auto lastTick = std::chrono::steady_clock::now();
+  int32_t written = 0;
+  bool complete = true;
   try {
     for (int32_t r = 0; r < H; ++r) {
-      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed)) return false;
+      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed)) {
+        complete = false;
+        break;
+      }
       if (control.Progress && std::chrono::steady_clock::now() - lastTick >= ProgressInterval) {
         control.Progress(r, H);
         lastTick = std::chrono::steady_clock::now();
@@ -152,15 +178,16 @@ bool Chromaplane::RenderRows(uint32_t* buffer, int32_t W, int32_t H, const Rende
       for (int32_t c = 0; c < W; ++c) {
         CurrentPoint = {ColumnX(c, W), y};
         CurrentValue = (this->*CurrentFunction)(CurrentPoint);
-        buffer[PixelCount] = PixelColor(CurrentValue);
-        ++PixelCount;
+        buffer[written] = PixelColor(CurrentValue);
+        PixelCount = ++written;
       }
     }
   } catch (...) {
     // A failing pixel ends the render; the pixels written so far are the picture.
-    return false;
+    complete = false;
   }
-  return true;
+  PixelCount = written;
+  return complete;
 }
 
 int32_t Chromaplane::DefaultThreads() {

@@ -14,7 +14,8 @@
 struct RenderControl {
   int32_t Threads = 0;                         // 0: one per core
   const std::atomic<bool>* Cancel = nullptr;   // set from anywhere to stop the render early
-  // Called on the calling thread while the render runs, with the rows finished so far.
+  // Called on the calling thread while the render runs, with the rows finished so far. It may
+  // itself render, with this model or another one; an exception from it ends the render early.
   std::function<void(int32_t rowsDone, int32_t rows)> Progress;
 };
 

@@ -1,6 +1,29 @@
 #include "model/renderpool.h"
 
+#include <exception>
+#include <system_error>
+
 #include "formula/matherror.h"
+
+// One call of Run: its work and how many of its workers are still running.
+struct RenderPool::Job {
+  Job(int32_t count, const std::function<void(int32_t)>& function)
+      : workers(count), work(function), running(count) {}
+
+  // Runs worker index; afterwards this thread does not touch the job again, since the
+  // caller may return from Run and destroy it as soon as the lock is released.
+  void Work(int32_t index) {
+    work(index);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (--running == 0) done.notify_all();
+  }
+
+  const int32_t workers;
+  const std::function<void(int32_t)>& work;
+  std::mutex mutex;
+  std::condition_variable done;
+  int32_t running;
+};
 
 RenderPool& RenderPool::Instance() {
   static RenderPool pool;
@@ -18,29 +41,97 @@ RenderPool::~RenderPool() {
 
 void RenderPool::Run(int32_t workers, const std::function<void(int32_t)>& work,
                      const std::function<void()>& tick, std::chrono::milliseconds tickInterval) {
-  std::lock_guard<std::mutex> run(runMutex_);
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (static_cast<int32_t>(threads_.size()) < workers) {
-    const auto index = static_cast<int32_t>(threads_.size());
-    threads_.emplace_back([this, index] { Loop(index); });
+  if (workers < 1) return;
+  Job job(workers, work);
+  bool claimed = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!busy_) busy_ = claimed = true;
   }
-  work_ = &work;
-  workers_ = workers;
-  running_ = workers;
-  ++generation_;
+  if (claimed) {
+    RunOnPool(job, tick, tickInterval);
+  } else {
+    RunOnOwnThreads(job, tick, tickInterval);
+  }
+}
+
+void RenderPool::RunOnPool(Job& job, const std::function<void()>& tick,
+                           std::chrono::milliseconds tickInterval) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      while (static_cast<int32_t>(threads_.size()) < job.workers) {
+        const auto index = static_cast<int32_t>(threads_.size());
+        threads_.emplace_back([this, index] { Loop(index); });
+      }
+    } catch (...) {
+      busy_ = false;
+      throw;
+    }
+    job_ = &job;
+    ++generation_;
+  }
   start_.notify_all();
-  while (running_ > 0) {
-    if (tick) {
-      done_.wait_for(lock, tickInterval, [this] { return running_ == 0; });
-      if (running_ == 0) break;
+  std::exception_ptr failure;
+  try {
+    WaitTicking(job, tick, tickInterval);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    job_ = nullptr;
+    busy_ = false;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void RenderPool::RunOnOwnThreads(Job& job, const std::function<void()>& tick,
+                                 std::chrono::milliseconds tickInterval) {
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<size_t>(job.workers));
+  int32_t started = 0;
+  try {
+    for (; started < job.workers; ++started) {
+      threads.emplace_back([&job, started] {
+        MaskFloatingPointExceptions();
+        job.Work(started);
+      });
+    }
+  } catch (const std::system_error&) {
+    if (started == 0) throw;
+  }
+  // Workers that got no thread of their own run on the ones that did: every worker index
+  // shares the same job, so the picture is the same.
+  std::exception_ptr failure;
+  try {
+    for (int32_t index = started; index < job.workers; ++index) job.Work(index);
+    WaitTicking(job, tick, tickInterval);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void RenderPool::WaitTicking(Job& job, const std::function<void()>& tick,
+                             std::chrono::milliseconds tickInterval) {
+  std::unique_lock<std::mutex> lock(job.mutex);
+  auto finished = [&job] { return job.running == 0; };
+  try {
+    while (tick && !finished()) {
+      if (job.done.wait_for(lock, tickInterval, finished)) break;
       lock.unlock();
       tick();
       lock.lock();
-    } else {
-      done_.wait(lock, [this] { return running_ == 0; });
     }
+  } catch (...) {
+    // The workers still use the job: it must outlive them before the exception leaves Run.
+    if (!lock.owns_lock()) lock.lock();
+    job.done.wait(lock, finished);
+    throw;
   }
-  work_ = nullptr;
+  job.done.wait(lock, finished);
 }
 
 void RenderPool::Loop(int32_t index) {
@@ -52,11 +143,10 @@ void RenderPool::Loop(int32_t index) {
     start_.wait(lock, [&] { return quit_ || generation_ != seen; });
     if (quit_) return;
     seen = generation_;
-    if (index >= workers_) continue;
-    const std::function<void(int32_t)>* work = work_;
+    Job* job = job_;
+    if (job == nullptr || index >= job->workers) continue;
     lock.unlock();
-    (*work)(index);
+    job->Work(index);
     lock.lock();
-    if (--running_ == 0) done_.notify_all();
   }
 }

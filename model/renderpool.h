@@ -10,31 +10,42 @@
 #include <vector>
 
 // The process's render threads: started on first use, kept for the rest of the run, so a
-// render costs no thread start-up. One job at a time.
+// render costs no thread start-up. They serve one job at a time; a job that arrives while
+// they are busy (a render started from another render's tick, or from another thread) runs
+// on threads of its own instead of waiting, so renders nest and run side by side without
+// deadlock.
 class RenderPool {
  public:
   static RenderPool& Instance();
 
-  // Runs work(0) .. work(workers - 1), each on a pool thread, and returns once every one of
-  // them has returned: no pool thread works for the job afterwards. Meanwhile the calling
-  // thread calls tick() about every tickInterval. work must not throw.
+  // Runs work(0) .. work(workers - 1), each on a thread of its own, and returns once every
+  // one of them has returned: no thread works for the job afterwards. Meanwhile the calling
+  // thread calls tick() about every tickInterval, holding no lock of the pool, so tick may
+  // itself run a job. work must not throw. An exception from tick stops the ticks; Run waits
+  // for the workers to finish and then passes it on. Throws std::system_error, with no
+  // worker running, when no thread at all can be started for the job.
   void Run(int32_t workers, const std::function<void(int32_t)>& work,
            const std::function<void()>& tick, std::chrono::milliseconds tickInterval);
 
   ~RenderPool();
 
  private:
+  struct Job;
+
   RenderPool() = default;
   void Loop(int32_t index);
+  void RunOnPool(Job& job, const std::function<void()>& tick,
+                 std::chrono::milliseconds tickInterval);
+  static void RunOnOwnThreads(Job& job, const std::function<void()>& tick,
+                              std::chrono::milliseconds tickInterval);
+  static void WaitTicking(Job& job, const std::function<void()>& tick,
+                          std::chrono::milliseconds tickInterval);
 
-  std::mutex runMutex_;  // one job at a time
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards everything below; never held while work or tick runs
   std::condition_variable start_;
-  std::condition_variable done_;
   std::vector<std::thread> threads_;
-  const std::function<void(int32_t)>* work_ = nullptr;
-  int32_t workers_ = 0;
-  int32_t running_ = 0;
+  Job* job_ = nullptr;
+  bool busy_ = false;
   uint64_t generation_ = 0;
   bool quit_ = false;
 };

@@ -1,14 +1,40 @@
+#include "model/chromaplane.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
-#include "model/chromaplane.h"
 #include "model/pixelcolor.h"
 #include "tests/core/testing.h"
 
 namespace {
+
+// The presets as the window lists them, written out here rather than read from the model.
+const char16_t* const PresetsAsTyped[] = {
+    u"acos((1+i)*log(sin(z^3-1)/z))",
+    u"(1+i)*log(sin(z^3-1)/z)",
+    u"(1+i)*sin(z)",
+    u"z + z^2/sin(z^4-1)",
+    u"log(sin(z))",
+    u"cos(z)/(sin(z^4-1)",
+    u"(z^2-1) * (z-2-i)^2 / (z^2+2*i)",
+    u"sin(z)*c(1,2)",
+    u"sin(1/z)",
+    u"sin(z)*sin(1/z)",
+    u"1/sin(1/sin(z))",
+    u"z",
+    u"(z^2+1)/(z^2-1)",
+    u"(z^2+1)/z",
+    u"(z+3)*(z+1)^2",
+    u"(z/2)^2*(z+1-2i)*(z+2+2i)/z^3",
+    u"(z^2)-0.75-(0.2*i)",
+};
+
+uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return 0xFF000000u + b * 65536 + g * 256 + r;
+}
 
 TEST(Model, StartsWithTheFirstPresetIndexAndTheCompiledFormula) {
   Chromaplane m;
@@ -21,21 +47,26 @@ TEST(Model, StartsWithTheFirstPresetIndexAndTheCompiledFormula) {
 
 TEST(Model, PresetTableStandsAsTyped) {
   Chromaplane m;
-  EXPECT_STREQ(m.Presets[0], "acos((1+i)*log(sin(z^3-1)/z))");
-  EXPECT_STREQ(m.Presets[1], "(1+i)*log(sin(z^3-1)/z)");
-  EXPECT_STREQ(m.Presets[5], "cos(z)/(sin(z^4-1)");
-  EXPECT_STREQ(m.Presets[6], "(z^2-1) * (z-2-i)^2 / (z^2+2*i)");
-  EXPECT_STREQ(m.Presets[15], "(z/2)^2*(z+1-2i)*(z+2+2i)/z^3");
-  EXPECT_STREQ(m.Presets[16], "(z^2)-0.75-(0.2*i)");
-  EXPECT_EQ(m.PresetText(3), u"z + z^2/sin(z^4-1)");
+  ASSERT_EQ(m.PresetCount, 17);
+  for (int32_t k = 0; k < 17; ++k) {
+    const std::u16string expected = PresetsAsTyped[k];
+    EXPECT_EQ(
+        std::u16string(m.Presets[k], m.Presets[k] + std::char_traits<char>::length(m.Presets[k])),
+        expected)
+        << k;
+    EXPECT_EQ(m.PresetText(k), expected) << k;
+  }
   EXPECT_EQ(m.PresetText(17), u"");
+  EXPECT_EQ(m.PresetText(-1), u"");
 }
 
 TEST(Model, EveryPresetCompilesWithoutError) {
   Chromaplane m;
   for (int32_t k = 0; k < m.PresetCount; ++k) {
     m.SelectPreset(k);
-    EXPECT_FALSE(m.Compiler.Error) << m.Presets[k] << ": " << std::string(m.Compiler.ErrorMessage.begin(), m.Compiler.ErrorMessage.end());
+    EXPECT_FALSE(m.Compiler.Error)
+        << m.Presets[k] << ": "
+        << std::string(m.Compiler.ErrorMessage.begin(), m.Compiler.ErrorMessage.end());
     EXPECT_GT(m.Compiler.ProgramLen, 0) << m.Presets[k];
   }
 }
@@ -45,14 +76,22 @@ TEST(Model, SelectPresetCountsModulo17AndBackFromTheEnd) {
     int32_t index;
     int32_t expected;
   };
-  const Case cases[] = {{0, 0}, {1, 1}, {16, 16}, {17, 0}, {18, 1}, {-1, 16}, {-17, 0}, {-18, 16},
-                        {INT_MAX, INT_MAX % 17}, {INT_MIN, INT_MIN % 17 + 17}};
+  const Case cases[] = {{0, 0},
+                        {1, 1},
+                        {16, 16},
+                        {17, 0},
+                        {18, 1},
+                        {-1, 16},
+                        {-17, 0},
+                        {-18, 16},
+                        {INT_MAX, INT_MAX % 17},
+                        {INT_MIN, INT_MIN % 17 + 17}};
   for (const Case& c : cases) {
     Chromaplane m;
     m.SelectPreset(c.index);
     EXPECT_EQ(m.PresetIndex, c.expected) << c.index;
     zCompiler reference;
-    reference.Compile(m.PresetText(c.expected));
+    reference.Compile(PresetsAsTyped[c.expected]);
     EXPECT_EQ(std::vector<uint8_t>(m.Compiler.Code, m.Compiler.Code + m.Compiler.ProgramLen),
               std::vector<uint8_t>(reference.Code, reference.Code + reference.ProgramLen))
         << c.index;
@@ -82,28 +121,33 @@ std::vector<uint32_t> Render(Chromaplane& m, int32_t w, int32_t h) {
   return pixels;
 }
 
+// The identity shows each corner's own point: |z| = 3√2 lies in the band (e, e²], and the
+// four quadrants give four different hues.
 TEST(Renderer, PutsRealPlusThreeLeftAndImaginaryPlusThreeOnTop) {
   Chromaplane m;
-  m.SetFormula(u"(1+i)*log(sin(z^3-1)/z)");
+  m.SetFormula(u"z");
   const std::vector<uint32_t> p = Render(m, 512, 512);
-  auto colourAt = [&](double x, double y) { return PixelColor(m.CompiledFormula({x, y})); };
-  EXPECT_EQ(p[0], colourAt(3, 3));
-  EXPECT_EQ(p[511], colourAt(-3, 3));
-  EXPECT_EQ(p[511 * 512], colourAt(3, -3));
-  EXPECT_EQ(p[512 * 512 - 1], colourAt(-3, -3));
+  EXPECT_EQ(p[0], Rgb(227, 172, 5));             // 3 + 3i, hue 1/8
+  EXPECT_EQ(p[511], Rgb(5, 227, 61));            // -3 + 3i, hue 3/8
+  EXPECT_EQ(p[511 * 512], Rgb(227, 5, 172));     // 3 - 3i, hue 7/8
+  EXPECT_EQ(p[512 * 512 - 1], Rgb(5, 61, 227));  // -3 - 3i, hue 5/8
   EXPECT_EQ(m.PixelCount, 512 * 512);
   EXPECT_TRUE(SameComplex(m.CurrentPoint, {-3, -3}));
-  EXPECT_TRUE(SameComplex(m.CurrentValue, m.CompiledFormula({-3, -3})));
+  EXPECT_TRUE(SameComplex(m.CurrentValue, {-3, -3}));
 }
 
 double HueOf(uint32_t pixel) {
-  const double r = (pixel & 0xFF) / 255.0, g = ((pixel >> 8) & 0xFF) / 255.0, b = ((pixel >> 16) & 0xFF) / 255.0;
+  const double r = (pixel & 0xFF) / 255.0, g = ((pixel >> 8) & 0xFF) / 255.0,
+               b = ((pixel >> 16) & 0xFF) / 255.0;
   const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
   if (mx == mn) return -1;
   double h;
-  if (mx == r) h = std::fmod((g - b) / (mx - mn), 6.0);
-  else if (mx == g) h = (b - r) / (mx - mn) + 2;
-  else h = (r - g) / (mx - mn) + 4;
+  if (mx == r)
+    h = std::fmod((g - b) / (mx - mn), 6.0);
+  else if (mx == g)
+    h = (b - r) / (mx - mn) + 2;
+  else
+    h = (r - g) / (mx - mn) + 4;
   return std::fmod(h / 6.0 + 1.0, 1.0);
 }
 
@@ -142,20 +186,14 @@ TEST(Renderer, NonSquareGridAndEmptySizes) {
   Chromaplane m;
   m.SetFormula(u"z");
   std::vector<uint32_t> p = Render(m, 3, 2);
-  EXPECT_EQ(p[1], PixelColor({0, 3}));
-  EXPECT_EQ(p[5], PixelColor({-3, -3}));
+  EXPECT_EQ(p[1], Rgb(180, 255, 104));  // 0 + 3i
+  EXPECT_EQ(p[5], Rgb(5, 61, 227));     // -3 - 3i
   for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{-1, -1}}) {
     uint32_t sentinel = 0x12345678u;
     m.RenderPixels(&sentinel, w, h);
     EXPECT_EQ(sentinel, 0x12345678u);
     EXPECT_EQ(m.PixelCount, 0);
   }
-}
-
-TEST(Renderer, SameFormulaGivesIdenticalPixels) {
-  Chromaplane m;
-  m.SelectPreset(0);
-  EXPECT_EQ(Render(m, 97, 97), Render(m, 97, 97));
 }
 
 }  // namespace

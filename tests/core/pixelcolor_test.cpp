@@ -1,13 +1,16 @@
+#include "model/pixelcolor.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "model/pixelcolor.h"
 #include "tests/core/testing.h"
 
 namespace {
 
-uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u + b * 65536 + g * 256 + r; }
+uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+  return 0xFF000000u + b * 65536 + g * 256 + r;
+}
 
 struct ColourCase {
   Complex w;
@@ -25,6 +28,7 @@ TEST_P(Colours, MapPhaseToHueAndModulusToBands) {
 
 const double E = 2.718281828459045;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, Colours,
     ::testing::Values(ColourCase{{0, 0}, Rgb(255, 251, 153)},    // phase of zero is 1 radian
@@ -48,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{{Inf, 0}, BlackPixel},
                       ColourCase{{-1, -Inf}, BlackPixel},
                       ColourCase{{1.5e308, 1.5e308}, BlackPixel}));  // finite, modulus overflows
+// clang-format on
 
 TEST(Colours, HueRunsCounterClockwiseFromRed) {
   struct Case {
@@ -55,14 +60,16 @@ TEST(Colours, HueRunsCounterClockwiseFromRed) {
     uint32_t expected;
   };
   // At a band edge (|w| = 1) s = 0.4 and v = 1, so each sextant's pure hue is easy to read.
+  // clang-format off
   const Case cases[] = {
       {0.0, Rgb(255, 153, 153)},                    // red
       {3.141592653589793 / 3, Rgb(255, 255, 153)},  // yellow
       {2 * 3.141592653589793 / 3, Rgb(153, 255, 153)},   // green
       {3.141592653589793, Rgb(153, 255, 255)},      // cyan
       {-2 * 3.141592653589793 / 3, Rgb(153, 153, 255)},  // blue
-      {-3.141592653589793 / 3, Rgb(255, 153, 255)}, // magenta
+      {-3.141592653589793 / 3, Rgb(255, 153, 255)},  // magenta
   };
+  // clang-format on
   for (const Case& c : cases) {
     const uint32_t got = PixelColor({std::cos(c.angle), std::sin(c.angle)});
     // Rounding of cos/sin may move a channel by one step; the pure hue shows in the others.
@@ -74,7 +81,8 @@ TEST(Colours, HueRunsCounterClockwiseFromRed) {
 }
 
 TEST(HsvToRgb, TreatsHueOneAsZeroAndLimitsChannelsTo255) {
-  EXPECT_EQ(HsvToRgb(1.0, 0.4, 1.0), HsvToRgb(0.0, 0.4, 1.0));
+  EXPECT_EQ(HsvToRgb(1.0, 0.4, 1.0), Rgb(255, 153, 153));
+  EXPECT_EQ(HsvToRgb(0.0, 0.4, 1.0), Rgb(255, 153, 153));
   EXPECT_EQ(HsvToRgb(0.0, 0.0, 1.0), Rgb(255, 255, 255));
   EXPECT_EQ(HsvToRgb(0.0, 1.0, 0.0), Rgb(0, 0, 0));
   EXPECT_EQ(HsvToRgb(0.5, 1.0, 0.5), Rgb(0, 128, 128));
