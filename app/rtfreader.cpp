@@ -1,15 +1,14 @@
 #include "app/rtfreader.h"
 
-#include <cctype>
-#include <cstring>
-#include <map>
-#include <vector>
-
 #include <QColor>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -21,18 +20,44 @@ struct GroupState {
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;
-  int ColorIndex = 0;      // 0: the automatic colour
-  int HalfPoints = 24;     // RTF's default size, 12 pt
+  int ColorIndex = 0;   // 0: the automatic colour
+  int HalfPoints = 24;  // RTF's default size, 12 pt
   int Font = 0;
   Qt::Alignment Align = Qt::AlignLeft;
-  int UnicodeSkip = 1;     // \ucN: fallback characters that follow each \uN
+  int UnicodeSkip = 1;  // \ucN: fallback characters that follow each \uN
 };
 
-// Groups whose content is never shown.
-constexpr const char* SkippedDestinations[] = {
-    "fldinst", "pict", "info", "stylesheet", "header", "footer", "headerl", "headerr",
-    "footerl", "footerr", "object", "listtable", "listoverridetable", "rsidtbl", "generator",
-    "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "filetbl"};
+// Control words that open a destination, in any group: the two tables and the groups whose
+// content is never shown.
+struct DestinationWord {
+  const char* Word;
+  Destination Dest;
+};
+constexpr DestinationWord DestinationWords[] = {
+    {"fonttbl", Destination::FontTable},
+    {"colortbl", Destination::ColorTable},
+    {"fldinst", Destination::Skip},
+    {"pict", Destination::Skip},
+    {"info", Destination::Skip},
+    {"stylesheet", Destination::Skip},
+    {"header", Destination::Skip},
+    {"footer", Destination::Skip},
+    {"headerl", Destination::Skip},
+    {"headerr", Destination::Skip},
+    {"footerl", Destination::Skip},
+    {"footerr", Destination::Skip},
+    {"object", Destination::Skip},
+    {"listtable", Destination::Skip},
+    {"listoverridetable", Destination::Skip},
+    {"rsidtbl", Destination::Skip},
+    {"generator", Destination::Skip},
+    {"themedata", Destination::Skip},
+    {"colorschememapping", Destination::Skip},
+    {"latentstyles", Destination::Skip},
+    {"datastore", Destination::Skip},
+    {"xmlnstbl", Destination::Skip},
+    {"filetbl", Destination::Skip},
+};
 
 // Windows-1252 at 0x80..0x9F; the rest of the code page equals Latin-1.
 constexpr char16_t Cp1252High[32] = {
@@ -45,10 +70,12 @@ struct NamedCharacter {
   const char* Word;
   char16_t Character;
 };
+// clang-format off
 constexpr NamedCharacter NamedCharacters[] = {
     {"line", 0x2028},  {"tab", u'\t'},       {"emdash", 0x2014},    {"endash", 0x2013},
     {"bullet", 0x2022}, {"lquote", 0x2018},  {"rquote", 0x2019},    {"ldblquote", 0x201C},
     {"rdblquote", 0x201D}};
+// clang-format on
 
 QChar AnsiCharacter(unsigned char byte) {
   if (byte >= 0x80 && byte < 0xA0) return QChar(Cp1252High[byte - 0x80]);
@@ -64,8 +91,7 @@ int HexValue(char c) {
 
 class Reader {
  public:
-  Reader(const QByteArray& rtf, QTextDocument* document)
-      : Rtf(rtf), Cursor(document) {}
+  Reader(const QByteArray& rtf, QTextDocument* document) : Rtf(rtf), Cursor(document) {}
 
   bool Run(QString* error) {
     while (Pos < Rtf.size()) {
@@ -81,7 +107,8 @@ class Reader {
         Text(AnsiCharacter(static_cast<unsigned char>(c)));
       }
     }
-    if (error) *error = QStringLiteral("The RTF text ends inside a group: a closing brace is missing.");
+    if (error)
+      *error = QStringLiteral("The RTF text ends inside a group: a closing brace is missing.");
     return false;
   }
 
@@ -102,9 +129,11 @@ class Reader {
       return;
     }
     QByteArray word;
-    while (Pos < Rtf.size() && std::isalpha(static_cast<unsigned char>(Rtf[Pos]))) word += Rtf[Pos++];
+    while (Pos < Rtf.size() && std::isalpha(static_cast<unsigned char>(Rtf[Pos])))
+      word += Rtf[Pos++];
     bool negative = false;
-    if (Pos + 1 < Rtf.size() && Rtf[Pos] == '-' && std::isdigit(static_cast<unsigned char>(Rtf[Pos + 1]))) {
+    if (Pos + 1 < Rtf.size() && Rtf[Pos] == '-' &&
+        std::isdigit(static_cast<unsigned char>(Rtf[Pos + 1]))) {
       negative = true;
       ++Pos;
     }
@@ -121,7 +150,9 @@ class Reader {
 
   void ControlSymbol(char c) {
     switch (c) {
-      case '\\': case '{': case '}': Text(QChar(c)); break;
+      case '\\':
+      case '{':
+      case '}': Text(QChar(c)); break;
       case '\'': {
         const int high = Pos < Rtf.size() ? HexValue(Rtf[Pos]) : -1;
         const int low = Pos + 1 < Rtf.size() ? HexValue(Rtf[Pos + 1]) : -1;
@@ -133,57 +164,37 @@ class Reader {
       case '~': Text(QChar(0x00A0)); break;
       case '_': Text(QChar(0x2011)); break;
       case '*': State.Dest = Destination::Skip; break;
-      case '\n': case '\r': ControlWord("par", false, 0); break;
+      case '\n':
+      case '\r': ControlWord("par", false, 0); break;
       default: break;  // \- (optional hyphen), \| and the like show nothing
     }
   }
 
-  void ControlWord(const QByteArray& word, bool hasParam, int param) {
-    for (const char* skipped : SkippedDestinations) {
-      if (word == skipped) {
-        State.Dest = Destination::Skip;
-        return;
-      }
-    }
-    if (word == "fonttbl") { State.Dest = Destination::FontTable; return; }
-    if (word == "colortbl") { State.Dest = Destination::ColorTable; return; }
-    switch (State.Dest) {
-      case Destination::Skip: return;
-      case Destination::FontTable:
-        if (word == "f") FontBeingNamed = param;
-        return;
-      case Destination::ColorTable:
-        if (word == "red") { Red = param; ColorSet = true; }
-        if (word == "green") { Green = param; ColorSet = true; }
-        if (word == "blue") { Blue = param; ColorSet = true; }
-        return;
-      case Destination::Text: break;
-    }
-    const bool on = !hasParam || param != 0;
-    if (word == "par") EndParagraph();
-    else if (word == "pard") State.Align = Qt::AlignLeft;
-    else if (word == "ql") State.Align = Qt::AlignLeft;
-    else if (word == "qc") State.Align = Qt::AlignHCenter;
-    else if (word == "qr") State.Align = Qt::AlignRight;
-    else if (word == "qj") State.Align = Qt::AlignJustify;
-    else if (word == "plain") ResetCharacterProperties();
-    else if (word == "b") State.Bold = on;
-    else if (word == "i") State.Italic = on;
-    else if (word == "ul") State.Underline = on;
-    else if (word == "ulnone") State.Underline = false;
-    else if (word == "cf") State.ColorIndex = param;
-    else if (word == "fs") State.HalfPoints = hasParam && param > 0 ? param : 24;
-    else if (word == "f") State.Font = param;
-    else if (word == "deff") { DefaultFont = param; State.Font = param; }
-    else if (word == "uc") State.UnicodeSkip = param > 0 ? param : 0;
-    else if (word == "u") {
-      Insert(QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param)));
-      PendingSkip = State.UnicodeSkip;
-    } else {
-      for (const NamedCharacter& named : NamedCharacters) {
-        if (word == named.Word) Insert(QChar(named.Character));
-      }
-    }
+  // A control word's parameter: whether one was written, and its value (0 when not).
+  struct Param {
+    bool Given;
+    int Value;
+    // A property word without a parameter switches on; a trailing 0 switches off.
+    bool On() const { return !Given || Value != 0; }
+  };
+  using Action = void (*)(Reader&, Param);
+  struct ActionWord {
+    const char* Word;
+    Action Apply;
+  };
+  struct ColorWord {
+    const char* Word;
+    int Reader::*Channel;
+  };
+  static const ActionWord TextWords[];
+  static const ColorWord ColorWords[];
+
+  // Acts on a control word by the tables below; unknown words are ignored.
+  void ControlWord(const QByteArray& word, bool hasParam, int param);
+
+  void UnicodeCharacter(int code) {
+    Insert(QChar(static_cast<char16_t>(code < 0 ? code + 65536 : code)));
+    PendingSkip = State.UnicodeSkip;
   }
 
   void ResetCharacterProperties() {
@@ -286,6 +297,67 @@ class Reader {
   int Blue = 0;
   bool ColorSet = false;
 };
+
+// What each control word does in running text; words not listed here nor among the named
+// characters are ignored.
+// clang-format off
+const Reader::ActionWord Reader::TextWords[] = {
+    {"par",    [](Reader& r, Param) { r.EndParagraph(); }},
+    {"pard",   [](Reader& r, Param) { r.State.Align = Qt::AlignLeft; }},
+    {"ql",     [](Reader& r, Param) { r.State.Align = Qt::AlignLeft; }},
+    {"qc",     [](Reader& r, Param) { r.State.Align = Qt::AlignHCenter; }},
+    {"qr",     [](Reader& r, Param) { r.State.Align = Qt::AlignRight; }},
+    {"qj",     [](Reader& r, Param) { r.State.Align = Qt::AlignJustify; }},
+    {"plain",  [](Reader& r, Param) { r.ResetCharacterProperties(); }},
+    {"b",      [](Reader& r, Param p) { r.State.Bold = p.On(); }},
+    {"i",      [](Reader& r, Param p) { r.State.Italic = p.On(); }},
+    {"ul",     [](Reader& r, Param p) { r.State.Underline = p.On(); }},
+    {"ulnone", [](Reader& r, Param) { r.State.Underline = false; }},
+    {"cf",     [](Reader& r, Param p) { r.State.ColorIndex = p.Value; }},
+    {"fs",     [](Reader& r, Param p) { r.State.HalfPoints = p.Given && p.Value > 0 ? p.Value : 24; }},
+    {"f",      [](Reader& r, Param p) { r.State.Font = p.Value; }},
+    {"deff",   [](Reader& r, Param p) { r.DefaultFont = r.State.Font = p.Value; }},
+    {"uc",     [](Reader& r, Param p) { r.State.UnicodeSkip = p.Value > 0 ? p.Value : 0; }},
+    {"u",      [](Reader& r, Param p) { r.UnicodeCharacter(p.Value); }},
+};
+
+// The colour table's channels: each sets one channel of the colour that the next ';' ends.
+const Reader::ColorWord Reader::ColorWords[] = {
+    {"red", &Reader::Red}, {"green", &Reader::Green}, {"blue", &Reader::Blue}};
+// clang-format on
+
+void Reader::ControlWord(const QByteArray& word, bool hasParam, int param) {
+  for (const DestinationWord& destination : DestinationWords) {
+    if (word == destination.Word) {
+      State.Dest = destination.Dest;
+      return;
+    }
+  }
+  switch (State.Dest) {
+    case Destination::Skip: return;
+    case Destination::FontTable:
+      if (word == "f") FontBeingNamed = param;
+      return;
+    case Destination::ColorTable:
+      for (const ColorWord& color : ColorWords) {
+        if (word == color.Word) {
+          this->*color.Channel = param;
+          ColorSet = true;
+        }
+      }
+      return;
+    case Destination::Text: break;
+  }
+  for (const ActionWord& action : TextWords) {
+    if (word == action.Word) {
+      action.Apply(*this, Param{hasParam, param});
+      return;
+    }
+  }
+  for (const NamedCharacter& named : NamedCharacters) {
+    if (word == named.Word) Insert(QChar(named.Character));
+  }
+}
 
 }  // namespace
 

@@ -31,6 +31,14 @@ class TfrmAbout : public QDialog {
   void Image1Click();
   // Hides the box.
   void btnOKClick();
+
+ private:
+  // The constructor's steps, in the order it takes them.
+  void SetUpWindow();
+  void SetUpPictures();
+  void SetUpTagline();
+  void LoadAboutText();
+  void SetUpOkButton();
 };
 
 // The one about box, created at start-up after the main window.
