@@ -1,12 +1,11 @@
 // Runs under LC_ALL=de_DE.UTF-8 (set by the test's environment): formula numbers must read the
 // same as under any other locale.
-#include <QtTest>
-
-#include <clocale>
-#include <string>
-
 #include <QLineEdit>
 #include <QListWidget>
+#include <QtTest>
+#include <clocale>
+#include <cstdio>
+#include <string>
 
 #include "app/chromaplaneapplication.h"
 #include "app/tform1.h"
@@ -30,18 +29,26 @@ class LocaleTest : public QObject {
 };
 
 void LocaleTest::initTestCase() {
-  if (DecimalPointAtStart != ",") {
-    QSKIP("the locale de_DE.UTF-8 is not available here, so there is no decimal comma to test");
-  }
+  if (DecimalPointAtStart == ",") return;
+  const QByteArray why = "the locale de_DE.UTF-8 gives the decimal point \"" +
+                         QByteArray::fromStdString(DecimalPointAtStart) +
+                         "\", not a comma, so formulas cannot be read under a decimal comma here";
+  // Where the build generated the locale it must work; elsewhere the skip says why, loudly.
+  if (qEnvironmentVariableIsSet("CHROMAPLANE_LOCALE_REQUIRED")) QFAIL(why.constData());
+  std::fprintf(stderr, "WARNING: the decimal-comma test is skipped: %s\n", why.constData());
+  QSKIP(why.constData());
 }
 
 void LocaleTest::decimalPointsReadAsPoints_data() {
   QTest::addColumn<QString>("formula");
   QTest::addColumn<QString>("sameWithoutPoints");
   QTest::addColumn<int>("preset");  // chosen from the list instead of typed; -1: typed
-  QTest::newRow("typed 0.75") << "0.75" << "3/4" << -1;
-  QTest::newRow("typed z*0.5+1.25") << "z*0.5+1.25" << "z/2+5/4" << -1;
-  QTest::newRow("the preset with 0.75 and 0.2") << "(z^2)-0.75-(0.2*i)" << "(z^2)-3/4-(1/5*i)" << 16;
+  QTest::newRow("typed 0.75") << "0.75"
+                              << "3/4" << -1;
+  QTest::newRow("typed z*0.5+1.25") << "z*0.5+1.25"
+                                    << "z/2+5/4" << -1;
+  QTest::newRow("the preset with 0.75 and 0.2") << "(z^2)-0.75-(0.2*i)"
+                                                << "(z^2)-3/4-(1/5*i)" << 16;
 }
 
 void LocaleTest::decimalPointsReadAsPoints() {

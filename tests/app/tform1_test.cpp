@@ -1,4 +1,4 @@
-#include <QtTest>
+#include "app/tform1.h"
 
 #include <unistd.h>
 
@@ -13,14 +13,14 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtTest>
 
 #include "app/chromaplaneapplication.h"
 #include "app/tfrmabout.h"
-#include "app/tform1.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
-#include "model/pictureimage.h"
 #include "modalanswers.h"
+#include "model/pictureimage.h"
 #include "reference.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
@@ -30,6 +30,27 @@ namespace {
 const QString StartFormula = "(1+i)*log(sin(z^3-1)/z)";
 const QRegularExpression RenderTime("^Render time: \\d+ ms$");
 const QString Saved = "Image saved to file \"Chromaplane.png\"";
+
+// The list's lines, top to bottom, as typed into the program.
+const QStringList PresetsAsTyped = {
+    "acos((1+i)*log(sin(z^3-1)/z))",
+    "(1+i)*log(sin(z^3-1)/z)",
+    "(1+i)*sin(z)",
+    "z + z^2/sin(z^4-1)",
+    "log(sin(z))",
+    "cos(z)/(sin(z^4-1)",
+    "(z^2-1) * (z-2-i)^2 / (z^2+2*i)",
+    "sin(z)*c(1,2)",
+    "sin(1/z)",
+    "sin(z)*sin(1/z)",
+    "1/sin(1/sin(z))",
+    "z",
+    "(z^2+1)/(z^2-1)",
+    "(z^2+1)/z",
+    "(z+3)*(z+1)^2",
+    "(z/2)^2*(z+1-2i)*(z+2+2i)/z^3",
+    "(z^2)-0.75-(0.2*i)",
+};
 
 QByteArray SlotBytes(const TGLTexture& texture) {
   const uint8_t* data = texture.SlotData(0);
@@ -136,10 +157,9 @@ void TForm1Test::EnterFormula(const QString& text) {
 void TForm1Test::startsWithThePresetRenderedAndNoLineSelected() {
   QCOMPARE(Form->windowTitle(), QString("Chromaplane"));
   QCOMPARE(Form->eForm->text(), StartFormula);
-  QCOMPARE(Form->lbFormulas->count(), 17);
-  for (int i = 0; i < 17; ++i) {
-    QCOMPARE(Form->lbFormulas->item(i)->text(), QString::fromStdU16String(Form->Model->PresetText(i)));
-  }
+  QStringList lines;
+  for (int i = 0; i < Form->lbFormulas->count(); ++i) lines << Form->lbFormulas->item(i)->text();
+  QCOMPARE(lines, PresetsAsTyped);
   QVERIFY(Form->lbFormulas->selectedItems().isEmpty());
   QCOMPARE(Form->Model->PresetIndex, 1);
   QVERIFY(Form->Animating);
@@ -170,8 +190,8 @@ void TForm1Test::layoutIsFixedToThePixel() {
   QFETCH(QString, control);
   QFETCH(QRect, geometry);
   const std::map<QString, QWidget*> controls = {
-      {"sbSave", Form->sbSave}, {"lbFormulas", Form->lbFormulas}, {"eForm", Form->eForm},
-      {"Panel1", Form->Panel1}, {"Image1", Form->Image1},         {"OpenGL", Form->OpenGL},
+      {"sbSave", Form->sbSave},        {"lbFormulas", Form->lbFormulas}, {"eForm", Form->eForm},
+      {"Panel1", Form->Panel1},        {"Image1", Form->Image1},         {"OpenGL", Form->OpenGL},
       {"StatusBar1", Form->StatusBar1}};
   QCOMPARE(controls.at(control)->geometry(), geometry);
   QCOMPARE(Form->size(), QSize(512, 667));
@@ -216,7 +236,8 @@ void TForm1Test::presetChoicePutsItsTextInTheBoxAndRenders() {
   list->scrollToItem(list->item(11));
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
   Form->StatusBar1->clearMessage();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(11)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(11)).center());
   QCOMPARE(rendered.count(), 1);
   QCOMPARE(Form->eForm->text(), QString("z"));
   QCOMPARE(Form->Model->PresetIndex, 11);
@@ -234,13 +255,15 @@ void TForm1Test::arrowKeysRenderOncePerStep() {
   QCOMPARE(Form->eForm->text(), QString("1/sin(1/sin(z))"));
   list->setFocus();
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
-  const struct { Qt::Key key; int row; } steps[] = {
-      {Qt::Key_Down, 11}, {Qt::Key_Down, 12}, {Qt::Key_Up, 11}, {Qt::Key_Home, 0}};
+  const struct {
+    Qt::Key key;
+    int row;
+  } steps[] = {{Qt::Key_Down, 11}, {Qt::Key_Down, 12}, {Qt::Key_Up, 11}, {Qt::Key_Home, 0}};
   int count = 0;
   for (const auto& step : steps) {
     QTest::keyClick(list, step.key);
     QCOMPARE(rendered.count(), ++count);
-    const QString preset = QString::fromStdU16String(Form->Model->PresetText(step.row));
+    const QString preset = PresetsAsTyped[step.row];
     QCOMPARE(Form->Model->PresetIndex, step.row);
     QCOMPARE(Form->eForm->text(), preset);
     QCOMPARE(Form->Image1->Picture(), Reference(preset, 512));
@@ -277,7 +300,7 @@ void TForm1Test::busyGuardDropsARenderRequestedDuringARender() {
   // The status text is set while the render still runs: ask for another render there.
   std::vector<bool> nested;
   connect(Form->StatusBar1, &QStatusBar::messageChanged, Form.get(), [&](const QString& text) {
-    if (text.startsWith("Render time")) nested.push_back(Form->RenderPicture(16));
+    if (RenderTime.match(text).hasMatch()) nested.push_back(Form->RenderPicture(16));
   });
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
   Form->StatusBar1->clearMessage();
@@ -303,15 +326,10 @@ void TForm1Test::badWidthLeavesTheGuardClear() {
 }
 
 void TForm1Test::compileErrorIsShownBesideTheRenderTime() {
-  zCompiler compiler;
-  QVERIFY(compiler.Compile(u"sin(w)"));
-  const QString message = QString::fromStdU16String(compiler.ErrorMessage);
-  QVERIFY(!message.isEmpty());
-
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
   EnterFormula("sin(w)");
   QCOMPARE(rendered.count(), 1);  // rendered from what was compiled, as always
-  QCOMPARE(Form->StatusError->text(), message);
+  QCOMPARE(Form->StatusError->text(), QString("unknown symbol:W"));
   QVERIFY(Form->StatusError->isVisible());
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
   QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -342,7 +360,8 @@ void TForm1Test::togglesBetweenAnimationAndPicture() {
     } else if (how == "ctrl+i list") {
       QTest::keyClick(Form->lbFormulas, Qt::Key_I, Qt::ControlModifier);
     } else {
-      QTest::sendKeyEvent(QTest::Click, Form->eForm, Qt::Key_unknown, QString("\t"), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Click, Form->eForm, Qt::Key_unknown, QString("\t"),
+                          Qt::NoModifier);
     }
   };
   toggle();
@@ -378,7 +397,8 @@ void TForm1Test::fixedPictureIsShownUnscaledFromTheTopLeft() {
   QVERIFY(Form->RenderPicture(700));
   QTRY_VERIFY(Form->Image1->isVisible());
   const QImage shown = Form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB888);
-  const QImage expected = Reference(StartFormula, 700).copy(0, 0, 512, 512).convertToFormat(QImage::Format_RGB888);
+  const QImage expected =
+      Reference(StartFormula, 700).copy(0, 0, 512, 512).convertToFormat(QImage::Format_RGB888);
   QCOMPARE(shown.size(), QSize(512, 512));
   QCOMPARE(shown, expected);
 }
@@ -406,7 +426,8 @@ void TForm1Test::saves_data() {
   const QStringList bad = {"wrong number format, 1024 assigned"};
   auto outside = [](int w) {
     return QStringList{QString("The width must be from 1 to 16384 pixels; %1 is outside, so "
-                               "nothing was saved.").arg(w)};
+                               "nothing was saved.")
+                           .arg(w)};
   };
   QTest::newRow("cancel") << true << "512" << none << 0;
   QTest::newRow("the default 0 means cancel") << false << "0" << none << 0;
@@ -431,7 +452,8 @@ void TForm1Test::saves() {
   const QString statusBefore = Form->StatusBar1->currentMessage();
   const QImage pictureBefore = Form->Image1->Picture();
 
-  std::vector<ModalAnswers::Answer> answers = {cancel ? ModalAnswers::CancelInput() : ModalAnswers::Input(text)};
+  std::vector<ModalAnswers::Answer> answers = {cancel ? ModalAnswers::CancelInput()
+                                                      : ModalAnswers::Input(text)};
   for (int i = 0; i < messages.size(); ++i) answers.push_back(ModalAnswers::Ok());
   ModalAnswers modal(answers);
   std::vector<Qt::CursorShape> cursorsWhileRendering;
@@ -442,7 +464,7 @@ void TForm1Test::saves() {
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QCOMPARE(cursorsWhileRendering, width == 0 ? std::vector<Qt::CursorShape>{}
-                                              : std::vector<Qt::CursorShape>{Qt::WaitCursor});
+                                             : std::vector<Qt::CursorShape>{Qt::WaitCursor});
   QCOMPARE(modal.Unexpected, 0);
   QCOMPARE(modal.Answered, int(answers.size()));
   QCOMPARE(modal.Texts, QStringList{"width in pixels"} + messages);
@@ -464,7 +486,8 @@ void TForm1Test::saves() {
   QVERIFY(saved.loadFromData(bytes, "PNG"));
   QCOMPARE(saved.size(), QSize(width, width));
   QCOMPARE(Form->Image1->Picture().size(), QSize(width, width));
-  QCOMPARE(saved.convertToFormat(QImage::Format_RGB888), Form->Image1->Picture().convertToFormat(QImage::Format_RGB888));
+  QCOMPARE(saved.convertToFormat(QImage::Format_RGB888),
+           Form->Image1->Picture().convertToFormat(QImage::Format_RGB888));
   if (width <= 1024) QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, width));
 }
 
@@ -483,7 +506,8 @@ void TForm1Test::savingTwiceReplacesTheFile() {
   QImage second;
   QVERIFY(second.load("Chromaplane.png", "PNG"));
   QVERIFY(FileBytes("Chromaplane.png") != first);
-  QCOMPARE(second.convertToFormat(QImage::Format_RGB888), Reference("z", 64).convertToFormat(QImage::Format_RGB888));
+  QCOMPARE(second.convertToFormat(QImage::Format_RGB888),
+           Reference("z", 64).convertToFormat(QImage::Format_RGB888));
   const QStringList leftovers = QDir().entryList(QDir::Files | QDir::Hidden);
   QCOMPARE(leftovers, QStringList{"Chromaplane.png"});
 }
@@ -542,13 +566,20 @@ void TForm1Test::longSaveShowsProgressAndCancelKeepsEverything() {
 
 void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime_data() {
   QTest::addColumn<QString>("how");
-  QTest::newRow("the name is taken by a folder") << "folder";
-  QTest::newRow("the working folder is gone") << "gone";
-  QTest::newRow("the folder is read-only") << "read-only";
+  QTest::addColumn<QString>("message");
+  QTest::newRow("the name is taken by a folder")
+      << "folder"
+      << "Cannot write \"Chromaplane.png\": Filename refers to a directory";
+  QTest::newRow("the working folder is gone")
+      << "gone"
+      << "Cannot write \"Chromaplane.png\": Operation not permitted";
+  QTest::newRow("the folder is read-only") << "read-only"
+                                           << "Cannot write \"Chromaplane.png\": Permission denied";
 }
 
 void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
   QFETCH(QString, how);
+  QFETCH(QString, message);
   QTemporaryDir dir(WorkDir.filePath("failXXXXXX"));
   QVERIFY(dir.isValid());
   QVERIFY(QDir::setCurrent(dir.path()));
@@ -571,10 +602,10 @@ void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
 
   ModalAnswers modal({ModalAnswers::Input("64"), ModalAnswers::Ok()});
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
-  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(dir.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QCOMPARE(modal.Answered, 2);
-  QCOMPARE(modal.Texts.size(), 2);
-  QVERIFY2(modal.Texts[1].contains("Chromaplane.png"), qPrintable(modal.Texts[1]));
+  QCOMPARE(modal.Texts, (QStringList{"width in pixels", message}));
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
   QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, 64));
   if (how == "folder") {
@@ -638,7 +669,8 @@ void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
   command();
   QTRY_VERIFY(About->isVisible());
   int boxes = 0;
-  for (QWidget* w : QApplication::topLevelWidgets()) boxes += qobject_cast<TfrmAbout*>(w) && w->isVisible();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    boxes += qobject_cast<TfrmAbout*>(w) && w->isVisible();
   QCOMPARE(boxes, 1);
 
   // The main window still takes input.

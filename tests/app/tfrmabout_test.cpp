@@ -1,13 +1,13 @@
-#include <QtTest>
+#include "app/tfrmabout.h"
 
 #include <QDesktopServices>
 #include <QLabel>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QtTest>
 
 #include "app/chromaplaneapplication.h"
-#include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "documentdump.h"
 
@@ -81,8 +81,11 @@ void TfrmAboutTest::textHasTheUsageLinesWithTheirStyles() {
       "L: [Usage]{u 9 " + blue + "} [:]{9 " + blue + "}",
       "L: {9 " + blue + "}",
       "L: [* Select a predefined formula from the list or]{9 " + blue + "}",
-      "L: [* Modify any formula or build a new one, use 'z' as te complex variable, press <enter> to evaluate]{9 " + blue + "}",
-      "L: [* Predefined functions are: ]{9 " + blue + "} [sin, cos, tan , exp, log, acos, asin, atan ]{b 9 " + blue + "}",
+      "L: [* Modify any formula or build a new one, use 'z' as te complex variable, press <enter> "
+      "to evaluate]{9 " +
+          blue + "}",
+      "L: [* Predefined functions are: ]{9 " + blue +
+          "} [sin, cos, tan , exp, log, acos, asin, atan ]{b 9 " + blue + "}",
       "L: [* Operators: ]{9 " + blue + "} [() * / - + ^]{b 9 " + blue + "}",
       "L: [* examples: ]{9 " + blue + "}",
       "L: {9 " + blue + "}",
@@ -95,7 +98,7 @@ void TfrmAboutTest::textHasTheUsageLinesWithTheirStyles() {
       "L: {8}",
       "L: [enjoy!]{8 #ff0000}",
       "L: {8}",
-      "L: [" + QString(TfrmAbout::WebPage) + "]{u 8 " + blue + "}",
+      "L: [https://chromaplane.example.org]{u 8 " + blue + "}",
       "L: {8}",
   };
   const QStringList lines = DumpDocument(*About->RichEdit1->document()).split('\n');
@@ -105,13 +108,19 @@ void TfrmAboutTest::textHasTheUsageLinesWithTheirStyles() {
 
 void TfrmAboutTest::textEndsWithTheBackgroundPassage() {
   const QStringList lines = DumpDocument(*About->RichEdit1->document()).split('\n');
-  const QStringList rest = lines.mid(21);
-  QVERIFY(rest.size() >= 2);
-  QVERIFY(rest.first().contains("domain colouring"));
-  QVERIFY(rest.join('\n').contains(QString::fromUtf8("Source: Elias Wegert, Visual Complex Functions")));
-  QVERIFY(rest.join('\n').contains(QString::fromUtf8("Birkhäuser")));
-  for (const QString& line : rest) QVERIFY2(line.contains("{8}") , qPrintable(line));
-  QCOMPARE(rest.last(), QString("L: {8}"));
+  const QStringList expected = {
+      "L: [Colouring a function of a complex variable by the phase of its value, so that the hue "
+      "turns once around the colour wheel wherever the value circles zero once, is known as domain "
+      "colouring. Zeros and poles show as the points where all the hues meet, turning one way "
+      "round a zero and the other way round a pole. The pictures became common in the 1990s, when "
+      "fast colour screens let anyone draw them, and Frank Farris gave the method its name; the "
+      "rings of paler and deeper colour at the powers of e add the modulus to the phase.]{8}",
+      "L: {8}",
+      QString::fromUtf8("L: [Source: Elias Wegert, Visual Complex Functions: An Introduction with "
+                        "Phase Portraits, Birkh\u00e4user, Basel 2012.]{8}"),
+      "L: {8}",
+  };
+  QCOMPARE(lines.mid(21).join('\n'), expected.join('\n'));
 }
 
 void TfrmAboutTest::textIsSetInTahoma() {
@@ -127,7 +136,8 @@ void TfrmAboutTest::textIsReadOnlyAndTheLinkIsNoLink() {
   QVERIFY(About->RichEdit1->isReadOnly());
   const QTextDocument* document = About->RichEdit1->document();
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it) QVERIFY(!it.fragment().charFormat().isAnchor());
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      QVERIFY(!it.fragment().charFormat().isAnchor());
   }
 }
 
@@ -154,11 +164,13 @@ void TfrmAboutTest::hides() {
       QTest::keyClick(About->RichEdit1, Qt::Key_Return);
       break;
   }
+  const QString text = About->RichEdit1->toPlainText();
   QTRY_VERIFY(!About->isVisible());
   // The same box, with the same text, comes back.
   About->show();
   QVERIFY(QTest::qWaitForWindowExposed(About.get()));
-  QVERIFY(About->RichEdit1->toPlainText().startsWith("Chromaplane\n"));
+  QCOMPARE(About->RichEdit1->toPlainText(), text);
+  QCOMPARE(About->RichEdit1->document()->firstBlock().text(), QString("Chromaplane"));
 }
 
 void TfrmAboutTest::picturesOpenTheWebPage_data() {
