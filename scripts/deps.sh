@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whichever of the packages that Chromaplane needs are missing.
-# Sourced by run.sh and test.sh; every package comes from Debian 12.
+# Run by run.sh and test.sh (bash scripts/deps.sh); every package comes from Debian 12.
 set -euo pipefail
 
 chromaplane_packages=(
