@@ -9,8 +9,9 @@ static void InitResources() { Q_INIT_RESOURCE(app); }
 
 ChromaplaneApplication::ChromaplaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
   InitResources();
+  // No display name: Qt would append it to every window title that lacks it, and the about box
+  // and the input box carry their own titles alone.
   setApplicationName(QStringLiteral("Chromaplane"));
-  setApplicationDisplayName(QStringLiteral("Chromaplane"));
   setDesktopFileName(QStringLiteral("chromaplane"));
   setWindowIcon(QIcon(QStringLiteral(":/images/chromaplane.png")));
 }

@@ -85,6 +85,11 @@ struct AnimationPause {
   bool WasActive;
 };
 
+// The status bar keeps this much room left of the compiler's message for the render time: the
+// longest time there can be, plus the status bar's own margins around its text.
+constexpr const char* LongestRenderTime = "Render time: 2147483647 ms";
+constexpr int StatusTextMargins = 24;
+
 // The message box of the save dialog: no owner, no icon, no title, one OK button.
 void PlainMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
@@ -172,6 +177,11 @@ void TForm1::SetUpStatusBar() {
   StatusBar1->setGeometry(0, 648, 512, 19);
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->addPermanentWidget(StatusError);
+  // A long message is cut short with an ellipsis (the whole of it is the tooltip), so that it
+  // never pushes the render time out of sight.
+  StatusError->setMaximumWidth(
+      StatusBar1->width() - StatusTextMargins -
+      StatusBar1->fontMetrics().horizontalAdvance(QString::fromLatin1(LongestRenderTime)));
   // The status bar is laid out after the panel and overlaps its last rows, so it stays on top.
   StatusBar1->raise();
 }
@@ -372,8 +382,11 @@ void TForm1::AboutClick() {
 }
 
 void TForm1::ShowCompileResult() {
-  StatusError->setText(Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage)
-                                             : QString());
+  const QString message =
+      Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage) : QString();
+  StatusError->setToolTip(message);
+  StatusError->setText(
+      StatusError->fontMetrics().elidedText(message, Qt::ElideRight, StatusError->maximumWidth()));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

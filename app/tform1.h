@@ -50,7 +50,9 @@ class TForm1 : public QWidget {
   int32_t PixelsWidth = 0;
   bool Animating = true;
 
-  // Right of the render time: why the last formula did not compile; empty after a clean one.
+  // Right of the render time: why the last formula did not compile, cut short with an ellipsis
+  // where it would not fit beside the longest render time (the whole message is its tooltip);
+  // empty after a clean one.
   QLabel* StatusError;
   // The window's own menu (right click outside the controls): a separator and the about item.
   QMenu* SystemMenu;

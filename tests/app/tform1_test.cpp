@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -98,6 +99,8 @@ class TForm1Test : public QObject {
   void busyGuardDropsARenderRequestedDuringARender();
   void badWidthLeavesTheGuardClear();
   void compileErrorIsShownBesideTheRenderTime();
+  void longCompilerMessageIsCutShortAndTheRenderTimeStaysInSight();
+  void windowTitlesAreExactlyTheirOwn();
   void togglesBetweenAnimationAndPicture_data();
   void togglesBetweenAnimationAndPicture();
   void returningToTheAnimationUploadsTheLatestPicture();
@@ -336,6 +339,80 @@ void TForm1Test::compileErrorIsShownBesideTheRenderTime() {
 
   EnterFormula("sin(z)");
   QCOMPARE(Form->StatusError->text(), QString());
+}
+
+void TForm1Test::longCompilerMessageIsCutShortAndTheRenderTimeStaysInSight() {
+  const QString name(3000, QChar('q'));
+  const QString message = "unknown symbol:" + QString(3000, QChar('Q'));
+  EnterFormula(name);
+  QCOMPARE(Form->StatusError->toolTip(), message);
+  const QString shown = Form->StatusError->text();
+  QVERIFY2(shown.startsWith("unknown symbol:Q") && shown.endsWith(QChar(0x2026)),
+           qPrintable(shown));
+  QVERIFY(shown.size() < 200);
+  QVERIFY(message.startsWith(shown.chopped(1)));
+  QVERIFY(Form->StatusError->isVisible());
+
+  // The status bar draws its message from 6 pixels in up to 2 pixels before the label; there
+  // the render time fits whole, even the longest one there can be.
+  QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
+  QTRY_VERIFY(Form->StatusError->geometry().right() < Form->StatusBar1->width());
+  const QFontMetrics metrics(Form->StatusBar1->font());
+  const int messageEnd = Form->StatusError->x() - 2;
+  QVERIFY2(6 + metrics.horizontalAdvance(Form->StatusBar1->currentMessage()) <= messageEnd,
+           qPrintable(QString("the label starts at %1").arg(Form->StatusError->x())));
+  QVERIFY(6 + metrics.horizontalAdvance("Render time: 2147483647 ms") <= messageEnd);
+
+  // A short message is shown whole again.
+  EnterFormula("sin(w)");
+  QCOMPARE(Form->StatusError->text(), QString("unknown symbol:W"));
+  QCOMPARE(Form->StatusError->toolTip(), QString("unknown symbol:W"));
+}
+
+// The title that the X server holds for a window (what a window manager shows), read with
+// xprop: both the ICCCM and the EWMH property, each "NAME = "title"" on a line.
+QStringList XTitles(const QWidget* window) {
+  QProcess xprop;
+  xprop.start("xprop",
+              {"-id", QString::number(window->winId()), "-notype", "WM_NAME", "_NET_WM_NAME"});
+  if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0) {
+    return {"xprop failed: " + xprop.errorString() + " " +
+            QString::fromLocal8Bit(xprop.readAllStandardError())};
+  }
+  return QString::fromUtf8(xprop.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList ExpectedXTitles(const QString& title) {
+  return {"WM_NAME = \"" + title + "\"", "_NET_WM_NAME = \"" + title + "\""};
+}
+
+// Every window carries its own title and nothing after it: no application name is appended.
+void TForm1Test::windowTitlesAreExactlyTheirOwn() {
+  QCOMPARE(Form->windowTitle(), QString("Chromaplane"));
+  QCOMPARE(Form->windowHandle()->title(), QString("Chromaplane"));
+  QCOMPARE(XTitles(Form.get()), ExpectedXTitles("Chromaplane"));
+
+  About->show();
+  QVERIFY(QTest::qWaitForWindowExposed(About.get()));
+  QCOMPARE(About->windowTitle(), QString("about..."));
+  QCOMPARE(About->windowHandle()->title(), QString("about..."));
+  QCOMPARE(XTitles(About.get()), ExpectedXTitles("about..."));
+  About->hide();
+
+  QString title, windowTitle;
+  QStringList xTitles;
+  ModalAnswers modal({[&](QWidget* box) {
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    title = box->windowTitle();
+    windowTitle = box->windowHandle()->title();
+    xTitles = XTitles(box);
+    static_cast<QDialog*>(box)->reject();
+  }});
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QCOMPARE(modal.Answered, 1);
+  QCOMPARE(title, QString("Dimension of saved file"));
+  QCOMPARE(windowTitle, QString("Dimension of saved file"));
+  QCOMPARE(xTitles, ExpectedXTitles("Dimension of saved file"));
 }
 
 void TForm1Test::togglesBetweenAnimationAndPicture_data() {
