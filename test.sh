@@ -18,12 +18,15 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 run_with_display ctest --test-dir build --output-on-failure -j"$jobs"
 
-echo "== sanitizer build and tests (address, undefined)"
+echo "== sanitizer build and tests (address, undefined), the window and the 3-D view included"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCHROMAPLANE_SANITIZE=ON \
-  -DCHROMAPLANE_GUI=OFF -DCHROMAPLANE_BENCH=OFF
+  -DCHROMAPLANE_GUI=ON -DCHROMAPLANE_BENCH=OFF
 cmake --build build-asan -j"$jobs"
+# Leaks inside Qt's and Mesa's own libraries are suppressed by name (tests/lsan.supp); a leak
+# in Chromaplane's code still fails the run.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+  run_with_display ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 echo "== fuzz run (${fuzz_seconds} s)"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,4 +1,5 @@
 #include "app/chromaplaneapplication.h"
+#include "tests/leakcheck.h"
 
 #include <QtTest>
 
@@ -70,7 +71,9 @@ void ChromaplaneApplicationTest::guardedHandlersShowTheirExceptions() {
 int main(int argc, char** argv) {
   ChromaplaneApplication application(argc, argv);
   ChromaplaneApplicationTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
 }
 
 #include "chromaplaneapplication_test.moc"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/chromaplaneapplication.h"
+#include "tests/leakcheck.h"
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "model/pictureimage.h"
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
   ChromaplaneApplication application(argc, argv);
   DecimalPointAtStart = std::localeconv()->decimal_point;
   LocaleTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
 }
 
 #include "locale_test.moc"

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
+#include "tests/leakcheck.h"
 #include "app/rtfreader.h"
 #include "documentdump.h"
 
@@ -109,7 +110,9 @@ void RtfReaderTest::rejects() {
 int main(int argc, char** argv) {
   ChromaplaneApplication application(argc, argv);
   RtfReaderTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
 }
 
 #include "rtfreader_test.moc"

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
+#include "tests/leakcheck.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
@@ -783,7 +784,9 @@ int main(int argc, char** argv) {
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   TForm1Test test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
 }
 
 #include "tform1_test.moc"

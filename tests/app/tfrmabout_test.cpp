@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
+#include "tests/leakcheck.h"
 #include "app/timage.h"
 #include "documentdump.h"
 
@@ -197,7 +198,9 @@ void TfrmAboutTest::picturesOpenTheWebPage() {
 int main(int argc, char** argv) {
   ChromaplaneApplication application(argc, argv);
   TfrmAboutTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
 }
 
 #include "tfrmabout_test.moc"

@@ -3,8 +3,12 @@
 
 #include <QApplication>
 
+#include "tests/leakcheck.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  CheckLeaksNow();
+  return failed;
 }
