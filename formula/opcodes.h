@@ -105,8 +105,11 @@ constexpr const OpInfo* FindOp(uint8_t byte) {
 }
 
 // True when op has the row of its own byte.
+// (Through the index rather than FindOp's pointer, which a sanitizer build refuses to compare
+// with nullptr at compile time.)
 constexpr bool HasRow(OpCode op) {
-  return FindOp(op) != nullptr && FindOp(op)->Code == op;
+  const int8_t row = opcodes_detail::RowOfByte.Row[op];
+  return row >= 0 && OpTable[row].Code == op;
 }
 
 // Ascending rows cannot hold an opcode twice; every OpCode entry must have its row, and the

@@ -3,6 +3,7 @@
 #include <locale.h>  // newlocale
 #include <stdlib.h>  // strtod_l
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -118,17 +119,17 @@ bool ConvertNumber(const std::u16string& text, double* value) {
   return true;
 }
 
-// Stack values that a program needs at its fullest, counted from the opcode table. Counting
-// stops where the evaluator would stop: at an instruction that finds too few values or at a
-// byte that is no instruction; the evaluator refuses those itself.
+// Stack values that a program needs at its fullest, counted from the opcode table. An
+// instruction that finds too few values is the evaluator's to refuse; here it only leaves the
+// count at zero. The parser writes no other byte than the table's.
 int32_t StackNeed(const uint8_t* code, int32_t length) {
   int32_t count = 0, most = 0;
   for (int32_t ip = 0; ip < length; ++ip) {
     const OpInfo* op = FindOp(code[ip]);
-    if (op == nullptr || count < op->Pops) break;
-    count += op->Pushes - op->Pops;
+    if (op == nullptr) continue;
+    count = std::max(count + op->Pushes - op->Pops, 0);
     ip += op->OperandBytes;
-    if (count > most) most = count;
+    most = std::max(most, count);
   }
   return most;
 }
