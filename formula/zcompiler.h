@@ -29,21 +29,21 @@ enum TokenKind : int32_t {
 // Keyword kinds, 90 + the keyword's position in the table (KeywordNames in zcompiler.cpp, tied
 // to this enumeration there by static_asserts).
 enum KeywordKind : int32_t {
-  kwSin = 90,
-  kwCos,
-  kwTan,
-  kwExp,
-  kwLog,
-  kwLog10,
-  kwInt,
-  kwSqrt,
-  kwAsin,
-  kwAcos,
-  kwAtan,
-  kwAbs,
-  kwC,
-  kwPi,
-  kwPhi,
+  kwSin = 90,  // "SIN", a one-argument function: its kind is its opcode
+  kwCos,       // "COS", function
+  kwTan,       // "TAN", function
+  kwExp,       // "EXP", function
+  kwLog,       // "LOG", function
+  kwLog10,     // "LOG10", function without an operation
+  kwInt,       // "INT", function without an operation
+  kwSqrt,      // "SQRT", function
+  kwAsin,      // "ASIN", function
+  kwAcos,      // "ACOS", function
+  kwAtan,      // "ATAN", function
+  kwAbs,       // "ABS", function without an operation
+  kwC,         // "C", the two-argument constructor c(a, b): opMakeComplex
+  kwPi,        // "PI", a constant
+  kwPhi,       // "PHI", a constant
 };
 
 // The parser copies a token's kind straight into the code, so these kinds are opcodes too.
@@ -56,11 +56,11 @@ static_assert(int32_t{opSin} == kwSin && int32_t{opCos} == kwCos && int32_t{opTa
               int32_t{opMakeComplex} == kwC);
 static_assert(int32_t{kwSin} == int32_t{tkKeyword});
 
-// The formula compiler and evaluator in one object: a scanner over UTF-16 text, a
-// recursive-descent parser that writes stack-machine bytes straight into Code, and the
-// evaluator that runs them for one point. Not re-entrant: Compile and Evaluate work in the
-// object's own members, so one object serves one compilation or evaluation at a time
-// (copies are independent and may evaluate on other threads).
+// The formula compiler and evaluator in one object: a scanner over UTF-16 text, a descent
+// parser (its rules in progress on a heap stack) that writes stack-machine bytes straight into
+// Code, and the evaluator that runs them for one point. Not re-entrant: Compile and Evaluate
+// work in the object's own members, so one object serves one compilation or evaluation at a
+// time (copies are independent and may evaluate on other threads).
 class zCompiler {
  public:
   static constexpr int32_t MaxConsts = 255;
