@@ -19,7 +19,7 @@
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
-#include "model/pictureimage.h"
+#include "picture/pictureimage.h"
 #include "modalanswers.h"
 #include "reference.h"
 #include "view3d/gltexture.h"
