@@ -139,15 +139,29 @@ void Sizes(benchmark::internal::Benchmark* b, std::vector<int64_t> extra) {
 
 }  // namespace
 
-// The Qt writer first, so that the others can report their size against it.
-BENCHMARK(QtWriter)->Arg(2048)->Arg(8192)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The Qt writer first, so that the others can report their size against it. Real time is the
+// figure to compare on an idle machine; the process's CPU time (all threads) stays
+// comparable when other work shares the cores.
+BENCHMARK(QtWriter)
+    ->Arg(2048)
+    ->Arg(8192)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+// Level 1 with the three filters that predict from neighbours, and level 2 with Up. No filter
+// at all gives files more than three times the Qt writer's, and level 6 costs as much time as
+// the Qt writer, so neither is worth a row.
 BENCHMARK(BandWriter)
     ->Apply([](auto* b) {
-      for (int64_t level : {1, 2, 6})
-        for (int64_t filter : {0, 1, 2, 4}) Sizes(b, {level, filter});
+      Sizes(b, {1, int64_t(PngFilter::Sub)});
+      Sizes(b, {1, int64_t(PngFilter::Up)});
+      Sizes(b, {1, int64_t(PngFilter::Paeth)});
+      Sizes(b, {2, int64_t(PngFilter::Up)});
     })
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(LibdeflateWriter)
     ->Apply([](auto* b) {
@@ -155,6 +169,7 @@ BENCHMARK(LibdeflateWriter)
     })
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 BENCHMARK_MAIN();
