@@ -6,7 +6,9 @@
 
 namespace {
 
-bool Set(const char* value) { return value != nullptr && *value != '\0'; }
+bool Set(const char* value) {
+  return value != nullptr && *value != '\0';
+}
 
 bool EntryAvailable(const std::string& entry, const char* display, const char* waylandDisplay) {
   // Options follow the name after a colon: "xcb:nograb".

@@ -280,9 +280,7 @@ void TForm1::WritePicture(RenderProgress& progress) {
     case PictureResult::Done:
       StatusBar1->showMessage(QStringLiteral("Image saved to file \"%1\"").arg(name));
       break;
-    case PictureResult::Cancelled:
-      StatusBar1->showMessage(QStringLiteral("Save cancelled"));
-      break;
+    case PictureResult::Cancelled: StatusBar1->showMessage(QStringLiteral("Save cancelled")); break;
     case PictureResult::Failed:
       ChromaplaneApplication::ShowException(QString::fromLocal8Bit(error.c_str()));
       break;

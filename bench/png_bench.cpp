@@ -10,6 +10,8 @@
 #include <libdeflate.h>
 #include <unistd.h>
 
+#include <QImageWriter>
+#include <QSaveFile>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -17,14 +19,11 @@
 #include <string>
 #include <vector>
 
-#include <QImageWriter>
-#include <QSaveFile>
-
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "picture/atomicfile.h"
-#include "picture/pictureimage.h"
 #include "picture/picturefile.h"
+#include "picture/pictureimage.h"
 #include "picture/pngwriter.h"
 
 namespace {
@@ -89,9 +88,10 @@ void BandWriter(benchmark::State& state) {
     AtomicFile file;
     std::string error;
     if (!file.Open(FileName) ||
-        WritePng(pixels.data(), width, width, {},
-                 [&](const uint8_t* d, size_t n) { return file.Write(d, n); }, options,
-                 &error) != PngResult::Written ||
+        WritePng(
+            pixels.data(), width, width, {},
+            [&](const uint8_t* d, size_t n) { return file.Write(d, n); }, options,
+            &error) != PngResult::Written ||
         !file.Commit())
       state.SkipWithError("the band writer failed");
   }
@@ -113,17 +113,24 @@ void LibdeflateWriter(benchmark::State& state) {
     }
     libdeflate_compressor* c = libdeflate_alloc_compressor(int(state.range(1)));
     std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, filtered.size()));
-    out.resize(libdeflate_zlib_compress(c, filtered.data(), filtered.size(), out.data(), out.size()));
+    out.resize(
+        libdeflate_zlib_compress(c, filtered.data(), filtered.size(), out.data(), out.size()));
     libdeflate_free_compressor(c);
     // Only the image data is written, with its checksum: the other chunks are a few bytes.
     const uint32_t crc = libdeflate_crc32(libdeflate_crc32(0, "IDAT", 4), out.data(), out.size());
-    const uint8_t crcBytes[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
+    const uint8_t crcBytes[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8),
+                                 uint8_t(crc)};
     AtomicFile file;
-    const uint8_t idatHeader[8] = {uint8_t(out.size() >> 24), uint8_t(out.size() >> 16),
-                                   uint8_t(out.size() >> 8), uint8_t(out.size()), 'I', 'D', 'A', 'T'};
+    const uint8_t idatHeader[8] = {uint8_t(out.size() >> 24),
+                                   uint8_t(out.size() >> 16),
+                                   uint8_t(out.size() >> 8),
+                                   uint8_t(out.size()),
+                                   'I',
+                                   'D',
+                                   'A',
+                                   'T'};
     if (!file.Open(FileName) || !file.Write(idatHeader, 8) || !file.Write(out.data(), out.size()) ||
-        !file.Write(crcBytes, 4) ||
-        !file.Commit())
+        !file.Write(crcBytes, 4) || !file.Commit())
       state.SkipWithError("writing failed");
   }
   Report(state, width);
@@ -158,18 +165,12 @@ BENCHMARK(BandWriter)
       Sizes(b, {1, int64_t(PngFilter::Up)});
       Sizes(b, {1, int64_t(PngFilter::Paeth)});
       Sizes(b, {2, int64_t(PngFilter::Up)});
-    })
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+    }) -> Iterations(2) -> Unit(benchmark::kMillisecond) -> MeasureProcessCPUTime()
+        -> UseRealTime();
 BENCHMARK(LibdeflateWriter)
     ->Apply([](auto* b) {
       for (int64_t level : {1, 3, 6}) Sizes(b, {level});
-    })
-    ->Iterations(2)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+    }) -> Iterations(2) -> Unit(benchmark::kMillisecond) -> MeasureProcessCPUTime()
+        -> UseRealTime();
 
 BENCHMARK_MAIN();

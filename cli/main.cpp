@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QString>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,8 +16,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QString>
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -73,12 +72,14 @@ int Version(int, char**) {
 }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program,
-               message.c_str(), Program);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
+               Program);
   return ExitUsage;
 }
 
-std::u16string FromUtf8(const char* text) { return QString::fromUtf8(text).toStdU16String(); }
+std::u16string FromUtf8(const char* text) {
+  return QString::fromUtf8(text).toStdU16String();
+}
 
 std::string ToUtf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toUtf8().toStdString();
@@ -103,7 +104,9 @@ bool ParseDouble(const char* text, double* value) {
   return *end == '\0';
 }
 
-void PrintDouble(double v) { std::printf("%.17g", v); }
+void PrintDouble(double v) {
+  std::printf("%.17g", v);
+}
 
 // A formula that does not compile is still used as far as it was compiled; the reason goes to
 // stderr so that stdout keeps its exact form.
@@ -168,7 +171,8 @@ void DrawProgress(const char* label, int32_t done, int32_t rows) {
   char bar[Cells + 1];
   for (int i = 0; i < Cells; ++i) bar[i] = i < filled ? '#' : '.';
   bar[Cells] = '\0';
-  std::fprintf(stderr, "\r%s [%s] %3d%%", label, bar, rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
+  std::fprintf(stderr, "\r%s [%s] %3d%%", label, bar,
+               rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
   std::fflush(stderr);
 }
 
@@ -304,7 +308,8 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   RenderControl control;
   control.Threads = job.Threads;
   control.Cancel = &Interrupted;
-  if (showProgress) control.Progress = [](int32_t done, int32_t rows) { DrawProgress("Rendering", done, rows); };
+  if (showProgress)
+    control.Progress = [](int32_t done, int32_t rows) { DrawProgress("Rendering", done, rows); };
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
 
@@ -323,7 +328,8 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   SaveControl save;
   save.Threads = job.Threads;
   save.Cancel = &Interrupted;
-  if (showProgress) save.Progress = [](int32_t done, int32_t rows) { DrawProgress("Writing  ", done, rows); };
+  if (showProgress)
+    save.Progress = [](int32_t done, int32_t rows) { DrawProgress("Writing  ", done, rows); };
   const PictureResult saved = SavePng(job.Output, pixels.get(), job.Width, {}, save, &error);
   clearProgress();
   if (saved == PictureResult::Cancelled) return Stopped();

@@ -53,7 +53,9 @@ int WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile() {
+  Discard();
+}
 
 bool AtomicFile::Fail(const std::string& reason) {
   if (ErrorText.empty()) ErrorText = "Cannot write \"" + Target + "\": " + reason;
@@ -61,7 +63,9 @@ bool AtomicFile::Fail(const std::string& reason) {
   return false;
 }
 
-bool AtomicFile::FailErrno(int error) { return Fail(Reason(error)); }
+bool AtomicFile::FailErrno(int error) {
+  return Fail(Reason(error));
+}
 
 bool AtomicFile::Open(const std::string& target) {
   Discard();

@@ -44,9 +44,9 @@ class AtomicFile {
   bool FailErrno(int error);
   bool Flush();
 
-  std::string Target;      // as the caller named it, for messages
-  std::string FinalPath;   // the file that is replaced (a link's target)
-  std::string Folder;      // FinalPath's folder
+  std::string Target;     // as the caller named it, for messages
+  std::string FinalPath;  // the file that is replaced (a link's target)
+  std::string Folder;     // FinalPath's folder
   std::string TempPath;
   int Fd = -1;
   bool KeepMode = false;

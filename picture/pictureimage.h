@@ -3,9 +3,8 @@
 
 // The Qt side of the renderer: packed pixels to the 24-bit picture that the window shows.
 
-#include <cstdint>
-
 #include <QImage>
+#include <cstdint>
 
 // The W × H picture of a packed-pixel buffer (top row first): QImage::Format_BGR888, bytes
 // blue, green, red; the alpha byte is dropped. A null image when W or H is below 1.

@@ -105,7 +105,8 @@ bool ValidUtf8(const std::string& v) {
 
 // The data of a tEXt chunk (keyword, NUL, Latin-1 text) or an iTXt chunk (keyword, NUL, no
 // compression, no language tag, no translated keyword, UTF-8 text).
-std::string TextChunkData(const std::string& keyword, const std::string& value, bool international) {
+std::string TextChunkData(const std::string& keyword, const std::string& value,
+                          bool international) {
   std::string data = keyword;
   data.push_back('\0');
   if (international) data.append(std::string("\0\0\0\0", 4));
@@ -127,7 +128,9 @@ bool CheckText(const PngTextChunks& text, std::string* error) {
   return true;
 }
 
-inline uint8_t Channel(uint32_t p, int shift) { return uint8_t(p >> shift); }
+inline uint8_t Channel(uint32_t p, int shift) {
+  return uint8_t(p >> shift);
+}
 
 inline uint8_t Paeth(int a, int b, int c) {
   const int p = a + b - c;
@@ -190,7 +193,8 @@ bool BandEncoder::Deflate(size_t index, std::vector<uint8_t>* row) {
   // Raw deflate: the zlib header and the joined checksum are written once for the stream.
   if (deflateInit2(&z, Options.Level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, deflateEnd);
-  band.Bytes.resize(std::max(OutputStep, deflateBound(&z, uLong(RowBytes) * uLong(last - first)) / 4));
+  band.Bytes.resize(
+      std::max(OutputStep, deflateBound(&z, uLong(RowBytes) * uLong(last - first)) / 4));
   size_t used = 0;
   for (int32_t r = first; r < last; ++r) {
     if (Cancelled()) return true;
@@ -280,8 +284,7 @@ PngResult BandEncoder::Run(int32_t threads, const PngSink& sink, std::string* er
       return PngResult::SinkFailed;
     }
     std::vector<uint8_t>().swap(band.Bytes);
-    if (Options.Progress)
-      Options.Progress(std::min(Height, int32_t(i + 1) * BandRows), Height);
+    if (Options.Progress) Options.Progress(std::min(Height, int32_t(i + 1) * BandRows), Height);
   }
   {
     std::lock_guard<std::mutex> lock(Mutex);
@@ -295,7 +298,9 @@ PngResult BandEncoder::Run(int32_t threads, const PngSink& sink, std::string* er
 
 }  // namespace
 
-std::string PngSoftwareText() { return std::string("Chromaplane ") + CHROMAPLANE_VERSION; }
+std::string PngSoftwareText() {
+  return std::string("Chromaplane ") + CHROMAPLANE_VERSION;
+}
 
 void FilterPngRow(const uint32_t* row, const uint32_t* previous, int32_t width, PngFilter filter,
                   uint8_t* out) {
@@ -348,9 +353,8 @@ void FilterPngRow(const uint32_t* row, const uint32_t* previous, int32_t width, 
   }
 }
 
-PngResult WritePng(const uint32_t* pixels, int32_t width, int32_t height,
-                   const PngTextChunks& text, const PngSink& sink, const PngOptions& options,
-                   std::string* error) {
+PngResult WritePng(const uint32_t* pixels, int32_t width, int32_t height, const PngTextChunks& text,
+                   const PngSink& sink, const PngOptions& options, std::string* error) {
   // PNG allows 2^31 - 1 in each dimension; a row of 3 × width + 1 bytes must fit zlib's counts.
   if (pixels == nullptr || width < 1 || height < 1 || width > (INT32_MAX - 1) / 3) {
     *error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +

@@ -27,7 +27,7 @@ using PngSink = std::function<bool(const uint8_t* data, size_t size)>;
 enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Paeth = 4 };
 
 struct PngOptions {
-  int Level = 1;                              // zlib level, 0 to 9
+  int Level = 1;  // zlib level, 0 to 9
   PngFilter Filter = PngFilter::Up;
   int32_t Threads = 0;                        // 0: one per core
   const std::atomic<bool>* Cancel = nullptr;  // set from anywhere to stop between row bands
@@ -36,10 +36,10 @@ struct PngOptions {
 };
 
 enum class PngResult {
-  Written,    // every byte went to the sink
-  Cancelled,  // Cancel was set; the sink got a part of the file
-  SinkFailed, // the sink returned false
-  Failed,     // bad arguments or no memory; see the error text
+  Written,     // every byte went to the sink
+  Cancelled,   // Cancel was set; the sink got a part of the file
+  SinkFailed,  // the sink returned false
+  Failed,      // bad arguments or no memory; see the error text
 };
 
 // The Software text that every file carries: "Chromaplane " and the program's version.
@@ -49,9 +49,8 @@ std::string PngSoftwareText();
 // "Software" chunk (PngSoftwareText), the chunks of text, the image data, IEND. On Failed,
 // *error says why (a keyword that PNG does not allow, a value that is not UTF-8, a size below 1
 // or beyond the format, memory); nothing is sent to the sink in the first two cases.
-PngResult WritePng(const uint32_t* pixels, int32_t width, int32_t height,
-                   const PngTextChunks& text, const PngSink& sink, const PngOptions& options,
-                   std::string* error);
+PngResult WritePng(const uint32_t* pixels, int32_t width, int32_t height, const PngTextChunks& text,
+                   const PngSink& sink, const PngOptions& options, std::string* error);
 
 // The bytes of one filtered row as PNG stores it: the filter type, then 3 × width bytes red,
 // green, blue, each minus its predictor. previous is the row above, or null for the top row.

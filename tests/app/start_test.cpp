@@ -58,7 +58,8 @@ void StartTest::platformArgumentIsFound() {
 void StartTest::withoutADisplayTheProgramSaysSoAndExits1() {
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(name);
   program.setProcessEnvironment(environment);
   program.start(CHROMAPLANE_APP, {});
   QVERIFY(program.waitForFinished(30000));

@@ -1,14 +1,13 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
-#include <sys/resource.h>
-#include <sys/types.h>
-
+#include <QImage>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +16,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -73,7 +70,8 @@ class Cli : public ::testing::Test {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
-      if (!freopen(stdoutPath.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+      if (!freopen(stdoutPath.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+        _exit(127);
       if (options.inChild) options.inChild();
       std::vector<char*> argv{const_cast<char*>(CHROMAPLANE_CLI)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -107,7 +105,8 @@ class Cli : public ::testing::Test {
     if (d == nullptr) return names;
     while (const dirent* e = readdir(d)) {
       const std::string name = e->d_name;
-      if (name != "." && name != ".." && name != ".stdout" && name != ".stderr") names.push_back(name);
+      if (name != "." && name != ".." && name != ".stdout" && name != ".stderr")
+        names.push_back(name);
     }
     closedir(d);
     std::sort(names.begin(), names.end());
@@ -130,7 +129,9 @@ TEST_F(Cli, CompilePrintsFlagMessageCodeAndConstants) {
       {"", "error: 0\nmessage: \ncode:\nconsts:\n"},
       {"z+*2", "error: 1\nmessage: unknown symbol: \ncode: 113 7 5\nconsts:\n"},
       {"sin2", "error: 1\nmessage: unknown symbol:SIN2\ncode:\nconsts:\n"},
-      {"pi*0.1", "error: 0\nmessage: \ncode: 112 0 112 1 7\nconsts: 3.1415926535897931 0.10000000000000001\n"},
+      {"pi*0.1",
+       "error: 0\nmessage: \ncode: 112 0 112 1 7\nconsts: 3.1415926535897931 "
+       "0.10000000000000001\n"},
       {"\xC3\xA9z", "error: 0\nmessage: \ncode: 113\nconsts:\n"},  // é: low byte 0xE9 separates
       {"-z", "error: 0\nmessage: \ncode: 113 115\nconsts:\n"},
   };
@@ -225,11 +226,13 @@ TEST_F(Cli, UsageErrorsExitWithStatus2AndSayWhy) {
 }
 
 TEST_F(Cli, RenderRefusesBadWidthsAndWritesNothing) {
-  for (const char* width : {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
+  for (const char* width :
+       {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
     const Result r = Run({"render", "--width", width, "z"});
     EXPECT_EQ(r.status, 2) << width;
-    EXPECT_EQ(r.err, UsageMessage(std::string("width must be a whole number from 1 to 16384, not '") +
-                                  width + "'"));
+    EXPECT_EQ(r.err,
+              UsageMessage(std::string("width must be a whole number from 1 to 16384, not '") +
+                           width + "'"));
     EXPECT_FALSE(Exists("Chromaplane.png")) << width;
   }
 }
@@ -307,7 +310,8 @@ TEST_F(Cli, RenderWritesThePictureOfTheModelAsRgbPng) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       const uint32_t p = pixels[size_t(y) * 64 + x];
-      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF)) << x << "," << y;
+      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF))
+          << x << "," << y;
     }
 }
 
@@ -324,8 +328,14 @@ TEST_F(Cli, RenderTakesFormulaTextAndOutputName) {
 }
 
 TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
-  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"}).status, 0);
-  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"}).status, 0);
+  ASSERT_EQ(
+      Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"})
+          .status,
+      0);
+  ASSERT_EQ(
+      Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"})
+          .status,
+      0);
   ASSERT_EQ(Run({"render", "--width", "200", "--output", "all.png", "--preset", "0"}).status, 0);
   const std::string one = ReadFile(Path("one.png"));
   EXPECT_FALSE(one.empty());
@@ -344,7 +354,8 @@ TEST_F(Cli, InterruptOrTerminateLeavesNoFileBehind) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(127);
-      execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "8000", "--preset", "0", nullptr);
+      execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "8000", "--preset", "0",
+            nullptr);
       _exit(127);
     }
     // Wait until the tool catches the signal, which it does just before rendering; the render
@@ -419,7 +430,8 @@ TEST_F(Cli, AReadOnlyFolderKeepsTheEarlierFile) {
     earlier << "earlier";
   }
   ASSERT_EQ(chmod(Path("locked").c_str(), 0500), 0);
-  if (access(Path("locked").c_str(), W_OK) == 0) GTEST_SKIP() << "root writes into read-only folders";
+  if (access(Path("locked").c_str(), W_OK) == 0)
+    GTEST_SKIP() << "root writes into read-only folders";
   const Result r = Run({"render", "--width", "8", "--output", "locked/Chromaplane.png", "z"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "chromaplane-cli: Cannot write \"locked/Chromaplane.png\": Permission denied\n");
@@ -457,14 +469,16 @@ TEST_F(Cli, ADeletedWorkingFolderSaysSo) {
   };
   const Result r = Run({"render", "--width", "8", "z"}, inGone);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "chromaplane-cli: Cannot write \"Chromaplane.png\": the working folder has been deleted\n");
+  EXPECT_EQ(
+      r.err,
+      "chromaplane-cli: Cannot write \"Chromaplane.png\": the working folder has been deleted\n");
 }
 
 // File names are bytes: neither UTF-8 nor printable is required, and "\x01" is a name like
 // any other, not a missing value.
 TEST_F(Cli, OutputNamesReachTheFileSystemByteForByte) {
-  for (const std::string& name : {std::string("\xff\xfe.png"), std::string("\x01x"), std::string("-z")}) {
+  for (const std::string& name :
+       {std::string("\xff\xfe.png"), std::string("\x01x"), std::string("-z")}) {
     const Result r = Run({"render", "--width", "4", "--output", name, "z"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Names(), std::vector<std::string>{name});

@@ -1,5 +1,6 @@
 #include "picture/atomicfile.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <dirent.h>
 
 namespace {
 
@@ -43,7 +42,8 @@ class AtomicFileTest : public ::testing::Test {
     std::vector<std::string> names;
     DIR* d = opendir(dir_.c_str());
     while (const dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
@@ -106,7 +106,8 @@ TEST_F(AtomicFileTest, AFailedWriteIsReportedAndTheEarlierFileStays) {
   close(pipeFds[1]);
   std::string error;
   char buffer[256];
-  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, size_t(n));
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    error.append(buffer, size_t(n));
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);

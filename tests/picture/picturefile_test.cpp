@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
-
-#include <QImage>
 
 #include "formula/matherror.h"
 
@@ -79,7 +78,8 @@ TEST(SavePng, WritesTheFileOrLeavesTheEarlierOneWhole) {
     earlier << "earlier";
   }
   std::vector<uint32_t> pixels(64 * 64);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
   std::string error;
 
   std::atomic<bool> cancel{true};

@@ -4,14 +4,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 namespace {
 
@@ -22,7 +21,8 @@ std::vector<uint32_t> TestPicture(int32_t width, int32_t height) {
   for (int32_t r = 0; r < height; ++r)
     for (int32_t c = 0; c < width; ++c) {
       seed = seed * 1664525u + 1013904223u;
-      const uint32_t smooth = uint32_t(r * 3) | uint32_t(c * 5) << 8 | uint32_t((r + c) & 0xFF) << 16;
+      const uint32_t smooth =
+          uint32_t(r * 3) | uint32_t(c * 5) << 8 | uint32_t((r + c) & 0xFF) << 16;
       pixels[size_t(r) * width + c] = 0xFF000000u | ((c / 7) % 2 == 0 ? smooth : seed >> 8);
     }
   return pixels;
@@ -63,7 +63,8 @@ std::vector<Chunk> Chunks(const std::string& png) {
   while (at + 12 <= png.size()) {
     const uint32_t size = be32(at);
     const std::string typeAndData = png.substr(at + 4, 4 + size);
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), uInt(typeAndData.size()));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), uInt(typeAndData.size()));
     if (crc != be32(at + 8 + size)) {
       chunks.push_back({"bad", ""});
       break;
@@ -119,7 +120,8 @@ TEST(PngWriter, TheStreamInflatesToTheFilteredRowsAndPassesPngcheck) {
   // zlib's own inflater, separate from the encoder's code: header, blocks and Adler-32.
   std::vector<uint8_t> raw(size_t(height) * (1 + 3 * size_t(width)) + 1);
   uLongf rawSize = uLongf(raw.size());
-  ASSERT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(stream.data()), uLong(stream.size())),
+  ASSERT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(stream.data()),
+                       uLong(stream.size())),
             Z_OK);
   ASSERT_EQ(rawSize, uLongf(raw.size() - 1));
   // Row 1 with the Up filter: the first red byte is the difference from row 0's.
@@ -157,7 +159,7 @@ TEST(PngWriter, TextIsLatin1WhenPlainAsciiElseInternational) {
       {"Comment", "z^2 + 1"},
       {"Title", "two\nlines"},
       {"Formula", "sin(z) \xC3\xA9t\xC3\xA9"},  // UTF-8 "été"
-      {"Tab", "a\tb"},                           // a tab is not printable Latin-1
+      {"Tab", "a\tb"},                          // a tab is not printable Latin-1
       {"Empty", ""},
   };
   const Encoded e = Encode(pixels, 2, 2, {}, text);
@@ -221,8 +223,8 @@ TEST(PngWriter, ASinkThatFailsStopsTheEncoderAtThatCall) {
     int calls = 0;
     std::string error;
     const PngResult result = WritePng(
-        pixels.data(), 2000, 1000, {},
-        [&](const uint8_t*, size_t) { return calls++ < failAt; }, {}, &error);
+        pixels.data(), 2000, 1000, {}, [&](const uint8_t*, size_t) { return calls++ < failAt; }, {},
+        &error);
     EXPECT_EQ(result, PngResult::SinkFailed) << failAt;
     EXPECT_EQ(calls, failAt + 1);
   }
