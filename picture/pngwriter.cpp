@@ -250,12 +250,16 @@ void BandEncoder::Work() {
 PngResult BandEncoder::Run(int32_t threads, const PngSink& sink, std::string* error) {
   threads = std::clamp<int32_t>(threads, 1, int32_t(Bands.size()));
   std::vector<std::thread> workers;
+  // However Run is left, the workers stop early (there is nothing left for them when every
+  // band was written) and are joined before the bands they write into go away.
   struct Joiner {
     std::vector<std::thread>& Threads;
+    std::atomic<bool>& Stop;
     ~Joiner() {
+      Stop = true;
       for (std::thread& t : Threads) t.join();
     }
-  } joiner{workers};
+  } joiner{workers, Stop};
   for (int32_t t = 0; t < threads; ++t) workers.emplace_back([this] { Work(); });
 
   uLong adler = 1;
