@@ -399,9 +399,9 @@ TEST_F(Cli, UnwritableOutputsAreRefusedWithTheReason) {
   std::vector<Case> cases = {
       {"folder", "Is a directory"},
       {"folder/", "Is a directory"},
+      // A pipe stands for every device: a run as root must never put /dev/null itself at risk.
       {"pipe", "not a regular file"},
       {"to-pipe", "not a regular file"},
-      {"/dev/null", "not a regular file"},
       {"dangling", "No such file or directory"},
       {"no/such/dir/p.png", "No such file or directory"},
       {"file/x.png", "Not a directory"},
