@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,14 @@ bool CheckText(const PngTextChunks& text, std::string* error) {
     }
   }
   return true;
+}
+
+// The zlib stream header: deflate with a 32 KiB window, no preset dictionary, the level hint
+// zlib itself would write for level, and check bits that make the pair a multiple of 31.
+std::array<uint8_t, 2> ZlibHeader(int level) {
+  const int hint = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  const unsigned cmf = 0x78, flg = unsigned(hint) << 6;
+  return {uint8_t(cmf), uint8_t(flg + (31 - (cmf * 256 + flg) % 31) % 31)};
 }
 
 inline uint8_t Channel(uint32_t p, int shift) {
@@ -273,10 +282,8 @@ PngResult BandEncoder::Run(int32_t threads, const PngSink& sink, std::string* er
     Band& band = Bands[i];
     adler = adler32_combine(adler, band.Adler, z_off_t(band.RawSize));
     if (i == 0) {
-      // zlib header: deflate with a 32 KiB window, no preset dictionary, check bits making
-      // the pair a multiple of 31; the level bits say "fastest", as zlib's own level 1 does.
-      const uint8_t header[2] = {0x78, 0x01};
-      band.Bytes.insert(band.Bytes.begin(), header, header + 2);
+      const std::array<uint8_t, 2> header = ZlibHeader(Options.Level);
+      band.Bytes.insert(band.Bytes.begin(), header.begin(), header.end());
     }
     if (i + 1 == Bands.size()) {
       uint8_t trailer[4];

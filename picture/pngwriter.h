@@ -22,8 +22,8 @@ using PngTextChunks = std::vector<std::pair<std::string, std::string>>;
 // its own reason.
 using PngSink = std::function<bool(const uint8_t* data, size_t size)>;
 
-// The PNG row filter applied to every row. Up suits these smooth pictures: its files are
-// close to those of libpng's adaptive choice at a fraction of the work.
+// The PNG row filter applied to every row. For these smooth pictures Up gives the smallest
+// files of the predicting filters at level 1, and the quickest (bench/png_bench.cpp).
 enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Paeth = 4 };
 
 struct PngOptions {

@@ -153,6 +153,20 @@ TEST(PngWriter, HeaderAndChunkOrder) {
   EXPECT_EQ(chunks[3].data, "");
 }
 
+// The zlib header carries the level hint that zlib itself writes.
+TEST(PngWriter, TheStreamHeaderNamesTheLevel) {
+  const std::vector<uint32_t> pixels = TestPicture(5, 3);
+  const std::pair<int, std::string> cases[] = {
+      {0, "\x78\x01"}, {1, "\x78\x01"}, {2, "\x78\x5e"}, {6, "\x78\x9c"}, {9, "\x78\xda"}};
+  for (const auto& [level, header] : cases) {
+    PngOptions options;
+    options.Level = level;
+    const Encoded e = Encode(pixels, 5, 3, options);
+    ASSERT_EQ(e.result, PngResult::Written) << level;
+    EXPECT_EQ(Chunks(e.bytes)[2].data.substr(0, 2), header) << level;
+  }
+}
+
 TEST(PngWriter, TextIsLatin1WhenPlainAsciiElseInternational) {
   const std::vector<uint32_t> pixels = TestPicture(2, 2);
   const PngTextChunks text = {
