@@ -208,33 +208,32 @@ bool LooksLikeOption(const char* arg) {
   return compiler.Error;
 }
 
+// The row of RenderOptions that arg names, as "--name" or "--name=value" (the value then goes
+// to *value); null when it names none.
+const ValueOption* FindOption(const std::string& arg, std::optional<std::string>* value) {
+  for (const ValueOption& row : RenderOptions) {
+    const size_t n = std::strlen(row.Name);
+    if (arg.compare(0, n, row.Name) != 0 || (arg.size() != n && arg[n] != '=')) continue;
+    if (arg.size() > n) *value = arg.substr(n + 1);
+    return &row;
+  }
+  return nullptr;
+}
+
 // Reads the render command's words into *args. Returns -1 when they are usable, else the exit
 // status of the usage error it has printed.
 int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
   bool optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
+    std::optional<std::string> value;
+    const ValueOption* option = optionsEnded ? nullptr : FindOption(arg, &value);
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
-      continue;
-    }
-    if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       args->Help = true;
-      continue;
-    }
-    const ValueOption* option = nullptr;
-    std::string value;
-    bool inline_value = false;
-    for (const ValueOption& row : RenderOptions) {
-      const size_t n = std::strlen(row.Name);
-      if (arg.compare(0, n, row.Name) == 0 && (arg.size() == n || arg[n] == '=')) {
-        option = &row;
-        inline_value = arg.size() > n;
-        if (inline_value) value = arg.substr(n + 1);
-      }
-    }
-    if (!optionsEnded && option != nullptr) {
-      if (!inline_value) {
+    } else if (option != nullptr) {
+      if (!value) {
         if (i + 1 >= argc) return UsageError("option '" + arg + "' needs a value");
         value = argv[++i];
       }
