@@ -21,6 +21,7 @@
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/pictureimage.h"
+#include "model/renderengine.h"
 
 namespace {
 
@@ -42,11 +43,14 @@ void PrintUsage(FILE* out) {
                "  compile FORMULA               print the error flag, the message, the code\n"
                "                                bytes and the constants of FORMULA\n"
                "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
-               "  render [--width W] [--output FILE] [--threads N] (--preset K | FORMULA)\n"
-               "                                render the square -3..3 at W x W pixels\n"
+               "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
+               "         (--preset K | FORMULA) render the square -3..3 at W x W pixels\n"
                "                                (default 512, at most %d) on N threads\n"
                "                                (default: one per core) and write FILE\n"
-               "                                (default Chromaplane.png) as PNG\n"
+               "                                (default Chromaplane.png) as PNG; E is\n"
+               "                                scalar, avx2, avx512 or auto (default: the\n"
+               "                                fastest this processor runs), all giving\n"
+               "                                the same picture\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "\n"
                "Options:\n"
@@ -174,7 +178,8 @@ void DrawProgress(int32_t done, int32_t rows) {
 }
 
 int Render(int argc, char** argv) {
-  std::string widthText = "512", output = "Chromaplane.png", presetText, threadsText = "0";
+  std::string widthText = "512", output = "Chromaplane.png", presetText, threadsText = "0",
+              engineText = "auto";
   const char* formula = nullptr;
   bool havePreset = false, optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
@@ -188,6 +193,8 @@ int Render(int argc, char** argv) {
       output = value;
     } else if (!optionsEnded && OptionValue(argc, argv, &i, "--threads", &value)) {
       threadsText = value;
+    } else if (!optionsEnded && OptionValue(argc, argv, &i, "--engine", &value)) {
+      engineText = value;
     } else if (!optionsEnded && OptionValue(argc, argv, &i, "--preset", &value)) {
       presetText = value;
       havePreset = true;
@@ -212,6 +219,12 @@ int Render(int argc, char** argv) {
     return UsageError("threads must be a whole number from 1 to " +
                       std::to_string(Chromaplane::MaxThreads) + " (0: one per core), not '" +
                       threadsText + "'");
+  RenderEngine engine = RenderEngine::Auto;
+  if (!ParseEngine(engineText, &engine))
+    return UsageError("engine must be scalar, avx2, avx512 or auto, not '" + engineText + "'");
+  if (!EngineSupported(engine))
+    return UsageError(std::string("this processor cannot run the ") + EngineName(engine) +
+                      " engine");
 
   MaskFloatingPointExceptions();
   Chromaplane model;
@@ -235,6 +248,7 @@ int Render(int argc, char** argv) {
   }
   RenderControl control;
   control.Threads = static_cast<int32_t>(threads);
+  control.Engine = engine;
   control.Cancel = &Interrupted;
   const bool showProgress = isatty(STDERR_FILENO) == 1;
   if (showProgress) control.Progress = DrawProgress;

@@ -17,8 +17,15 @@
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/pixelcolor.h"
+#include "model/renderengine.h"
 
 namespace {
+
+RenderEngine ParseEngineOrScalar(const std::string& text) {
+  RenderEngine engine = RenderEngine::Scalar;
+  ParseEngine(text, &engine);
+  return engine;
+}
 
 struct Result {
   int status;
@@ -134,6 +141,9 @@ TEST_F(Cli, UsageErrorsExitWithStatus2) {
       {"render", "--threads", "-1", "z"},
       {"render", "--threads", "65", "z"},
       {"render", "--threads", "two", "z"},
+      {"render", "--engine", "avx", "z"},
+      {"render", "--engine", "", "z"},
+      {"render", "z", "--engine"},
   };
   for (const auto& args : cases) {
     const Result r = Run(args);
@@ -198,6 +208,43 @@ TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
   EXPECT_FALSE(one.empty());
   EXPECT_EQ(one, ReadFile(Path("three.png")));
   EXPECT_EQ(one, ReadFile(Path("all.png")));
+}
+
+TEST_F(Cli, EveryEngineWritesTheScalarPicture) {
+  ASSERT_EQ(Run({"render", "--width", "300", "--engine", "scalar", "--output", "scalar.png",
+                 "--preset", "3"})
+                .status,
+            0);
+  const std::string scalar = ReadFile(Path("scalar.png"));
+  ASSERT_FALSE(scalar.empty());
+  for (const char* engine : {"auto", "avx2", "avx512"}) {
+    if (!EngineSupported(ParseEngineOrScalar(engine))) continue;
+    const std::string file = std::string(engine) + ".png";
+    const Result r = Run({"render", "--width=300", "--engine=" + std::string(engine), "--output",
+                          file, "--preset", "3"});
+    ASSERT_EQ(r.status, 0) << engine << ": " << r.err;
+    EXPECT_EQ(ReadFile(Path(file)), scalar) << engine;
+  }
+}
+
+TEST_F(Cli, RenderNamesABadEngine) {
+  const Result r = Run({"render", "--engine", "sse", "z"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "chromaplane-cli: engine must be scalar, avx2, avx512 or auto, not 'sse'\n"
+            "Try 'chromaplane-cli --help' for more information.\n");
+}
+
+TEST_F(Cli, RenderRefusesAnEngineTheProcessorLacks) {
+  const char* lacking = !EngineSupported(RenderEngine::Avx2)     ? "avx2"
+                        : !EngineSupported(RenderEngine::Avx512) ? "avx512"
+                                                                 : nullptr;
+  if (lacking == nullptr) GTEST_SKIP() << "this processor runs every engine";
+  const Result r = Run({"render", "--engine", lacking, "z"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "chromaplane-cli: this processor cannot run the " + std::string(lacking) +
+                       " engine\nTry 'chromaplane-cli --help' for more information.\n");
+  EXPECT_FALSE(Exists("Chromaplane.png"));
 }
 
 TEST_F(Cli, InterruptLeavesNoFileBehind) {
@@ -266,6 +313,9 @@ TEST_F(Cli, PresetsHelpAndVersion) {
   r = Run({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Usage: chromaplane-cli"), std::string::npos);
+  EXPECT_NE(r.out.find("  render [--width W] [--output FILE] [--threads N] [--engine E]\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("scalar, avx2, avx512 or auto"), std::string::npos);
   r = Run({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("chromaplane-cli ", 0), 0u);
