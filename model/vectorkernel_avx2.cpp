@@ -21,6 +21,9 @@ inline bool AllLanes(decltype(vd{} < vd{}) m) {
 inline vd Floor(vd x) {
   return _mm256_floor_pd(x);
 }
+inline vd Ceil(vd x) {
+  return _mm256_ceil_pd(x);
+}
 inline vd SqrtLanes(vd x) {
   return _mm256_sqrt_pd(x);
 }
@@ -43,9 +46,6 @@ inline vd SleefLog(vd x) {
 }
 inline vd SleefAtan2(vd y, vd x) {
   return Sleef_finz_atan2d4_u10avx2(y, x);
-}
-inline vd SleefHypot(vd x, vd y) {
-  return Sleef_finz_hypotd4_u05avx2(x, y);
 }
 inline vd SleefSinh(vd x) {
   return Sleef_finz_sinhd4_u10avx2(x);

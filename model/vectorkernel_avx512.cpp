@@ -23,6 +23,9 @@ inline bool AllLanes(decltype(vd{} < vd{}) m) {
 inline vd Floor(vd x) {
   return _mm512_mask_roundscale_pd(x, 0xFF, x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
+inline vd Ceil(vd x) {
+  return _mm512_mask_roundscale_pd(x, 0xFF, x, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+}
 inline vd SqrtLanes(vd x) {
   return _mm512_mask_sqrt_pd(x, 0xFF, x);
 }
@@ -45,9 +48,6 @@ inline vd SleefLog(vd x) {
 }
 inline vd SleefAtan2(vd y, vd x) {
   return Sleef_finz_atan2d8_u10avx512f(y, x);
-}
-inline vd SleefHypot(vd x, vd y) {
-  return Sleef_finz_hypotd8_u05avx512f(x, y);
 }
 inline vd SleefSinh(vd x) {
   return Sleef_finz_sinhd8_u10avx512f(x);
