@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,10 +69,19 @@ double NowNs() {
       .count();
 }
 
+// CPU time of the whole process, all threads: on a machine shared with other work, the
+// figure that wall-clock noise disturbs least.
+double CpuNs() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e9 + ts.tv_nsec;
+}
+
 // ns per pixel of the last run of each (width, column, preset), for the closing tables.
 double ScreenNs[ColumnCount][PresetCount];
 double SaveNs[ColumnCount][PresetCount];
 double PassMs[ColumnCount];
+double PassCpuMs[ColumnCount];
 
 // The renderer's grid, as RenderPixels forms it: the span times the index, then divided.
 std::vector<StdComplex> StdGrid(int32_t width) {
@@ -177,9 +187,9 @@ void BM_RenderAllPresets(benchmark::State& state, Column column) {
   }
   const std::vector<StdComplex> grid = StdGrid(ScreenWidth);
   std::vector<uint32_t> pixels(size_t(ScreenWidth) * ScreenWidth);
-  double ns = 0;
+  double ns = 0, cpuNs = 0;
   for (auto _ : state) {
-    const double t0 = NowNs();
+    const double t0 = NowNs(), c0 = CpuNs();
     for (int32_t k = 0; k < PresetCount; ++k) {
       if (column == StdSingle) {
         RenderStd(k, grid, pixels);
@@ -190,11 +200,14 @@ void BM_RenderAllPresets(benchmark::State& state, Column column) {
       benchmark::DoNotOptimize(pixels.data());
     }
     ns += NowNs() - t0;
+    cpuNs += CpuNs() - c0;
   }
   const double passes = static_cast<double>(state.iterations());
   state.counters["ms/pass"] = ns / passes / 1e6;
+  state.counters["cpu_ms/pass"] = cpuNs / passes / 1e6;
   state.counters["ns/pixel"] = ns / (passes * PresetCount * pixels.size());
   PassMs[column] = ns / passes / 1e6;
+  PassCpuMs[column] = cpuNs / passes / 1e6;
 }
 
 std::string PresetName(int32_t k) {
@@ -230,14 +243,17 @@ void PrintTables() {
   PrintWidthTable("2048 x 2048", SaveNs);
   const double reference = PassMs[StdSingle];
   std::printf(
-      "\nall %d presets at 512, ms per pass, and the ratio to std::complex on one "
-      "thread measured in this run\n",
+      "\nall %d presets at 512, one pass: wall clock, its ratio to std::complex on one thread "
+      "and the scalar loop's ratio to it, all measured in this run; and the CPU time of all "
+      "threads\n",
       PresetCount);
   for (int c = 0; c < ColumnCount; ++c) {
     if (PassMs[c] <= 0) continue;
-    std::printf("  %-14s %9.1f ms   %6.3f x std_single   %6.2f x faster than scalar_single\n",
-                Columns[c].name, PassMs[c], reference > 0 ? PassMs[c] / reference : 0.0,
-                PassMs[ScalarSingle] > 0 ? PassMs[ScalarSingle] / PassMs[c] : 0.0);
+    std::printf(
+        "  %-14s %9.1f ms  %6.3f x std_single  %6.2f x faster than scalar_single  "
+        "cpu %9.1f ms\n",
+        Columns[c].name, PassMs[c], reference > 0 ? PassMs[c] / reference : 0.0,
+        PassMs[ScalarSingle] > 0 ? PassMs[ScalarSingle] / PassMs[c] : 0.0, PassCpuMs[c]);
   }
 }
 
