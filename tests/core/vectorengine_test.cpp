@@ -193,6 +193,46 @@ TEST_P(VectorEngine, AFailingProgramFailsEveryPointAndSetsTheError) {
   }
 }
 
+// Hand-made programs: every byte after one and after two values, a push past the stack, a
+// constant outside the table, a constant operand cut off by the end. The batch evaluator fails
+// exactly where Evaluate fails, and otherwise gives its values.
+TEST_P(VectorEngine, DecidesFailureOncePerProgramAsEvaluateDoes) {
+  std::vector<std::vector<uint8_t>> programs;
+  for (int byte = 0; byte < 256; ++byte) {
+    programs.push_back({opPushZ, uint8_t(byte)});
+    programs.push_back({opPushZ, opPushI, uint8_t(byte)});
+  }
+  programs.push_back(std::vector<uint8_t>(zCompiler::MaxStack, opPushZ));
+  programs.push_back(std::vector<uint8_t>(zCompiler::MaxStack + 1, opPushZ));
+  programs.push_back({opPushConst, 0, opPushConst, 1, opDiv});
+  programs.push_back({opPushConst, 2});
+  programs.push_back({opPushZ, opPushConst});
+  programs.push_back({opAdd});
+  programs.push_back({});
+  const double re[8] = {0.5, -0.0, 2.0, -3.0, 1e-3, 0.0, 1.0, -1.5};
+  const double im[8] = {0.25, 1.0, -2.0, 0.0, 3.0, 0.0, 1e3, 2.0};
+  for (const std::vector<uint8_t>& code : programs) {
+    zCompiler program;
+    program.Consts[0] = 1.0;
+    program.Consts[1] = 3.0;
+    program.ConstCount = 2;
+    std::copy(code.begin(), code.end(), program.Code);
+    program.CodeLen = program.ProgramLen = static_cast<int32_t>(code.size());
+    BatchEvaluator batch(program, *kernel);
+    double outRe[8], outIm[8];
+    batch.Evaluate(re, im, outRe, outIm, 8);
+    for (int32_t k = 0; k < 8; ++k) {
+      program.Error = false;
+      const Complex want = program.Evaluate({re[k], im[k]});
+      ASSERT_EQ(batch.Failed(), program.Error)
+          << "program of " << code.size() << " bytes ending in "
+          << (code.empty() ? -1 : int(code.back()));
+      ASSERT_TRUE(NearComplex({outRe[k], outIm[k]}, want, 8))
+          << "byte " << (code.empty() ? -1 : int(code.back())) << " at point " << k;
+    }
+  }
+}
+
 // The special parts every numeric table carries, and the magnitudes where the scalar
 // operations switch to their scaled or wide forms.
 const double SpecialParts[] = {
@@ -445,7 +485,9 @@ TEST(RenderEngines, AreNamedAsTheCommandLineWritesThem) {
     RenderEngine engine = RenderEngine::Scalar;
     EXPECT_EQ(ParseEngine(row.text, &engine), row.known) << row.text;
     EXPECT_EQ(engine, row.engine) << row.text;
-    if (row.known) EXPECT_STREQ(EngineName(engine), row.text);
+    if (row.known) {
+      EXPECT_STREQ(EngineName(engine), row.text);
+    }
   }
   EXPECT_TRUE(EngineSupported(RenderEngine::Auto));
   EXPECT_TRUE(EngineSupported(RenderEngine::Scalar));
