@@ -144,7 +144,7 @@ double Chromaplane::RowY(int32_t r, int32_t H) {
   return TopBound - (TopBound - BottomBound) * r / (H - 1);
 }
 
-std::vector<double> Chromaplane::ColumnPoints(int32_t W) const {
+std::vector<double> Chromaplane::ColumnPoints(int32_t W) {
   const int32_t blocks = (W + BatchEvaluator::BlockSize - 1) / BatchEvaluator::BlockSize;
   std::vector<double> xs(size_t(blocks) * BatchEvaluator::BlockSize);
   for (int32_t c = 0; c < W; ++c) xs[c] = ColumnX(c, W);

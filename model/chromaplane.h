@@ -94,7 +94,7 @@ class Chromaplane {
   bool RenderRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
   bool RenderBlockRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control,
                        const VectorKernel& kernel);
-  std::vector<double> ColumnPoints(int32_t W) const;
+  std::vector<double> ColumnPoints(int32_t W);
 };
 
 #endif
