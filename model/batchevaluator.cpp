@@ -3,85 +3,41 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-enum class Arity { None, One, Two };
-
-// The instructions that have a complex operation, by the number of values they take; the
-// kernels implement exactly these (the rest fail in zCompiler::Evaluate too).
-Arity OperationArity(uint8_t op) {
-  switch (op) {
-    case opNeg:
-    case opSin:
-    case opCos:
-    case opTan:
-    case opExp:
-    case opLog:
-    case opSqrt:
-    case opAsin:
-    case opAcos:
-    case opAtan: return Arity::One;
-    case opAdd:
-    case opSub:
-    case opMul:
-    case opDiv:
-    case opPow:
-    case opMakeComplex: return Arity::Two;
-    default: return Arity::None;
-  }
-}
-
-}  // namespace
+#include "formula/opcodes.h"
 
 BatchEvaluator::BatchEvaluator(const zCompiler& program, const VectorKernel& kernel)
     : kernel_(kernel) {
-  // The same walk as zCompiler::Evaluate, counting values instead of computing them: the
-  // count at each instruction is the same for every point.
+  // The walk of zCompiler::Evaluate, counting values instead of computing them from the
+  // opcode table: the count at each instruction is the same for every point.
   const int32_t length = std::clamp(program.ProgramLen, 0, zCompiler::MaxCode);
   int32_t count = 0, deepest = 0;
-  for (int32_t ip = 0; ip < length && !failed_;) {
+  for (int32_t ip = 0; ip < length;) {
     const uint8_t op = program.Code[ip++];
+    const OpInfo* const info = FindOp(op);
+    if (info == nullptr || !info->Evaluates || count < info->Pops ||
+        count - info->Pops + info->Pushes > zCompiler::MaxStack ||
+        ip + info->OperandBytes > length) {
+      failed_ = true;
+      break;
+    }
+    ip += info->OperandBytes;
+    count += info->Pushes - info->Pops;
+    deepest = std::max(deepest, count);
+    const int32_t slot = count - 1;
     switch (op) {
       case opPushConst: {
-        if (ip >= length || count >= zCompiler::MaxStack) {
-          failed_ = true;
-          break;
-        }
-        const int32_t k = program.Code[ip++];
-        if (k >= program.ConstCount) {
-          failed_ = true;
-          break;
-        }
-        steps_.push_back({Kind::PushConst, op, count++, program.Consts[k]});
+        const int32_t k = program.Code[ip - 1];
+        failed_ = k >= program.ConstCount;
+        if (!failed_) steps_.push_back({Kind::PushConst, op, slot, program.Consts[k]});
         break;
       }
-      case opPushZ:
-      case opPushI:
-        if (count >= zCompiler::MaxStack) {
-          failed_ = true;
-          break;
-        }
-        steps_.push_back({op == opPushZ ? Kind::PushZ : Kind::PushI, op, count++, 0.0});
-        break;
+      case opPushZ: steps_.push_back({Kind::PushZ, op, slot, 0.0}); break;
+      case opPushI: steps_.push_back({Kind::PushI, op, slot, 0.0}); break;
       default:
-        switch (OperationArity(op)) {
-          case Arity::One:
-            if (count < 1)
-              failed_ = true;
-            else
-              steps_.push_back({Kind::Unary, op, count - 1, 0.0});
-            break;
-          case Arity::Two:
-            if (count < 2)
-              failed_ = true;
-            else
-              steps_.push_back({Kind::Binary, op, --count - 1, 0.0});
-            break;
-          case Arity::None: failed_ = true; break;
-        }
+        steps_.push_back({info->Pops == 1 ? Kind::Unary : Kind::Binary, op, slot, 0.0});
         break;
     }
-    deepest = std::max(deepest, count);
+    if (failed_) break;
   }
   if (failed_) {
     steps_.clear();

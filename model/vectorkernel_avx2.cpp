@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "formula/complex.h"
-#include "formula/zcompiler.h"
+#include "formula/opcodes.h"
 #include "model/pixelcolor.h"
 #include "model/vectorkernel.h"
 
