@@ -6,10 +6,7 @@
 
 namespace {
 
-constexpr double TwoPi = Pi.re * 2.0;             // 6.283185307179586
-constexpr double BandFactor = 2.718281828459045;  // e: band boundaries are its powers
-constexpr double SaturationFloor = 0.4, SaturationSpan = 0.6;
-constexpr double ValueFloor = 0.6, ValueSpan = 0.4;
+using namespace ColorMapping;
 
 uint8_t ChannelByte(double c) {
   const double scaled = std::floor(256.0 * c);
@@ -54,12 +51,36 @@ uint32_t HsvToRgb(double h, double s, double v) {
   const double r = (1.0 - (1.0 - f) * s) * v;
   double red, green, blue;
   switch (sector) {
-    case 0: red = v; green = r; blue = p; break;
-    case 1: red = q; green = v; blue = p; break;
-    case 2: red = p; green = v; blue = r; break;
-    case 3: red = p; green = q; blue = v; break;
-    case 4: red = r; green = p; blue = v; break;
-    default: red = v; green = p; blue = q; break;
+    case 0:
+      red = v;
+      green = r;
+      blue = p;
+      break;
+    case 1:
+      red = q;
+      green = v;
+      blue = p;
+      break;
+    case 2:
+      red = p;
+      green = v;
+      blue = r;
+      break;
+    case 3:
+      red = p;
+      green = q;
+      blue = v;
+      break;
+    case 4:
+      red = r;
+      green = p;
+      blue = v;
+      break;
+    default:
+      red = v;
+      green = p;
+      blue = q;
+      break;
   }
   return 0xFF000000u + uint32_t(ChannelByte(blue)) * 65536u + uint32_t(ChannelByte(green)) * 256u +
          uint32_t(ChannelByte(red));
