@@ -9,11 +9,14 @@
 // tiny magnitudes, overflowing exponents) are handed to the scalar operation, so every rule
 // at zeros, infinities and NaN is the scalar code's own.
 struct VectorKernel {
-  // Points per call at most, and the multiple that every count must be.
+  // Points the renderer evaluates at once: the instruction dispatch is paid once per block
+  // and a block's few stack slots (4 KiB each) stay in the first-level cache.
   static constexpr int32_t BlockSize = 256;
+  // The multiple that every count must be: whole vectors for every kernel.
   static constexpr int32_t LaneMultiple = 8;
 
-  const char* Name;
+  const char* Name;  // as in EngineName
+
   // Every count n below is a multiple of LaneMultiple; arrays hold n doubles.
   // out = op(a) for n points, op one of the one-operand opcodes that have an operation (NEG,
   // SIN, COS, TAN, EXP, LOG, SQRT, ASIN, ACOS, ATAN); out may be a. Returns false, writing
