@@ -143,6 +143,8 @@ TEST(SingleThreadRender, CancelledMidwayKeepsTheWholeRowsWrittenAndNothingElse) 
   int32_t rowsReported = -1;
   RenderControl control;
   control.Threads = 1;
+  // The reference loop, slow enough for a progress report to come before the end.
+  control.Engine = RenderEngine::Scalar;
   control.Cancel = &cancel;
   control.Progress = [&](int32_t done, int32_t rows) {
     EXPECT_EQ(rows, w);
@@ -189,6 +191,8 @@ TEST(NestedRender, FromTheProgressCallbackFinishesBothPictures) {
       int nested = 0;
       RenderControl control;
       control.Threads = c.outerThreads;
+      // The reference evaluator is slow enough for progress reports to come.
+      control.Engine = RenderEngine::Scalar;
       control.Progress = [&](int32_t, int32_t) {
         if (nested++ > 0) return;
         // The inner render draws its own formula; the outer one keeps the one it started with.
