@@ -42,6 +42,28 @@ RegionProblem CheckRegion(const PlaneRegion& region, int32_t width) {
   return RegionProblem::None;
 }
 
+PlaneRegion ZoomedAbout(const PlaneRegion& view, double c, double r, int32_t width, double factor) {
+  const Complex fixed = GridPoint(view, c, r, width);
+  PlaneRegion zoomed;
+  zoomed.HalfWidth = view.HalfWidth * factor;
+  const double step = 2 * zoomed.HalfWidth / (width - 1);
+  zoomed.Center = {fixed.re - zoomed.HalfWidth + step * c, fixed.im - zoomed.HalfWidth + step * r};
+  return zoomed;
+}
+
+PlaneRegion Shifted(const PlaneRegion& view, double dx, double dy, int32_t width) {
+  // The real axis grows to the left and the imaginary one upwards, so a picture moved right
+  // or down shows larger parts at the same pixel.
+  const double step = 2 * view.HalfWidth / (width - 1);
+  return {{view.Center.re + step * dx, view.Center.im + step * dy}, view.HalfWidth};
+}
+
+PlaneRegion TopLeftPart(const PlaneRegion& region, int32_t pictureWidth, int32_t width) {
+  if (pictureWidth == width) return region;
+  const double half = region.HalfWidth * (width - 1) / (pictureWidth - 1);
+  return {{region.Right() - half, region.Top() - half}, half};
+}
+
 std::string ExactNumber(double value) {
   return Written(value, std::chars_format::general, -1);
 }

@@ -52,6 +52,19 @@ inline Complex GridPoint(const PlaneRegion& region, double c, double r, int32_t 
           region.Top() - (region.Top() - region.Bottom()) * r / (width - 1)};
 }
 
+// The region, factor times as wide as view, in whose width × width grid the point at column
+// c and row r of view's grid (fractions allowed) lies again at column c and row r: zooming
+// about that point.
+PlaneRegion ZoomedAbout(const PlaneRegion& view, double c, double r, int32_t width, double factor);
+
+// view moved so that its picture moves dx columns to the right and dy rows down in a
+// width × width grid: the point at (c, r) comes to (c + dx, r + dy).
+PlaneRegion Shifted(const PlaneRegion& view, double dx, double dy, int32_t width);
+
+// The region whose width × width grid is the top-left width × width part of the grid of a
+// picture of region at pictureWidth, as the picture is shown unscaled from its top-left corner.
+PlaneRegion TopLeftPart(const PlaneRegion& region, int32_t pictureWidth, int32_t width);
+
 // Why a region cannot be drawn at some width.
 enum class RegionProblem {
   None,

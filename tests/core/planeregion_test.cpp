@@ -87,6 +87,23 @@ TEST(Region, GridPointIsTheRenderersSample) {
     for (int r : {0, 40, 63}) EXPECT_EQ(p[r * 64 + c], PixelColor(GridPoint(region, c, r, 64)));
 }
 
+TEST(Region, ZoomKeepsThePointAtItsPixelAndShiftMovesWholePixels) {
+  const PlaneRegion view{{0.25, -0.5}, 0.75};
+  // 4 × 4 grid over 1 .. -0.5 across (step 0.5) and 0.25 .. -1.25 down.
+  const PlaneRegion in = ZoomedAbout(view, 1, 3, 4, 0.5);
+  EXPECT_EQ(in, (PlaneRegion{{0.375, -0.875}, 0.375}));
+  EXPECT_TRUE(SameComplex(GridPoint(in, 1, 3, 4), GridPoint(view, 1, 3, 4)));
+  EXPECT_EQ(ZoomedAbout(view, 1.5, 1.5, 4, 2), (PlaneRegion{{0.25, -0.5}, 1.5}));
+  // Two columns right and one row up: the picture moves, the region goes the other way
+  // in pixels, which is towards larger real and smaller imaginary parts.
+  const PlaneRegion moved = Shifted(view, 2, -1, 4);
+  EXPECT_EQ(moved, (PlaneRegion{{1.25, -1.0}, 0.75}));
+  EXPECT_TRUE(SameComplex(GridPoint(moved, 3, 0, 4), GridPoint(view, 1, 1, 4)));
+  // The top-left 3 × 3 of a 5 × 5 picture over -1..1 (step 0.5).
+  EXPECT_EQ(TopLeftPart({{0, 0}, 1}, 5, 3), (PlaneRegion{{0.5, 0.5}, 0.5}));
+  EXPECT_EQ(TopLeftPart(view, 4, 4), view);
+}
+
 TEST(Numbers, WrittenExactlyAndRounded) {
   struct Case {
     double value;
