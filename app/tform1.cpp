@@ -1,13 +1,13 @@
 #include "app/tform1.h"
 
-#include <chrono>
-#include <new>
-#include <clocale>
-#include <stdexcept>
-
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImageReader>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,13 +15,22 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <new>
+#include <stdexcept>
 
 #include "app/chromaplaneapplication.h"
+#include "app/readout.h"
+#include "app/regionrenderer.h"
 #include "app/renderprogress.h"
-#include "app/timage.h"
 #include "app/tfrmabout.h"
+#include "app/timage.h"
 #include "app/tpanel.h"
 #include "app/wholenumber.h"
 #include "model/pictureimage.h"
@@ -75,7 +84,9 @@ struct WaitCursor {
 // The animation pauses while a render runs (its window keeps repainting) and resumes on every
 // way out if it was on.
 struct AnimationPause {
-  explicit AnimationPause(QTimer& timer) : Timer(timer), WasActive(timer.isActive()) { Timer.stop(); }
+  explicit AnimationPause(QTimer& timer) : Timer(timer), WasActive(timer.isActive()) {
+    Timer.stop();
+  }
   ~AnimationPause() {
     if (WasActive) Timer.start();
   }
@@ -110,7 +121,13 @@ TForm1::TForm1(QWidget* owner)
       OpenGL(nullptr),
       StatusError(new QLabel(this)),
       SystemMenu(new QMenu(this)),
-      AboutAction(new QAction(QStringLiteral("&About\u2026"), this)) {
+      AboutAction(new QAction(QStringLiteral("&About\u2026"), this)),
+      ZoomInAction(new QAction(QStringLiteral("Zoom in"), this)),
+      ZoomOutAction(new QAction(QStringLiteral("Zoom out"), this)),
+      ZoomResetAction(new QAction(QStringLiteral("Whole square"), this)),
+      StatusRegion(new QLabel(this)),
+      StatusReadout(new QLabel(this)),
+      Explorer(new RegionRenderer(this)) {
   SetUpWindow();
   SetUpSaveButton();
   SetUpPresetList();
@@ -123,6 +140,7 @@ TForm1::TForm1(QWidget* owner)
   SetUpModelAndView();
   ShowStartupFormula();
   StartAnimation();
+  SetUpExploring();
   eForm->setFocus();
 }
 
@@ -240,12 +258,17 @@ bool TForm1::RenderPicture(int32_t W) {
   {
     BusyGuard busy;
     AnimationPause pause(IdleTimer);
+    // This picture supersedes whatever zooming and panning asked for; their renders would
+    // also hold up this one.
+    Explorer->Stop();
+    ++RenderTicket;
     const auto t0 = std::chrono::steady_clock::now();
     if (W < 1 || W > Chromaplane::MaxWidth) {
       Pixels.reset();
       PixelsWidth = 0;
-      throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
-                              " pixels wide; " + std::to_string(W) + " cannot be rendered.");
+      throw std::length_error("A picture must be from 1 to " +
+                              std::to_string(Chromaplane::MaxWidth) + " pixels wide; " +
+                              std::to_string(W) + " cannot be rendered.");
     }
     // The new picture replaces the last one only once it is complete, so that a cancelled
     // render leaves Pixels, Image1 and the texture as they were. When both do not fit, the
@@ -264,10 +287,13 @@ bool TForm1::RenderPicture(int32_t W) {
     // A render that ends early for any other reason than Cancel is shown as far as it got.
     if (!Model->RenderPixels(buffer.get(), W, W, control) && progress.Cancelled) {
       StatusBar1->showMessage(QStringLiteral("Render cancelled"));
+      if (!ViewIsPicture) Explore();
       return false;
     }
     Pixels = std::move(buffer);
     PixelsWidth = W;
+    PictureRegion = Model->Region();
+    ViewIsPicture = true;
     PixelsToImage(Image1, Pixels.get(), W, W);
     if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
     const auto t1 = std::chrono::steady_clock::now();
@@ -301,14 +327,9 @@ void TForm1::eFormKeyPress(QObject*, char16_t& key) {
       ShowCompileResult();
       RenderPicture(ScreenWidth);
       break;
-    case 9:
-      Image1Click();
-      break;
-    case 27:
-      close();
-      break;
-    default:
-      break;
+    case 9: Image1Click(); break;
+    case 27: close(); break;
+    default: break;
   }
 }
 
@@ -341,7 +362,8 @@ void TForm1::sbSaveClick() {
     ChromaplaneApplication::ShowException(error);
     return;
   }
-  StatusBar1->showMessage(QStringLiteral("Image saved to file \"%1\"").arg(QString::fromLatin1(SaveFileName)));
+  StatusBar1->showMessage(
+      QStringLiteral("Image saved to file \"%1\"").arg(QString::fromLatin1(SaveFileName)));
 }
 
 void TForm1::FormDestroy() {
@@ -372,8 +394,8 @@ void TForm1::AboutClick() {
 }
 
 void TForm1::ShowCompileResult() {
-  StatusError->setText(Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage)
-                                             : QString());
+  StatusError->setText(
+      Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage) : QString());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -401,4 +423,189 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
   SystemMenu->exec(event->globalPos());
+}
+
+// Zooming and panning: the picture's own signals, the zoom keys wherever the focus is, the
+// status fields beside the compile error, and files dropped on the window.
+void TForm1::SetUpExploring() {
+  connect(Image1, &TImage::Wheeled, this, &TForm1::ZoomAt);
+  connect(Image1, &TImage::DragStarted, this, [this] { DragOrigin = ViewRegion(); });
+  connect(Image1, &TImage::Dragged, this, [this](QPoint total) {
+    ExploreTo(Shifted(DragOrigin, total.x(), total.y(), ScreenWidth));
+  });
+  connect(Image1, &TImage::Hovered, this, &TForm1::ShowReadout);
+  connect(Image1, &TImage::Left, StatusReadout, &QLabel::clear);
+  connect(Explorer, &RegionRenderer::Finished, this, &TForm1::PictureRendered);
+
+  // The habits of image viewers; Ctrl+= is Ctrl++ without the Shift that "+" needs.
+  const QPointF centre(ScreenWidth / 2.0, ScreenWidth / 2.0);
+  ZoomInAction->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  ZoomResetAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  connect(ZoomInAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, 120); });
+  connect(ZoomOutAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, -120); });
+  connect(ZoomResetAction, &QAction::triggered, this, [this] {
+    if (!Model->Region().IsDefault()) ExploreTo(PlaneRegion());
+  });
+  for (QAction* action : {ZoomInAction, ZoomOutAction, ZoomResetAction}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+
+  // Permanent widgets, so that the render time and other messages do not hide them.
+  StatusBar1->insertPermanentWidget(0, StatusRegion);
+  StatusBar1->insertPermanentWidget(1, StatusReadout);
+  setAcceptDrops(true);
+}
+
+PlaneRegion TForm1::ViewRegion() const {
+  // A picture saved at another width is shown unscaled: the panel shows its top-left part.
+  if (ViewIsPicture && PixelsWidth > 1) return TopLeftPart(PictureRegion, PixelsWidth, ScreenWidth);
+  return Model->Region();
+}
+
+void TForm1::ZoomAt(QPointF at, int delta) {
+  const PlaneRegion view = ViewRegion();
+  double factor = std::pow(ZoomStep, -delta / 120.0);
+  if (factor > 1 && view.HalfWidth * factor > PlaneRegion::MaxHalfWidth) {
+    factor = PlaneRegion::MaxHalfWidth / view.HalfWidth;
+    if (!(factor > 1)) {
+      StatusBar1->showMessage(QString::fromLatin1(ZoomOutLimit));
+      return;
+    }
+  }
+  // Pixel c covers panel x from c to c + 1; its sample is the grid point c.
+  ExploreTo(ZoomedAbout(view, at.x() - 0.5, at.y() - 0.5, ScreenWidth, factor));
+}
+
+bool TForm1::ExploreTo(PlaneRegion region) {
+  region.Center.re = std::clamp(region.Center.re, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
+  region.Center.im = std::clamp(region.Center.im, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
+  region.HalfWidth = std::min(region.HalfWidth, PlaneRegion::MaxHalfWidth);
+  if (CheckRegion(region, ScreenWidth) != RegionProblem::None) {
+    StatusBar1->showMessage(QString::fromLatin1(ZoomInLimit));
+    return false;
+  }
+  Model->SetRegion(region);
+  ViewIsPicture = false;
+  ShowViewTransform();
+  ShowRegion();
+  Explore();
+  return true;
+}
+
+void TForm1::Explore() {
+  Explorer->Request(*Model, ScreenWidth, RenderTicket);
+}
+
+// Maps the last picture onto the view: pixel centres of both grids meet where their points do.
+void TForm1::ShowViewTransform() {
+  if (PixelsWidth < 2) return;
+  const PlaneRegion view = Model->Region();
+  const double toView = (ScreenWidth - 1) / (2 * view.HalfWidth);
+  const double scale = toView * (2 * PictureRegion.HalfWidth) / (PixelsWidth - 1);
+  const double dx = 0.5 - 0.5 * scale + (view.Right() - PictureRegion.Right()) * toView;
+  const double dy = 0.5 - 0.5 * scale + (view.Top() - PictureRegion.Top()) * toView;
+  Image1->SetPictureTransform(QTransform(scale, 0, 0, scale, dx, dy));
+}
+
+void TForm1::ShowRegion() {
+  const PlaneRegion& region = Model->Region();
+  StatusRegion->setText(
+      region.IsDefault() ? QString() : QString::fromStdString(RegionText(region, ScreenWidth)));
+}
+
+void TForm1::PictureRendered(const std::shared_ptr<RegionPicture>& picture) {
+  if (picture->Ticket != RenderTicket || RenderBusy) return;
+  Pixels = std::move(picture->Pixels);
+  PixelsWidth = picture->Width;
+  PictureRegion = picture->Region;
+  Image1->SetPicture(picture->Picture);
+  // A newer region may already be waiting: show this picture moved towards it meanwhile.
+  ViewIsPicture = PictureRegion == Model->Region();
+  if (!ViewIsPicture) ShowViewTransform();
+  if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
+  StatusBar1->showMessage(QStringLiteral("Render time: %1 ms").arg(picture->Milliseconds));
+  emit Rendered(PixelsWidth);
+}
+
+void TForm1::ShowReadout(QPointF at) {
+  const int c = static_cast<int>(std::floor(at.x()));
+  const int r = static_cast<int>(std::floor(at.y()));
+  const PlaneRegion region = ViewIsPicture ? PictureRegion : Model->Region();
+  const int32_t width = ViewIsPicture ? PixelsWidth : ScreenWidth;
+  if (!Pixels || c < 0 || r < 0 || c >= width || r >= width) {
+    StatusReadout->clear();
+    return;
+  }
+  const Complex z = GridPoint(region, c, r, width);
+  // A copy evaluates, so that the model's error flag stays the compiler's.
+  zCompiler probe = Model->Compiler;
+  const Complex f = probe.Evaluate(z);
+  const int digits = CoordinateDigits(region, width);
+  StatusReadout->setText(QString::fromStdString(ReadoutText(z, f, digits)));
+}
+
+TextChunks TForm1::PictureDescription() const {
+  return DescribePicture(QString::fromStdU16String(Model->Compiler.Source).toStdString(),
+                         Model->Region());
+}
+
+bool TForm1::OpenPicture(const QString& fileName) {
+  auto refuse = [&](const QString& why) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Chromaplane"),
+                    QStringLiteral("Cannot open \"%1\": %2").arg(fileName, why), QMessageBox::Ok,
+                    this);
+    box.exec();
+    return false;
+  };
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString() + QStringLiteral("."));
+  QByteArray bytes = file.readAll();
+  const std::string problem = CheckPngStructure(bytes.toStdString());
+  if (!problem.empty())
+    return refuse(QStringLiteral("it is %1.").arg(QString::fromStdString(problem)));
+
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "png");
+  auto chunks = [&reader] {
+    TextChunks read;
+    for (const QString& key : reader.textKeys())
+      read.emplace_back(key.toStdString(), reader.text(key).toUtf8().toStdString());
+    return read;
+  };
+  TextChunks found = chunks();
+  // Text after the pixels is read only with them.
+  if (std::none_of(found.begin(), found.end(),
+                   [](const auto& c) { return c.first == FormulaKeyword; })) {
+    if (reader.read().isNull())
+      return refuse(QStringLiteral("it is damaged: %1.").arg(reader.errorString()));
+    found = chunks();
+  }
+  std::string formula, error;
+  PlaneRegion region;
+  if (!ReadDescription(found, ScreenWidth, &formula, &region, &error))
+    return refuse(QString::fromStdString(error));
+
+  const QString text = QString::fromStdString(formula);
+  Model->SetFormula(text.toStdU16String());
+  ShowCompileResult();
+  eForm->setText(text);
+  Model->SetRegion(region);
+  ShowRegion();
+  if (isVisible()) RenderPicture(ScreenWidth);
+  return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenPicture(urls.front().toLocalFile());
 }

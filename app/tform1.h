@@ -1,13 +1,14 @@
 #ifndef CHROMAPLANE_APP_TFORM1_H
 #define CHROMAPLANE_APP_TFORM1_H
 
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
 #include <cstdint>
 #include <memory>
 
-#include <QTimer>
-#include <QWidget>
-
 #include "model/chromaplane.h"
+#include "model/picturetext.h"
 
 class QAction;
 class QLabel;
@@ -16,6 +17,8 @@ class QListWidget;
 class QMenu;
 class QStatusBar;
 class QToolButton;
+class RegionRenderer;
+struct RegionPicture;
 class TGLTexture;
 class TImage;
 class TOpenGL;
@@ -28,8 +31,8 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int32_t ScreenWidth = 512;     // the picture on screen and on the solids
-  static constexpr int32_t BadNumberWidth = 1024; // the save width after a bad number
+  static constexpr int32_t ScreenWidth = 512;      // the picture on screen and on the solids
+  static constexpr int32_t BadNumberWidth = 1024;  // the save width after a bad number
   static constexpr const char* SaveFileName = "Chromaplane.png";
 
   // Builds the window with its controls, model, view and texture, selects the start-up
@@ -55,6 +58,25 @@ class TForm1 : public QWidget {
   // The window's own menu (right click outside the controls): a separator and the about item.
   QMenu* SystemMenu;
   QAction* AboutAction;  // "&About…", also on F1
+
+  // Exploring the plane: the wheel and Ctrl++ / Ctrl+- zoom by ZoomStep per notch, a drag
+  // pans, Ctrl+0 goes back to the square -3..3.
+  static constexpr double ZoomStep = 1.25;
+  static constexpr const char* ZoomInLimit =
+      "Cannot zoom in further: neighbouring pixels would get the same coordinates";
+  static constexpr const char* ZoomOutLimit =
+      "Cannot zoom out further than a half-width of 1000000";
+  QAction* ZoomInAction;     // Ctrl++ (and Ctrl+=, the same key without Shift)
+  QAction* ZoomOutAction;    // Ctrl+-
+  QAction* ZoomResetAction;  // Ctrl+0
+  // Left of the compile error: the region while it is not the square -3..3, and z and f(z)
+  // at the pixel under the mouse while it rests on the flat picture.
+  QLabel* StatusRegion;
+  QLabel* StatusReadout;
+  // The region of the picture in Pixels and Image1.
+  PlaneRegion PictureRegion;
+  // Renders the pictures that zooming and panning ask for, off the window's thread.
+  RegionRenderer* Explorer;
 
   // Set while RenderPicture runs, for the whole process: a render asked for meanwhile is dropped.
   static bool RenderBusy;
@@ -84,6 +106,28 @@ class TForm1 : public QWidget {
   // Shows the about box, or brings it to the front when it is already shown.
   void AboutClick();
 
+  // Zooms by ZoomStep per notch (120 units; positive zooms in) about the point under at
+  // (panel pixels), which stays there. Stops with a status message at the limits.
+  void ZoomAt(QPointF at, int delta);
+  // Shows region in the panel: the model takes it at once, the last picture is shown moved
+  // and scaled to it, and its own picture follows when rendered. Centres beyond
+  // PlaneRegion::MaxCenter are brought back to it. A region too narrow for the screen's
+  // pixels is refused with ZoomInLimit in the status bar; returns false then.
+  bool ExploreTo(PlaneRegion region);
+  // The region that the panel shows, in the grid of a ScreenWidth picture.
+  PlaneRegion ViewRegion() const;
+  // Shows z and f(z) for the pixel at at (panel pixels), or clears the field when no pixel
+  // of the picture is there.
+  void ShowReadout(QPointF at);
+
+  // Opens a picture saved by this program: its formula goes into eForm and the model, its
+  // region becomes the model's, and it is rendered when the window is shown. A file that
+  // cannot be read, is not a whole PNG or does not hold a formula and a region shows a
+  // message naming the file and why, changes nothing and returns false.
+  bool OpenPicture(const QString& fileName);
+  // The text chunks that a saved picture of the current formula and region carries.
+  TextChunks PictureDescription() const;
+
  signals:
   // After every finished render, once the busy flag is cleared.
   void Rendered(int width);
@@ -93,6 +137,8 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // The constructor's steps, in the order it takes them.
@@ -107,6 +153,15 @@ class TForm1 : public QWidget {
   void SetUpModelAndView();
   void ShowStartupFormula();
   void StartAnimation();
+  void SetUpExploring();
+
+  void PictureRendered(const std::shared_ptr<RegionPicture>& picture);
+  void ShowViewTransform();
+  void ShowRegion();
+  void Explore();  // asks Explorer for the view's picture
+  PlaneRegion DragOrigin;
+  bool ViewIsPicture = true;  // false while the panel waits for the view's picture
+  uint64_t RenderTicket = 0;  // pictures asked for before the last change of formula are old
 
   void ShowCompileResult();
   QTimer IdleTimer;
