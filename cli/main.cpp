@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
+#include <QImage>
+#include <QString>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +18,10 @@
 #include <string>
 #include <vector>
 
-#include <QImage>
-#include <QString>
-
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/pictureimage.h"
+#include "model/planeregion.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ constexpr int ExitFailure = 1;
 // Set by Ctrl+C (SIGINT) or SIGTERM; the render stops at the next row and nothing is written.
 std::atomic<bool> Interrupted{false};
 
-extern "C" void OnInterrupt(int) { Interrupted.store(true); }
+extern "C" void OnInterrupt(int) {
+  Interrupted.store(true);
+}
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
@@ -42,26 +45,31 @@ void PrintUsage(FILE* out) {
                "  compile FORMULA               print the error flag, the message, the code\n"
                "                                bytes and the constants of FORMULA\n"
                "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
-               "  render [--width W] [--output FILE] [--threads N] (--preset K | FORMULA)\n"
-               "                                render the square -3..3 at W x W pixels\n"
-               "                                (default 512, at most %d) on N threads\n"
-               "                                (default: one per core) and write FILE\n"
-               "                                (default Chromaplane.png) as PNG\n"
+               "  render [--width W] [--output FILE] [--threads N] [--center RE,IM]\n"
+               "         [--extent HALF_WIDTH] (--preset K | FORMULA)\n"
+               "                                render the square centred on RE + i*IM\n"
+               "                                (default 0,0) reaching HALF_WIDTH to each\n"
+               "                                side (default 3, at most %g) at W x W\n"
+               "                                pixels (default 512, at most %d) on N\n"
+               "                                threads (default: one per core) and write\n"
+               "                                FILE (default Chromaplane.png) as PNG\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "\n"
                "Options:\n"
                "  --help     show this help and exit\n"
                "  --version  show the version and exit\n",
-               Program, Chromaplane::MaxWidth);
+               Program, PlaneRegion::MaxHalfWidth, Chromaplane::MaxWidth);
 }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program,
-               message.c_str(), Program);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
+               Program);
   return ExitUsage;
 }
 
-std::u16string FromUtf8(const char* text) { return QString::fromUtf8(text).toStdU16String(); }
+std::u16string FromUtf8(const char* text) {
+  return QString::fromUtf8(text).toStdU16String();
+}
 
 std::string ToUtf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toUtf8().toStdString();
@@ -86,7 +94,9 @@ bool ParseDouble(const char* text, double* value) {
   return *end == '\0';
 }
 
-void PrintDouble(double v) { std::printf("%.17g", v); }
+void PrintDouble(double v) {
+  std::printf("%.17g", v);
+}
 
 // A formula that does not compile is still used as far as it was compiled; the reason goes to
 // stderr so that stdout keeps its exact form.
@@ -162,6 +172,44 @@ bool OptionValue(int argc, char** argv, int* i, const char* name, std::string* v
   return true;
 }
 
+// The region of --center and --extent, within the window's limits; false with a message that
+// names the option.
+bool ReadRegion(const std::string& center, const std::string& extent, int32_t width,
+                PlaneRegion* region, std::string* message) {
+  PlaneRegion read;
+  if (!ReadPoint(center, &read.Center) || !std::isfinite(read.Center.re) ||
+      !std::isfinite(read.Center.im)) {
+    *message = "center must be two finite numbers RE,IM, not '" + center + "'";
+    return false;
+  }
+  if (!ReadNumber(extent, &read.HalfWidth) || !std::isfinite(read.HalfWidth)) {
+    *message = "extent must be a finite number, not '" + extent + "'";
+    return false;
+  }
+  switch (CheckRegion(read, width)) {
+    case RegionProblem::None: *region = read; return true;
+    case RegionProblem::NotFinite: break;
+    case RegionProblem::NotPositive:
+      *message = "extent must be above 0, not '" + extent + "'";
+      return false;
+    case RegionProblem::TooWide:
+      *message = "extent must be at most " + RoundedNumber(PlaneRegion::MaxHalfWidth, 17) +
+                 ", not '" + extent + "'";
+      return false;
+    case RegionProblem::TooFar:
+      *message = "center must lie within " + RoundedNumber(PlaneRegion::MaxCenter, 17) +
+                 " of 0 in both parts, not '" + center + "'";
+      return false;
+    case RegionProblem::TooNarrow:
+      *message = "extent '" + extent + "' is too small around '" + center + "' for " +
+                 std::to_string(width) +
+                 " pixels: neighbouring pixels would get the same coordinates";
+      return false;
+  }
+  *message = "center and extent must be finite";
+  return false;
+}
+
 // A bar on stderr, redrawn in place; only for a terminal, so logs and pipes stay clean.
 void DrawProgress(int32_t done, int32_t rows) {
   constexpr int Cells = 40;
@@ -169,12 +217,14 @@ void DrawProgress(int32_t done, int32_t rows) {
   char bar[Cells + 1];
   for (int i = 0; i < Cells; ++i) bar[i] = i < filled ? '#' : '.';
   bar[Cells] = '\0';
-  std::fprintf(stderr, "\rRendering [%s] %3d%%", bar, rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
+  std::fprintf(stderr, "\rRendering [%s] %3d%%", bar,
+               rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
   std::fflush(stderr);
 }
 
 int Render(int argc, char** argv) {
   std::string widthText = "512", output = "Chromaplane.png", presetText, threadsText = "0";
+  std::string centerText = "0,0", extentText = "3";
   const char* formula = nullptr;
   bool havePreset = false, optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
@@ -188,6 +238,10 @@ int Render(int argc, char** argv) {
       output = value;
     } else if (!optionsEnded && OptionValue(argc, argv, &i, "--threads", &value)) {
       threadsText = value;
+    } else if (!optionsEnded && OptionValue(argc, argv, &i, "--center", &value)) {
+      centerText = value;
+    } else if (!optionsEnded && OptionValue(argc, argv, &i, "--extent", &value)) {
+      extentText = value;
     } else if (!optionsEnded && OptionValue(argc, argv, &i, "--preset", &value)) {
       presetText = value;
       havePreset = true;
@@ -198,10 +252,12 @@ int Render(int argc, char** argv) {
     } else {
       return UsageError("render takes one FORMULA");
     }
-    if (value.rfind("\x01", 0) == 0) return UsageError(std::string("option '") + arg + "' needs a value");
+    if (value.rfind("\x01", 0) == 0)
+      return UsageError(std::string("option '") + arg + "' needs a value");
   }
   if (havePreset == (formula != nullptr))
     return UsageError("render takes either --preset K or a FORMULA");
+  std::string message;
   long width = 0;
   if (!ParseInt(widthText.c_str(), &width) || width < 1 || width > Chromaplane::MaxWidth)
     return UsageError("width must be a whole number from 1 to " +
@@ -213,8 +269,13 @@ int Render(int argc, char** argv) {
                       std::to_string(Chromaplane::MaxThreads) + " (0: one per core), not '" +
                       threadsText + "'");
 
+  PlaneRegion region;
+  if (!ReadRegion(centerText, extentText, static_cast<int32_t>(width), &region, &message))
+    return UsageError(message);
+
   MaskFloatingPointExceptions();
   Chromaplane model;
+  model.SetRegion(region);
   if (havePreset) {
     long preset = 0;
     if (!ParseInt(presetText.c_str(), &preset) || preset < 0 || preset >= model.PresetCount)

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -82,7 +80,9 @@ TEST_F(Cli, CompilePrintsFlagMessageCodeAndConstants) {
       {"", "error: 0\nmessage: \ncode:\nconsts:\n"},
       {"z+*2", "error: 1\nmessage: unknown symbol: \ncode: 113 7 5\nconsts:\n"},
       {"sin2", "error: 1\nmessage: unknown symbol:SIN2\ncode:\nconsts:\n"},
-      {"pi*0.1", "error: 0\nmessage: \ncode: 112 0 112 1 7\nconsts: 3.1415926535897931 0.10000000000000001\n"},
+      {"pi*0.1",
+       "error: 0\nmessage: \ncode: 112 0 112 1 7\nconsts: 3.1415926535897931 "
+       "0.10000000000000001\n"},
       {"\xC3\xA9z", "error: 0\nmessage: \ncode: 113\nconsts:\n"},  // é: low byte 0xE9 separates
       {"-z", "error: 0\nmessage: \ncode: 113 115\nconsts:\n"},
   };
@@ -144,7 +144,8 @@ TEST_F(Cli, UsageErrorsExitWithStatus2) {
 }
 
 TEST_F(Cli, RenderRefusesBadWidthsAndWritesNothing) {
-  for (const char* width : {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
+  for (const char* width :
+       {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
     const Result r = Run({"render", "--width", width, "z"});
     EXPECT_EQ(r.status, 2) << width;
     EXPECT_NE(r.err.find("16384"), std::string::npos) << r.err;
@@ -174,8 +175,73 @@ TEST_F(Cli, RenderWritesThePictureOfTheModelAsRgbPng) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       const uint32_t p = pixels[size_t(y) * 64 + x];
-      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF)) << x << "," << y;
+      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF))
+          << x << "," << y;
     }
+}
+
+TEST_F(Cli, RenderRefusesBadRegionsNamingTheOptionAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const std::string tail = "\nTry 'chromaplane-cli --help' for more information.\n";
+  const Case cases[] = {
+      {{"--center", "1"}, "center must be two finite numbers RE,IM, not '1'"},
+      {{"--center", "1;2"}, "center must be two finite numbers RE,IM, not '1;2'"},
+      {{"--center", "1,2,3"}, "center must be two finite numbers RE,IM, not '1,2,3'"},
+      {{"--center", "a,b"}, "center must be two finite numbers RE,IM, not 'a,b'"},
+      {{"--center", "nan,0"}, "center must be two finite numbers RE,IM, not 'nan,0'"},
+      {{"--center", "0,-inf"}, "center must be two finite numbers RE,IM, not '0,-inf'"},
+      {{"--center", "1e400,0"}, "center must be two finite numbers RE,IM, not '1e400,0'"},
+      {{"--center", ""}, "center must be two finite numbers RE,IM, not ''"},
+      {{"--center=2e6,0"}, "center must lie within 1000000 of 0 in both parts, not '2e6,0'"},
+      {{"--extent", "x"}, "extent must be a finite number, not 'x'"},
+      {{"--extent", "inf"}, "extent must be a finite number, not 'inf'"},
+      {{"--extent", "nan"}, "extent must be a finite number, not 'nan'"},
+      {{"--extent", "3 "}, "extent must be a finite number, not '3 '"},
+      {{"--extent", "0"}, "extent must be above 0, not '0'"},
+      {{"--extent", "-2"}, "extent must be above 0, not '-2'"},
+      {{"--extent=1.5e6"}, "extent must be at most 1000000, not '1.5e6'"},
+      {{"--center", "0.5,0", "--extent", "1e-15"},
+       "extent '1e-15' is too small around '0.5,0' for 512 pixels: neighbouring pixels would get "
+       "the same coordinates"},
+      // Fine for 512 pixels, not for 4096.
+      {{"--center", "0.5,0", "--extent", "2e-13", "--width", "4096"},
+       "extent '2e-13' is too small around '0.5,0' for 4096 pixels: neighbouring pixels would "
+       "get the same coordinates"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("z");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "chromaplane-cli: " + c.message + tail);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(Exists("Chromaplane.png")) << c.message;
+  }
+}
+
+TEST_F(Cli, RenderShowsTheRegionAskedFor) {
+  const Result r = Run({"render", "--width", "5", "--center", "+1e-3,-2", "--extent", "0.5", "z"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage image(QString::fromStdString(Path("Chromaplane.png")));
+  ASSERT_EQ(image.size(), QSize(5, 5));
+  // Columns from 0.501 to -0.499 in steps of 0.25, rows from -1.5 to -2.5.
+  const Complex corners[4] = {{0.501, -1.5}, {-0.499, -1.5}, {0.501, -2.5}, {-0.499, -2.5}};
+  const QPoint at[4] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t p = PixelColor(corners[k]);
+    EXPECT_EQ(image.pixel(at[k]), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF)) << k;
+  }
+  // The defaults are the square -3..3.
+  ASSERT_EQ(Run({"render", "--width", "64", "--output", "a.png", "--preset", "3"}).status, 0);
+  ASSERT_EQ(Run({"render", "--width", "64", "--output", "b.png", "--center", "0,0", "--extent", "3",
+                 "--preset", "3"})
+                .status,
+            0);
+  EXPECT_EQ(ReadFile(Path("a.png")), ReadFile(Path("b.png")));
 }
 
 TEST_F(Cli, RenderTakesFormulaTextAndOutputName) {
@@ -191,8 +257,14 @@ TEST_F(Cli, RenderTakesFormulaTextAndOutputName) {
 }
 
 TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
-  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"}).status, 0);
-  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"}).status, 0);
+  ASSERT_EQ(
+      Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"})
+          .status,
+      0);
+  ASSERT_EQ(
+      Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"})
+          .status,
+      0);
   ASSERT_EQ(Run({"render", "--width", "200", "--output", "all.png", "--preset", "0"}).status, 0);
   const std::string one = ReadFile(Path("one.png"));
   EXPECT_FALSE(one.empty());
@@ -238,7 +310,8 @@ TEST_F(Cli, UnwritableOutputFailsAndKeepsTheEarlierFile) {
   if (access(Path("locked").c_str(), W_OK) == 0) {
     // Root writes anywhere; a path through a regular file cannot be created by anyone.
     chmod(Path("locked").c_str(), 0700);
-    const Result r = Run({"render", "--width", "8", "--output", "locked/Chromaplane.png/x.png", "z"});
+    const Result r =
+        Run({"render", "--width", "8", "--output", "locked/Chromaplane.png/x.png", "z"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.err.empty());
   } else {
