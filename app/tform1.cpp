@@ -569,19 +569,17 @@ bool TForm1::OpenPicture(const QString& fileName) {
 
   QBuffer buffer(&bytes);
   QImageReader reader(&buffer, "png");
-  auto chunks = [&reader] {
-    TextChunks read;
-    for (const QString& key : reader.textKeys())
-      read.emplace_back(key.toStdString(), reader.text(key).toUtf8().toStdString());
-    return read;
-  };
-  TextChunks found = chunks();
+  TextChunks found;
+  for (const QString& key : reader.textKeys())
+    found.emplace_back(key.toStdString(), reader.text(key).toUtf8().toStdString());
   // Text after the pixels is read only with them.
   if (std::none_of(found.begin(), found.end(),
                    [](const auto& c) { return c.first == FormulaKeyword; })) {
-    if (reader.read().isNull())
+    const QImage image = reader.read();
+    if (image.isNull())
       return refuse(QStringLiteral("it is damaged: %1.").arg(reader.errorString()));
-    found = chunks();
+    for (const QString& key : image.textKeys())
+      found.emplace_back(key.toStdString(), image.text(key).toUtf8().toStdString());
   }
   std::string formula, error;
   PlaneRegion region;

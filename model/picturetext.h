@@ -13,11 +13,12 @@
 
 using TextChunks = std::vector<std::pair<std::string, std::string>>;
 
-// The keywords, in the order DescribePicture writes them. The centre is written "RE,IM" and
+// The keywords, in the order DescribePicture writes them. One word each: Qt's reader files a
+// keyword with a space under "Description". The centre is written "RE,IM" and
 // the half-width as one number, as chromaplane-cli's --center and --extent read them.
-constexpr const char* FormulaKeyword = "Chromaplane formula";
-constexpr const char* CenterKeyword = "Chromaplane center";
-constexpr const char* ExtentKeyword = "Chromaplane extent";
+constexpr const char* FormulaKeyword = "ChromaplaneFormula";
+constexpr const char* CenterKeyword = "ChromaplaneCenter";
+constexpr const char* ExtentKeyword = "ChromaplaneExtent";
 
 // The chunks of a picture of formula (UTF-8) over region; numbers are written exactly, so
 // ReadDescription gives back the same doubles.

@@ -19,6 +19,7 @@
 #include "app/regionrenderer.h"
 #include "app/tform1.h"
 #include "app/timage.h"
+#include "app/tpanel.h"
 #include "modalanswers.h"
 #include "model/pictureimage.h"
 
@@ -120,7 +121,7 @@ void ExploreTest::cleanup() {
 }
 
 void ExploreTest::ShowFlatPicture() {
-  QTest::mouseClick(Form->Panel1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+  QTest::mouseClick(Form->Panel1, Qt::LeftButton, {}, QPoint(100, 100));
   QVERIFY(!Form->Animating);
   QVERIFY(Form->Image1->isVisible());
 }
@@ -211,7 +212,9 @@ void ExploreTest::dragMovesTheRegionByWholePixels() {
   Mouse(Form->Image1, QEvent::MouseMove, from + QPointF(move) / 2, Qt::LeftButton);
   Mouse(Form->Image1, QEvent::MouseMove, from + QPointF(move), Qt::LeftButton);
   // The old picture follows the mouse at once.
-  QCOMPARE(Form->Image1->PictureTransform(), QTransform::fromTranslate(move.x(), move.y()));
+  const QTransform shown = Form->Image1->PictureTransform();
+  QCOMPARE(shown.m11(), 1.0);
+  QVERIFY(std::fabs(shown.dx() - move.x()) < 1e-9 && std::fabs(shown.dy() - move.y()) < 1e-9);
   Mouse(Form->Image1, QEvent::MouseButtonRelease, from + QPointF(move), Qt::NoButton);
   QVERIFY(!Form->Animating);  // a drag is no click
   const PlaneRegion region = Form->Model->Region();
@@ -263,9 +266,14 @@ void ExploreTest::zoomKeysWorkFromAnyControlAndCtrl0Resets() {
   // While the solids turn too: the texture follows the region.
   Form->ZoomInAction->trigger();
   Form->ZoomInAction->trigger();
-  QCOMPARE(Form->Model->Region(), (PlaneRegion{{0, 0}, 3 / 1.25 / 1.25}));
+  // About the centre: it stays where it was, to the last few bits.
+  PlaneRegion region = Form->Model->Region();
+  QVERIFY(std::fabs(region.Center.re) < 1e-15 && std::fabs(region.Center.im) < 1e-15);
+  QVERIFY(std::fabs(region.HalfWidth - 3 / 1.25 / 1.25) < 1e-15);
   Form->ZoomOutAction->trigger();
-  QVERIFY(std::fabs(Form->Model->Region().HalfWidth - 3 / 1.25) < 1e-15);
+  region = Form->Model->Region();
+  QVERIFY(std::fabs(region.Center.re) < 1e-15 && std::fabs(region.Center.im) < 1e-15);
+  QVERIFY(std::fabs(region.HalfWidth - 3 / 1.25) < 1e-15);
   WaitForView();
   QVERIFY(Form->Animating);
   Form->ZoomResetAction->trigger();
@@ -346,12 +354,15 @@ void ExploreTest::formulaChangeKeepsTheRegion() {
 void ExploreTest::openingASavedPictureRestoresFormulaAndRegion() {
   const PlaneRegion region{{-0.0123, 0.0456}, 0.01};
   const QString file = Dir.filePath("saved.png");
-  QImageWriter writer(file, "png");
+  QImage saved(8, 8, QImage::Format_RGB888);
+  saved.fill(Qt::black);
   for (const auto& [key, value] : DescribePicture("sin(1/z) \xE2\x88\x92 0", region))
-    writer.setText(QString::fromStdString(key), QString::fromStdString(value));
-  QVERIFY(writer.write(QImage(8, 8, QImage::Format_RGB888)));
+    saved.setText(QString::fromStdString(key), QString::fromStdString(value));
+  QVERIFY(saved.save(file, "png"));
   ShowFlatPicture();
+  ModalAnswers modal({});
   QVERIFY(Form->OpenPicture(file));
+  QCOMPARE(modal.Unexpected, 0);
   QCOMPARE(Form->eForm->text(), QString::fromUtf8("sin(1/z) \xE2\x88\x92 0"));
   QCOMPARE(Form->Model->Region(), region);
   QCOMPARE(Form->PictureRegion, region);

@@ -17,13 +17,13 @@ const std::string OnePixel(
     69);
 
 TEST(PictureText, DescribesFormulaAndRegionExactly) {
-  const TextChunks expected = {{"Chromaplane formula", "sin(1/z)"},
-                               {"Chromaplane center", "0.1,-0.3333333333333333"},
-                               {"Chromaplane extent", "0.001"}};
+  const TextChunks expected = {{"ChromaplaneFormula", "sin(1/z)"},
+                               {"ChromaplaneCenter", "0.1,-0.3333333333333333"},
+                               {"ChromaplaneExtent", "0.001"}};
   EXPECT_EQ(DescribePicture("sin(1/z)", {{0.1, -1.0 / 3}, 0.001}), expected);
-  const TextChunks square = {{"Chromaplane formula", "z \xE2\x88\x99 2"},
-                             {"Chromaplane center", "0,0"},
-                             {"Chromaplane extent", "3"}};
+  const TextChunks square = {{"ChromaplaneFormula", "z \xE2\x88\x99 2"},
+                             {"ChromaplaneCenter", "0,0"},
+                             {"ChromaplaneExtent", "3"}};
   EXPECT_EQ(DescribePicture("z \xE2\x88\x99 2", PlaneRegion()), square);
 }
 
@@ -49,20 +49,20 @@ TEST(PictureText, RefusesMissingOrBadParts) {
   const Case cases[] = {
       {{}, "it holds no Chromaplane formula."},
       {{{"Software", "Chromaplane 1.0.0"}, {"Title", "z"}}, "it holds no Chromaplane formula."},
-      {{{"Chromaplane formula", "z"}}, "it holds a formula but no region."},
-      {{{"Chromaplane formula", "z"}, {"Chromaplane center", "0,0"}},
+      {{{"ChromaplaneFormula", "z"}}, "it holds a formula but no region."},
+      {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0,0"}},
        "it holds a formula but no region."},
-      {{{"Chromaplane formula", "z"}, {"Chromaplane center", "0;0"}, {"Chromaplane extent", "3"}},
+      {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0;0"}, {"ChromaplaneExtent", "3"}},
        "its region (centre 0;0, half-width 3) cannot be shown."},
-      {{{"Chromaplane formula", "z"}, {"Chromaplane center", "0,0"}, {"Chromaplane extent", "-3"}},
+      {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0,0"}, {"ChromaplaneExtent", "-3"}},
        "its region (centre 0,0, half-width -3) cannot be shown."},
-      {{{"Chromaplane formula", "z"}, {"Chromaplane center", "nan,0"}, {"Chromaplane extent", "3"}},
+      {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "nan,0"}, {"ChromaplaneExtent", "3"}},
        "its region (centre nan,0, half-width 3) cannot be shown."},
-      {{{"Chromaplane formula", "z"}, {"Chromaplane center", "0,0"}, {"Chromaplane extent", "1e7"}},
+      {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0,0"}, {"ChromaplaneExtent", "1e7"}},
        "its region (centre 0,0, half-width 1e7) cannot be shown."},
-      {{{"Chromaplane formula", "z"},
-        {"Chromaplane center", "0.5,0"},
-        {"Chromaplane extent", "1e-15"}},
+      {{{"ChromaplaneFormula", "z"},
+        {"ChromaplaneCenter", "0.5,0"},
+        {"ChromaplaneExtent", "1e-15"}},
        "its region (centre 0.5,0, half-width 1e-15) cannot be shown."},
   };
   for (const Case& c : cases) {
