@@ -1,12 +1,11 @@
 // Runs under LC_ALL=de_DE.UTF-8 (set by the test's environment): formula numbers must read the
 // same as under any other locale.
-#include <QtTest>
-
-#include <clocale>
-#include <string>
-
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QtTest>
+#include <clocale>
+#include <string>
 
 #include "app/chromaplaneapplication.h"
 #include "app/tform1.h"
@@ -27,6 +26,7 @@ class LocaleTest : public QObject {
   void initTestCase();
   void decimalPointsReadAsPoints_data();
   void decimalPointsReadAsPoints();
+  void statusNumbersAreWrittenWithPoints();
 };
 
 void LocaleTest::initTestCase() {
@@ -39,9 +39,12 @@ void LocaleTest::decimalPointsReadAsPoints_data() {
   QTest::addColumn<QString>("formula");
   QTest::addColumn<QString>("sameWithoutPoints");
   QTest::addColumn<int>("preset");  // chosen from the list instead of typed; -1: typed
-  QTest::newRow("typed 0.75") << "0.75" << "3/4" << -1;
-  QTest::newRow("typed z*0.5+1.25") << "z*0.5+1.25" << "z/2+5/4" << -1;
-  QTest::newRow("the preset with 0.75 and 0.2") << "(z^2)-0.75-(0.2*i)" << "(z^2)-3/4-(1/5*i)" << 16;
+  QTest::newRow("typed 0.75") << "0.75"
+                              << "3/4" << -1;
+  QTest::newRow("typed z*0.5+1.25") << "z*0.5+1.25"
+                                    << "z/2+5/4" << -1;
+  QTest::newRow("the preset with 0.75 and 0.2") << "(z^2)-0.75-(0.2*i)"
+                                                << "(z^2)-3/4-(1/5*i)" << 16;
 }
 
 void LocaleTest::decimalPointsReadAsPoints() {
@@ -61,6 +64,23 @@ void LocaleTest::decimalPointsReadAsPoints() {
   QVERIFY(!form.Model->Compiler.Error);
   QCOMPARE(form.Image1->Picture(), Reference(sameWithoutPoints, 512));
   QCOMPARE(std::string(std::localeconv()->decimal_point), std::string("."));
+}
+
+void LocaleTest::statusNumbersAreWrittenWithPoints() {
+  TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.eForm->setText("z");
+  QTest::keyClick(form.eForm, Qt::Key_Return);
+  form.Image1Click();
+  QMouseEvent move(QEvent::MouseMove, QPointF(100.7, 300.1),
+                   form.Image1->mapToGlobal(QPointF(100.7, 300.1)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(form.Image1, &move);
+  QCOMPARE(form.StatusReadout->text(),
+           QString("z = 1.826-0.5225i   f = 1.82583-0.522505i   |f| = 1.89912   arg = -16°"));
+  QVERIFY(form.ExploreTo({{-0.5, 0.125}, 1.5}));
+  QCOMPARE(form.StatusRegion->text(), QString("centre -0.5+0.125i, half-width 1.5"));
 }
 
 int main(int argc, char** argv) {
