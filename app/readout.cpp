@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr int ValueDigits = 6;
+// Enough to read a value off the picture; the status bar has room for little more.
+constexpr int ValueDigits = 4;
 
 }  // namespace
 

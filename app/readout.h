@@ -21,7 +21,7 @@ std::string ComplexText(Complex z, int digits);
 // picture are, the half-width to 4 digits.
 std::string RegionText(const PlaneRegion& region, int32_t width);
 
-// "z = …   f = …   |f| = …   arg = …°": z with zDigits, f and |f| to 6 digits, the phase of f
+// "z = …   f = …   |f| = …   arg = …°": z with zDigits, f and |f| to 4 digits, the phase of f
 // in whole degrees from -180 to 180.
 std::string ReadoutText(Complex z, Complex f, int zDigits);
 

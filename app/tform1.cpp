@@ -434,7 +434,7 @@ void TForm1::SetUpExploring() {
     ExploreTo(Shifted(DragOrigin, total.x(), total.y(), ScreenWidth));
   });
   connect(Image1, &TImage::Hovered, this, &TForm1::ShowReadout);
-  connect(Image1, &TImage::Left, StatusReadout, &QLabel::clear);
+  connect(Image1, &TImage::Left, this, [this] { ShowReadout(QPointF(-1, -1)); });
   connect(Explorer, &RegionRenderer::Finished, this, &TForm1::PictureRendered);
 
   // The habits of image viewers; Ctrl+= is Ctrl++ without the Shift that "+" needs.
@@ -456,6 +456,8 @@ void TForm1::SetUpExploring() {
   // Permanent widgets, so that the render time and other messages do not hide them.
   StatusBar1->insertPermanentWidget(0, StatusRegion);
   StatusBar1->insertPermanentWidget(1, StatusReadout);
+  ShowField(StatusRegion, QString());
+  ShowField(StatusReadout, QString());
   setAcceptDrops(true);
 }
 
@@ -512,8 +514,16 @@ void TForm1::ShowViewTransform() {
 
 void TForm1::ShowRegion() {
   const PlaneRegion& region = Model->Region();
-  StatusRegion->setText(
-      region.IsDefault() ? QString() : QString::fromStdString(RegionText(region, ScreenWidth)));
+  ShowField(StatusRegion, region.IsDefault()
+                              ? QString()
+                              : QString::fromStdString(RegionText(region, ScreenWidth)));
+  if (!StatusReadout->text().isEmpty()) StatusRegion->hide();
+}
+
+// An empty field takes no room from the messages beside it.
+void TForm1::ShowField(QLabel* field, const QString& text) {
+  field->setText(text);
+  field->setVisible(!text.isEmpty());
 }
 
 void TForm1::PictureRendered(const std::shared_ptr<RegionPicture>& picture) {
@@ -536,7 +546,8 @@ void TForm1::ShowReadout(QPointF at) {
   const PlaneRegion region = ViewIsPicture ? PictureRegion : Model->Region();
   const int32_t width = ViewIsPicture ? PixelsWidth : ScreenWidth;
   if (!Pixels || c < 0 || r < 0 || c >= width || r >= width) {
-    StatusReadout->clear();
+    ShowField(StatusReadout, QString());
+    ShowRegion();
     return;
   }
   const Complex z = GridPoint(region, c, r, width);
@@ -544,7 +555,9 @@ void TForm1::ShowReadout(QPointF at) {
   zCompiler probe = Model->Compiler;
   const Complex f = probe.Evaluate(z);
   const int digits = CoordinateDigits(region, width);
-  StatusReadout->setText(QString::fromStdString(ReadoutText(z, f, digits)));
+  ShowField(StatusReadout, QString::fromStdString(ReadoutText(z, f, digits)));
+  // The status bar has room for one of the two: the value under the mouse wins.
+  StatusRegion->hide();
 }
 
 TextChunks TForm1::PictureDescription() const {

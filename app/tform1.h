@@ -158,6 +158,7 @@ class TForm1 : public QWidget {
   void PictureRendered(const std::shared_ptr<RegionPicture>& picture);
   void ShowViewTransform();
   void ShowRegion();
+  static void ShowField(QLabel* field, const QString& text);
   void Explore();  // asks Explorer for the view's picture
   PlaneRegion DragOrigin;
   bool ViewIsPicture = true;  // false while the panel waits for the view's picture

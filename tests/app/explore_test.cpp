@@ -315,11 +315,11 @@ void ExploreTest::readoutShowsZAndFAtThePixel_data() {
   QTest::newRow("z*z, top right") << "z*z" << QPointF(511.9, 0)
                                   << "z = -3+3i   f = 0-18i   |f| = 18   arg = -90°";
   QTest::newRow("z at 100, 300") << "z" << QPointF(100.7, 300.1)
-                                 << "z = 1.826-0.5225i   f = 1.82583-0.522505i   |f| = 1.89912   "
+                                 << "z = 1.826-0.5225i   f = 1.826-0.5225i   |f| = 1.899   "
                                     "arg = -16°";
-  QTest::newRow("1/z at a pole-free corner") << "1/z" << QPointF(511, 511)
-                                             << "z = -3-3i   f = -0.166667+0.166667i   |f| = "
-                                                "0.235702   arg = 135°";
+  QTest::newRow("1/z at a pole-free corner")
+      << "1/z" << QPointF(511, 511)
+      << "z = -3-3i   f = -0.1667+0.1667i   |f| = 0.2357   arg = 135°";
 }
 
 void ExploreTest::readoutShowsZAndFAtThePixel() {

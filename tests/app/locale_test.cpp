@@ -78,7 +78,7 @@ void LocaleTest::statusNumbersAreWrittenWithPoints() {
                    Qt::NoModifier);
   QApplication::sendEvent(form.Image1, &move);
   QCOMPARE(form.StatusReadout->text(),
-           QString("z = 1.826-0.5225i   f = 1.82583-0.522505i   |f| = 1.89912   arg = -16°"));
+           QString("z = 1.826-0.5225i   f = 1.826-0.5225i   |f| = 1.899   arg = -16°"));
   QVERIFY(form.ExploreTo({{-0.5, 0.125}, 1.5}));
   QCOMPARE(form.StatusRegion->text(), QString("centre -0.5+0.125i, half-width 1.5"));
 }
