@@ -36,30 +36,31 @@ void RegionRenderer::StartWaiting() {
     // Each thread has its own floating-point environment; the renderer relies on IEEE
     // default results.
     MaskFloatingPointExceptions();
-    auto picture = std::make_shared<RegionPicture>();
-    const auto t0 = std::chrono::steady_clock::now();
-    const size_t count = size_t(job->Width) * size_t(job->Width);
-    picture->Pixels.reset(new (std::nothrow) uint32_t[count]);
-    RenderControl control;
-    control.Cancel = &Cancel;
-    bool complete = false;
-    if (picture->Pixels)
-      complete = job->Model.RenderPixels(picture->Pixels.get(), job->Width, job->Width, control);
-    if (complete) {
-      picture->Picture = PixelsToPicture(picture->Pixels.get(), job->Width, job->Width);
-      complete = !picture->Picture.isNull();
-    }
-    picture->Width = job->Width;
-    picture->Region = job->Model.Region();
-    picture->Ticket = job->Ticket;
-    picture->Milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-            .count();
-    if (!complete) picture.reset();
+    std::shared_ptr<RegionPicture> picture = MakePicture(job->Model, job->Width, &Cancel);
+    if (picture) picture->Ticket = job->Ticket;
     // Queued to this object's thread; dropped by Qt if this object is gone by then.
     QMetaObject::invokeMethod(
         this, [this, serial, picture] { Done(serial, picture); }, Qt::QueuedConnection);
   });
+}
+
+std::shared_ptr<RegionPicture> RegionRenderer::MakePicture(Chromaplane& model, int32_t width,
+                                                           const std::atomic<bool>* cancel) {
+  auto picture = std::make_shared<RegionPicture>();
+  const auto t0 = std::chrono::steady_clock::now();
+  picture->Pixels.reset(new (std::nothrow) uint32_t[size_t(width) * size_t(width)]);
+  if (!picture->Pixels) return nullptr;
+  RenderControl control;
+  control.Cancel = cancel;
+  if (!model.RenderPixels(picture->Pixels.get(), width, width, control)) return nullptr;
+  picture->Picture = PixelsToPicture(picture->Pixels.get(), width, width);
+  if (picture->Picture.isNull()) return nullptr;
+  picture->Width = width;
+  picture->Region = model.Region();
+  picture->Milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  return picture;
 }
 
 void RegionRenderer::Done(uint64_t serial, std::shared_ptr<RegionPicture> picture) {
