@@ -8,6 +8,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -96,6 +97,7 @@ class ExploreTest : public QObject {
   void readoutShowsZAndFAtThePixel();
   void formulaChangeKeepsTheRegion();
   void openingASavedPictureRestoresFormulaAndRegion();
+  void droppingASavedPictureOpensIt();
   void badFilesChangeNothing_data();
   void badFilesChangeNothing();
 
@@ -369,6 +371,34 @@ void ExploreTest::openingASavedPictureRestoresFormulaAndRegion() {
   QCOMPARE(Form->Image1->Picture(),
            RegionReference(QString::fromUtf8("sin(1/z) \xE2\x88\x92 0"), region, 512));
   QCOMPARE(Form->StatusRegion->text(), QString("centre -0.0123+0.0456i, half-width 0.01"));
+}
+
+void ExploreTest::droppingASavedPictureOpensIt() {
+  const PlaneRegion region{{0.03, 0}, 0.08};
+  const QString file = Dir.filePath("dropped.png");
+  QImage saved(4, 4, QImage::Format_RGB888);
+  saved.fill(Qt::black);
+  for (const auto& [key, value] : DescribePicture("sin(1/z)", region))
+    saved.setText(QString::fromStdString(key), QString::fromStdString(value));
+  QVERIFY(saved.save(file, "png"));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file)});
+  const QPointF at(256, 400);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form.get(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form.get(), &drop);
+  QCOMPARE(Form->eForm->text(), QString("sin(1/z)"));
+  QCOMPARE(Form->PictureRegion, region);
+  QCOMPARE(Form->Image1->Picture(), RegionReference("sin(1/z)", region, 512));
+  // Other things dragged over the window are not taken.
+  QMimeData text;
+  text.setText("z^2");
+  QDragEnterEvent other(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  other.setAccepted(false);
+  QApplication::sendEvent(Form.get(), &other);
+  QVERIFY(!other.isAccepted());
 }
 
 void ExploreTest::badFilesChangeNothing_data() {
