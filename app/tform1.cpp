@@ -1,5 +1,12 @@
 #include "app/tform1.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <clocale>
+#include <stdexcept>
+
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -18,19 +25,13 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QToolButton>
-#include <algorithm>
-#include <chrono>
-#include <clocale>
-#include <cmath>
-#include <new>
-#include <stdexcept>
 
 #include "app/chromaplaneapplication.h"
 #include "app/readout.h"
 #include "app/regionrenderer.h"
 #include "app/renderprogress.h"
-#include "app/tfrmabout.h"
 #include "app/timage.h"
+#include "app/tfrmabout.h"
 #include "app/tpanel.h"
 #include "app/wholenumber.h"
 #include "model/pictureimage.h"
@@ -84,9 +85,7 @@ struct WaitCursor {
 // The animation pauses while a render runs (its window keeps repainting) and resumes on every
 // way out if it was on.
 struct AnimationPause {
-  explicit AnimationPause(QTimer& timer) : Timer(timer), WasActive(timer.isActive()) {
-    Timer.stop();
-  }
+  explicit AnimationPause(QTimer& timer) : Timer(timer), WasActive(timer.isActive()) { Timer.stop(); }
   ~AnimationPause() {
     if (WasActive) Timer.start();
   }
@@ -266,9 +265,8 @@ bool TForm1::RenderPicture(int32_t W) {
     if (W < 1 || W > Chromaplane::MaxWidth) {
       Pixels.reset();
       PixelsWidth = 0;
-      throw std::length_error("A picture must be from 1 to " +
-                              std::to_string(Chromaplane::MaxWidth) + " pixels wide; " +
-                              std::to_string(W) + " cannot be rendered.");
+      throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
+                              " pixels wide; " + std::to_string(W) + " cannot be rendered.");
     }
     // The new picture replaces the last one only once it is complete, so that a cancelled
     // render leaves Pixels, Image1 and the texture as they were. When both do not fit, the
@@ -327,9 +325,14 @@ void TForm1::eFormKeyPress(QObject*, char16_t& key) {
       ShowCompileResult();
       RenderPicture(ScreenWidth);
       break;
-    case 9: Image1Click(); break;
-    case 27: close(); break;
-    default: break;
+    case 9:
+      Image1Click();
+      break;
+    case 27:
+      close();
+      break;
+    default:
+      break;
   }
 }
 
@@ -362,8 +365,7 @@ void TForm1::sbSaveClick() {
     ChromaplaneApplication::ShowException(error);
     return;
   }
-  StatusBar1->showMessage(
-      QStringLiteral("Image saved to file \"%1\"").arg(QString::fromLatin1(SaveFileName)));
+  StatusBar1->showMessage(QStringLiteral("Image saved to file \"%1\"").arg(QString::fromLatin1(SaveFileName)));
 }
 
 void TForm1::FormDestroy() {
@@ -394,8 +396,8 @@ void TForm1::AboutClick() {
 }
 
 void TForm1::ShowCompileResult() {
-  StatusError->setText(
-      Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage) : QString());
+  StatusError->setText(Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage)
+                                             : QString());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -3,12 +3,10 @@
 
 #include <unistd.h>
 
-#include <QImage>
-#include <QString>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +15,9 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <QImage>
+#include <QString>
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -32,9 +33,7 @@ constexpr int ExitFailure = 1;
 // Set by Ctrl+C (SIGINT) or SIGTERM; the render stops at the next row and nothing is written.
 std::atomic<bool> Interrupted{false};
 
-extern "C" void OnInterrupt(int) {
-  Interrupted.store(true);
-}
+extern "C" void OnInterrupt(int) { Interrupted.store(true); }
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
@@ -62,14 +61,12 @@ void PrintUsage(FILE* out) {
 }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
-               Program);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program,
+               message.c_str(), Program);
   return ExitUsage;
 }
 
-std::u16string FromUtf8(const char* text) {
-  return QString::fromUtf8(text).toStdU16String();
-}
+std::u16string FromUtf8(const char* text) { return QString::fromUtf8(text).toStdU16String(); }
 
 std::string ToUtf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toUtf8().toStdString();
@@ -94,9 +91,7 @@ bool ParseDouble(const char* text, double* value) {
   return *end == '\0';
 }
 
-void PrintDouble(double v) {
-  std::printf("%.17g", v);
-}
+void PrintDouble(double v) { std::printf("%.17g", v); }
 
 // A formula that does not compile is still used as far as it was compiled; the reason goes to
 // stderr so that stdout keeps its exact form.
@@ -217,8 +212,7 @@ void DrawProgress(int32_t done, int32_t rows) {
   char bar[Cells + 1];
   for (int i = 0; i < Cells; ++i) bar[i] = i < filled ? '#' : '.';
   bar[Cells] = '\0';
-  std::fprintf(stderr, "\rRendering [%s] %3d%%", bar,
-               rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
+  std::fprintf(stderr, "\rRendering [%s] %3d%%", bar, rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
   std::fflush(stderr);
 }
 
@@ -252,12 +246,10 @@ int Render(int argc, char** argv) {
     } else {
       return UsageError("render takes one FORMULA");
     }
-    if (value.rfind("\x01", 0) == 0)
-      return UsageError(std::string("option '") + arg + "' needs a value");
+    if (value.rfind("\x01", 0) == 0) return UsageError(std::string("option '") + arg + "' needs a value");
   }
   if (havePreset == (formula != nullptr))
     return UsageError("render takes either --preset K or a FORMULA");
-  std::string message;
   long width = 0;
   if (!ParseInt(widthText.c_str(), &width) || width < 1 || width > Chromaplane::MaxWidth)
     return UsageError("width must be a whole number from 1 to " +
@@ -270,6 +262,7 @@ int Render(int argc, char** argv) {
                       threadsText + "'");
 
   PlaneRegion region;
+  std::string message;
   if (!ReadRegion(centerText, extentText, static_cast<int32_t>(width), &region, &message))
     return UsageError(message);
 

@@ -44,9 +44,7 @@ Chromaplane::Chromaplane()
       PixelCount(0),
       Compiler() {}
 
-Complex Chromaplane::CompiledFormula(Complex z) {
-  return Compiler.Evaluate(z);
-}
+Complex Chromaplane::CompiledFormula(Complex z) { return Compiler.Evaluate(z); }
 
 bool Chromaplane::SetFormula(const std::u16string& text) {
   const bool failed = Compiler.Compile(text);
@@ -93,8 +91,7 @@ double Chromaplane::RowY(int32_t r, int32_t H) const {
   return GridCoordinate(TopBound, BottomBound, r, H);
 }
 
-bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H,
-                               const RenderControl& control) {
+bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control) {
   PixelCount = 0;
   if (W < 1 || H < 1) return true;
   int32_t threads = control.Threads > 0 ? control.Threads : DefaultThreads();
@@ -107,9 +104,7 @@ bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H,
   std::atomic<bool> stop{false};
   std::atomic<bool> evaluationError{false};
   Complex lastValue{0.0, 0.0};
-  auto cancelled = [&] {
-    return control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed);
-  };
+  auto cancelled = [&] { return control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed); };
 
   const std::function<void(int32_t)> work = [&](int32_t) {
     try {
@@ -156,8 +151,7 @@ bool Chromaplane::RenderRows(uint32_t* buffer, int32_t W, int32_t H, const Rende
   auto lastTick = std::chrono::steady_clock::now();
   try {
     for (int32_t r = 0; r < H; ++r) {
-      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed))
-        return false;
+      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed)) return false;
       if (control.Progress && std::chrono::steady_clock::now() - lastTick >= ProgressInterval) {
         control.Progress(r, H);
         lastTick = std::chrono::steady_clock::now();

@@ -13,8 +13,8 @@
 
 // How a render runs: on how many threads, whether it can be stopped, who hears of progress.
 struct RenderControl {
-  int32_t Threads = 0;                        // 0: one per core
-  const std::atomic<bool>* Cancel = nullptr;  // set from anywhere to stop the render early
+  int32_t Threads = 0;                         // 0: one per core
+  const std::atomic<bool>* Cancel = nullptr;   // set from anywhere to stop the render early
   // Called on the calling thread while the render runs, with the rows finished so far.
   std::function<void(int32_t rowsDone, int32_t rows)> Progress;
 };
@@ -46,9 +46,10 @@ class Chromaplane {
 
   // Fills buffer (W × H packed pixels, top row first) with the picture of CurrentFunction over
   // the plane region, pixel centres on the bounds, the largest Re z at the left edge and the
-  // largest Im z at the top, on every core. Leaves CurrentPoint, CurrentValue and PixelCount at the
-  // last pixel, and sets the compiler's Error when an evaluation did. An exception inside the loop
-  // ends it early; the pixels written until then stay. W or H below 1 writes nothing.
+  // largest Im z at the top, on every core. Leaves CurrentPoint, CurrentValue and PixelCount
+  // at the last pixel, and sets the compiler's Error when an evaluation did. An exception
+  // inside the loop ends it early; the pixels written until then stay. W or H below 1 writes
+  // nothing.
   // Returns buffer.
   uint32_t* RenderPixels(uint32_t* buffer, int32_t W, int32_t H);
   // The same picture, bit for bit, rendered as control says; with one thread it is the plain

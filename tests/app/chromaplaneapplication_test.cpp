@@ -1,7 +1,6 @@
-#include "app/chromaplaneapplication.h"
-
 #include <QtTest>
 
+#include "app/chromaplaneapplication.h"
 #include "modalanswers.h"
 
 class ChromaplaneApplicationTest : public QObject {
@@ -38,8 +37,7 @@ void ChromaplaneApplicationTest::missingStyleIsReportedAndTheDefaultLookStays() 
   QVERIFY(!application->ApplyStyle(":/no-such-style.qss"));
   QCOMPARE(modal.Answered, 1);
   QCOMPARE(modal.Texts.size(), 1);
-  QVERIFY2(modal.Texts[0].startsWith(
-               "The style \"Amakrits\" could not be loaded from :/no-such-style.qss"),
+  QVERIFY2(modal.Texts[0].startsWith("The style \"Amakrits\" could not be loaded from :/no-such-style.qss"),
            qPrintable(modal.Texts[0]));
   QVERIFY(modal.Texts[0].endsWith("The default look is used."));
   QCOMPARE(application->styleSheet(), QString());

@@ -1,11 +1,13 @@
 // Runs under LC_ALL=de_DE.UTF-8 (set by the test's environment): formula numbers must read the
 // same as under any other locale.
+#include <QtTest>
+
+#include <clocale>
+#include <string>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QtTest>
-#include <clocale>
-#include <string>
 
 #include "app/chromaplaneapplication.h"
 #include "app/tform1.h"
@@ -39,12 +41,9 @@ void LocaleTest::decimalPointsReadAsPoints_data() {
   QTest::addColumn<QString>("formula");
   QTest::addColumn<QString>("sameWithoutPoints");
   QTest::addColumn<int>("preset");  // chosen from the list instead of typed; -1: typed
-  QTest::newRow("typed 0.75") << "0.75"
-                              << "3/4" << -1;
-  QTest::newRow("typed z*0.5+1.25") << "z*0.5+1.25"
-                                    << "z/2+5/4" << -1;
-  QTest::newRow("the preset with 0.75 and 0.2") << "(z^2)-0.75-(0.2*i)"
-                                                << "(z^2)-3/4-(1/5*i)" << 16;
+  QTest::newRow("typed 0.75") << "0.75" << "3/4" << -1;
+  QTest::newRow("typed z*0.5+1.25") << "z*0.5+1.25" << "z/2+5/4" << -1;
+  QTest::newRow("the preset with 0.75 and 0.2") << "(z^2)-0.75-(0.2*i)" << "(z^2)-3/4-(1/5*i)" << 16;
 }
 
 void LocaleTest::decimalPointsReadAsPoints() {

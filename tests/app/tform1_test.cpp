@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include <QtTest>
 
 #include <unistd.h>
 
@@ -13,14 +13,14 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QtTest>
 
 #include "app/chromaplaneapplication.h"
 #include "app/tfrmabout.h"
+#include "app/tform1.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
-#include "modalanswers.h"
 #include "model/pictureimage.h"
+#include "modalanswers.h"
 #include "reference.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
@@ -138,8 +138,7 @@ void TForm1Test::startsWithThePresetRenderedAndNoLineSelected() {
   QCOMPARE(Form->eForm->text(), StartFormula);
   QCOMPARE(Form->lbFormulas->count(), 17);
   for (int i = 0; i < 17; ++i) {
-    QCOMPARE(Form->lbFormulas->item(i)->text(),
-             QString::fromStdU16String(Form->Model->PresetText(i)));
+    QCOMPARE(Form->lbFormulas->item(i)->text(), QString::fromStdU16String(Form->Model->PresetText(i)));
   }
   QVERIFY(Form->lbFormulas->selectedItems().isEmpty());
   QCOMPARE(Form->Model->PresetIndex, 1);
@@ -171,8 +170,8 @@ void TForm1Test::layoutIsFixedToThePixel() {
   QFETCH(QString, control);
   QFETCH(QRect, geometry);
   const std::map<QString, QWidget*> controls = {
-      {"sbSave", Form->sbSave},        {"lbFormulas", Form->lbFormulas}, {"eForm", Form->eForm},
-      {"Panel1", Form->Panel1},        {"Image1", Form->Image1},         {"OpenGL", Form->OpenGL},
+      {"sbSave", Form->sbSave}, {"lbFormulas", Form->lbFormulas}, {"eForm", Form->eForm},
+      {"Panel1", Form->Panel1}, {"Image1", Form->Image1},         {"OpenGL", Form->OpenGL},
       {"StatusBar1", Form->StatusBar1}};
   QCOMPARE(controls.at(control)->geometry(), geometry);
   QCOMPARE(Form->size(), QSize(512, 667));
@@ -217,8 +216,7 @@ void TForm1Test::presetChoicePutsItsTextInTheBoxAndRenders() {
   list->scrollToItem(list->item(11));
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
   Form->StatusBar1->clearMessage();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->item(11)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(11)).center());
   QCOMPARE(rendered.count(), 1);
   QCOMPARE(Form->eForm->text(), QString("z"));
   QCOMPARE(Form->Model->PresetIndex, 11);
@@ -236,10 +234,8 @@ void TForm1Test::arrowKeysRenderOncePerStep() {
   QCOMPARE(Form->eForm->text(), QString("1/sin(1/sin(z))"));
   list->setFocus();
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
-  const struct {
-    Qt::Key key;
-    int row;
-  } steps[] = {{Qt::Key_Down, 11}, {Qt::Key_Down, 12}, {Qt::Key_Up, 11}, {Qt::Key_Home, 0}};
+  const struct { Qt::Key key; int row; } steps[] = {
+      {Qt::Key_Down, 11}, {Qt::Key_Down, 12}, {Qt::Key_Up, 11}, {Qt::Key_Home, 0}};
   int count = 0;
   for (const auto& step : steps) {
     QTest::keyClick(list, step.key);
@@ -346,8 +342,7 @@ void TForm1Test::togglesBetweenAnimationAndPicture() {
     } else if (how == "ctrl+i list") {
       QTest::keyClick(Form->lbFormulas, Qt::Key_I, Qt::ControlModifier);
     } else {
-      QTest::sendKeyEvent(QTest::Click, Form->eForm, Qt::Key_unknown, QString("\t"),
-                          Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Click, Form->eForm, Qt::Key_unknown, QString("\t"), Qt::NoModifier);
     }
   };
   toggle();
@@ -383,8 +378,7 @@ void TForm1Test::fixedPictureIsShownUnscaledFromTheTopLeft() {
   QVERIFY(Form->RenderPicture(700));
   QTRY_VERIFY(Form->Image1->isVisible());
   const QImage shown = Form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB888);
-  const QImage expected =
-      Reference(StartFormula, 700).copy(0, 0, 512, 512).convertToFormat(QImage::Format_RGB888);
+  const QImage expected = Reference(StartFormula, 700).copy(0, 0, 512, 512).convertToFormat(QImage::Format_RGB888);
   QCOMPARE(shown.size(), QSize(512, 512));
   QCOMPARE(shown, expected);
 }
@@ -412,8 +406,7 @@ void TForm1Test::saves_data() {
   const QStringList bad = {"wrong number format, 1024 assigned"};
   auto outside = [](int w) {
     return QStringList{QString("The width must be from 1 to 16384 pixels; %1 is outside, so "
-                               "nothing was saved.")
-                           .arg(w)};
+                               "nothing was saved.").arg(w)};
   };
   QTest::newRow("cancel") << true << "512" << none << 0;
   QTest::newRow("the default 0 means cancel") << false << "0" << none << 0;
@@ -438,8 +431,7 @@ void TForm1Test::saves() {
   const QString statusBefore = Form->StatusBar1->currentMessage();
   const QImage pictureBefore = Form->Image1->Picture();
 
-  std::vector<ModalAnswers::Answer> answers = {cancel ? ModalAnswers::CancelInput()
-                                                      : ModalAnswers::Input(text)};
+  std::vector<ModalAnswers::Answer> answers = {cancel ? ModalAnswers::CancelInput() : ModalAnswers::Input(text)};
   for (int i = 0; i < messages.size(); ++i) answers.push_back(ModalAnswers::Ok());
   ModalAnswers modal(answers);
   std::vector<Qt::CursorShape> cursorsWhileRendering;
@@ -450,7 +442,7 @@ void TForm1Test::saves() {
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QCOMPARE(cursorsWhileRendering, width == 0 ? std::vector<Qt::CursorShape>{}
-                                             : std::vector<Qt::CursorShape>{Qt::WaitCursor});
+                                              : std::vector<Qt::CursorShape>{Qt::WaitCursor});
   QCOMPARE(modal.Unexpected, 0);
   QCOMPARE(modal.Answered, int(answers.size()));
   QCOMPARE(modal.Texts, QStringList{"width in pixels"} + messages);
@@ -472,8 +464,7 @@ void TForm1Test::saves() {
   QVERIFY(saved.loadFromData(bytes, "PNG"));
   QCOMPARE(saved.size(), QSize(width, width));
   QCOMPARE(Form->Image1->Picture().size(), QSize(width, width));
-  QCOMPARE(saved.convertToFormat(QImage::Format_RGB888),
-           Form->Image1->Picture().convertToFormat(QImage::Format_RGB888));
+  QCOMPARE(saved.convertToFormat(QImage::Format_RGB888), Form->Image1->Picture().convertToFormat(QImage::Format_RGB888));
   if (width <= 1024) QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, width));
 }
 
@@ -492,8 +483,7 @@ void TForm1Test::savingTwiceReplacesTheFile() {
   QImage second;
   QVERIFY(second.load("Chromaplane.png", "PNG"));
   QVERIFY(FileBytes("Chromaplane.png") != first);
-  QCOMPARE(second.convertToFormat(QImage::Format_RGB888),
-           Reference("z", 64).convertToFormat(QImage::Format_RGB888));
+  QCOMPARE(second.convertToFormat(QImage::Format_RGB888), Reference("z", 64).convertToFormat(QImage::Format_RGB888));
   const QStringList leftovers = QDir().entryList(QDir::Files | QDir::Hidden);
   QCOMPARE(leftovers, QStringList{"Chromaplane.png"});
 }
@@ -581,8 +571,7 @@ void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
 
   ModalAnswers modal({ModalAnswers::Input("64"), ModalAnswers::Ok()});
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
-  QFile::setPermissions(dir.path(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QCOMPARE(modal.Answered, 2);
   QCOMPARE(modal.Texts.size(), 2);
   QVERIFY2(modal.Texts[1].contains("Chromaplane.png"), qPrintable(modal.Texts[1]));
@@ -649,8 +638,7 @@ void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
   command();
   QTRY_VERIFY(About->isVisible());
   int boxes = 0;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    boxes += qobject_cast<TfrmAbout*>(w) && w->isVisible();
+  for (QWidget* w : QApplication::topLevelWidgets()) boxes += qobject_cast<TfrmAbout*>(w) && w->isVisible();
   QCOMPARE(boxes, 1);
 
   // The main window still takes input.

@@ -1,13 +1,13 @@
-#include "app/tfrmabout.h"
+#include <QtTest>
 
 #include <QDesktopServices>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QTextEdit>
-#include <QtTest>
 
 #include "app/chromaplaneapplication.h"
+#include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "documentdump.h"
 
@@ -81,11 +81,8 @@ void TfrmAboutTest::textHasTheUsageLinesWithTheirStyles() {
       "L: [Usage]{u 9 " + blue + "} [:]{9 " + blue + "}",
       "L: {9 " + blue + "}",
       "L: [* Select a predefined formula from the list or]{9 " + blue + "}",
-      "L: [* Modify any formula or build a new one, use 'z' as te complex variable, press <enter> "
-      "to evaluate]{9 " +
-          blue + "}",
-      "L: [* Predefined functions are: ]{9 " + blue +
-          "} [sin, cos, tan , exp, log, acos, asin, atan ]{b 9 " + blue + "}",
+      "L: [* Modify any formula or build a new one, use 'z' as te complex variable, press <enter> to evaluate]{9 " + blue + "}",
+      "L: [* Predefined functions are: ]{9 " + blue + "} [sin, cos, tan , exp, log, acos, asin, atan ]{b 9 " + blue + "}",
       "L: [* Operators: ]{9 " + blue + "} [() * / - + ^]{b 9 " + blue + "}",
       "L: [* examples: ]{9 " + blue + "}",
       "L: {9 " + blue + "}",
@@ -111,10 +108,9 @@ void TfrmAboutTest::textEndsWithTheBackgroundPassage() {
   const QStringList rest = lines.mid(21);
   QVERIFY(rest.size() >= 2);
   QVERIFY(rest.first().contains("domain colouring"));
-  QVERIFY(rest.join('\n').contains(
-      QString::fromUtf8("Source: Elias Wegert, Visual Complex Functions")));
+  QVERIFY(rest.join('\n').contains(QString::fromUtf8("Source: Elias Wegert, Visual Complex Functions")));
   QVERIFY(rest.join('\n').contains(QString::fromUtf8("Birkhäuser")));
-  for (const QString& line : rest) QVERIFY2(line.contains("{8}"), qPrintable(line));
+  for (const QString& line : rest) QVERIFY2(line.contains("{8}") , qPrintable(line));
   QCOMPARE(rest.last(), QString("L: {8}"));
 }
 
@@ -131,8 +127,7 @@ void TfrmAboutTest::textIsReadOnlyAndTheLinkIsNoLink() {
   QVERIFY(About->RichEdit1->isReadOnly());
   const QTextDocument* document = About->RichEdit1->document();
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    for (auto it = block.begin(); !it.atEnd(); ++it)
-      QVERIFY(!it.fragment().charFormat().isAnchor());
+    for (auto it = block.begin(); !it.atEnd(); ++it) QVERIFY(!it.fragment().charFormat().isAnchor());
   }
 }
 

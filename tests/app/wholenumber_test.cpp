@@ -1,6 +1,6 @@
-#include "app/wholenumber.h"
-
 #include <QtTest>
+
+#include "app/wholenumber.h"
 
 class WholeNumberTest : public QObject {
   Q_OBJECT

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <QImage>
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -80,9 +82,7 @@ TEST_F(Cli, CompilePrintsFlagMessageCodeAndConstants) {
       {"", "error: 0\nmessage: \ncode:\nconsts:\n"},
       {"z+*2", "error: 1\nmessage: unknown symbol: \ncode: 113 7 5\nconsts:\n"},
       {"sin2", "error: 1\nmessage: unknown symbol:SIN2\ncode:\nconsts:\n"},
-      {"pi*0.1",
-       "error: 0\nmessage: \ncode: 112 0 112 1 7\nconsts: 3.1415926535897931 "
-       "0.10000000000000001\n"},
+      {"pi*0.1", "error: 0\nmessage: \ncode: 112 0 112 1 7\nconsts: 3.1415926535897931 0.10000000000000001\n"},
       {"\xC3\xA9z", "error: 0\nmessage: \ncode: 113\nconsts:\n"},  // é: low byte 0xE9 separates
       {"-z", "error: 0\nmessage: \ncode: 113 115\nconsts:\n"},
   };
@@ -144,8 +144,7 @@ TEST_F(Cli, UsageErrorsExitWithStatus2) {
 }
 
 TEST_F(Cli, RenderRefusesBadWidthsAndWritesNothing) {
-  for (const char* width :
-       {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
+  for (const char* width : {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
     const Result r = Run({"render", "--width", width, "z"});
     EXPECT_EQ(r.status, 2) << width;
     EXPECT_NE(r.err.find("16384"), std::string::npos) << r.err;
@@ -175,8 +174,7 @@ TEST_F(Cli, RenderWritesThePictureOfTheModelAsRgbPng) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       const uint32_t p = pixels[size_t(y) * 64 + x];
-      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF))
-          << x << "," << y;
+      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF)) << x << "," << y;
     }
 }
 
@@ -257,14 +255,8 @@ TEST_F(Cli, RenderTakesFormulaTextAndOutputName) {
 }
 
 TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
-  ASSERT_EQ(
-      Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"})
-          .status,
-      0);
-  ASSERT_EQ(
-      Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"})
-          .status,
-      0);
+  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"}).status, 0);
+  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"}).status, 0);
   ASSERT_EQ(Run({"render", "--width", "200", "--output", "all.png", "--preset", "0"}).status, 0);
   const std::string one = ReadFile(Path("one.png"));
   EXPECT_FALSE(one.empty());
@@ -310,8 +302,7 @@ TEST_F(Cli, UnwritableOutputFailsAndKeepsTheEarlierFile) {
   if (access(Path("locked").c_str(), W_OK) == 0) {
     // Root writes anywhere; a path through a regular file cannot be created by anyone.
     chmod(Path("locked").c_str(), 0700);
-    const Result r =
-        Run({"render", "--width", "8", "--output", "locked/Chromaplane.png/x.png", "z"});
+    const Result r = Run({"render", "--width", "8", "--output", "locked/Chromaplane.png/x.png", "z"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(r.err.empty());
   } else {
