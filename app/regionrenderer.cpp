@@ -4,7 +4,7 @@
 #include <new>
 
 #include "formula/matherror.h"
-#include "model/pictureimage.h"
+#include "picture/pictureimage.h"
 
 RegionRenderer::RegionRenderer(QObject* parent) : QObject(parent) {}
 

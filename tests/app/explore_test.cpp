@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
@@ -22,7 +23,7 @@
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
-#include "model/pictureimage.h"
+#include "picture/pictureimage.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ class ExploreTest : public QObject {
   void readoutShowsZAndFAtThePixel();
   void formulaChangeKeepsTheRegion();
   void openingASavedPictureRestoresFormulaAndRegion();
+  void savedPictureOpensWithItsFormulaAndRegion();
   void droppingASavedPictureOpensIt();
   void badFilesChangeNothing_data();
   void badFilesChangeNothing();
@@ -371,6 +373,42 @@ void ExploreTest::openingASavedPictureRestoresFormulaAndRegion() {
   QCOMPARE(Form->Image1->Picture(),
            RegionReference(QString::fromUtf8("sin(1/z) \xE2\x88\x92 0"), region, 512));
   QCOMPARE(Form->StatusRegion->text(), QString("centre -0.0123+0.0456i, half-width 0.01"));
+}
+
+void ExploreTest::savedPictureOpensWithItsFormulaAndRegion() {
+  QVERIFY(QDir::setCurrent(Dir.path()));
+  QFile::remove("Chromaplane.png");
+  ShowFlatPicture();
+  Form->eForm->setText("sin(1/z)");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  for (int notch = 0; notch < 9; ++notch) Wheel(Form->Image1, QPointF(220.5, 260.5), 120);
+  Mouse(Form->Image1, QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, QPointF(117, 91), Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseButtonRelease, QPointF(117, 91), Qt::NoButton);
+  WaitForView();
+  const PlaneRegion region = Form->Model->Region();
+  {
+    ModalAnswers modal({ModalAnswers::Input("300")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QTRY_COMPARE(Form->StatusBar1->currentMessage(),
+                 QString("Image saved to file \"Chromaplane.png\""));
+    QCOMPARE(modal.Unexpected, 0);
+  }
+  const QImage saved = Form->Image1->Picture();
+  QCOMPARE(saved, RegionReference("sin(1/z)", region, 300));
+
+  // A new window, as after a restart, opens the file.
+  cleanup();
+  init();
+  ModalAnswers none({});
+  QVERIFY(Form->OpenPicture(QDir(Dir.path()).filePath("Chromaplane.png")));
+  QCOMPARE(none.Unexpected, 0);
+  QCOMPARE(Form->eForm->text(), QString("sin(1/z)"));
+  QCOMPARE(Form->Model->Region(), region);
+  QCOMPARE(Form->Image1->Picture(), RegionReference("sin(1/z)", region, 512));
+  QCOMPARE(
+      QImage(QDir(Dir.path()).filePath("Chromaplane.png")).convertToFormat(QImage::Format_RGB32),
+      saved.convertToFormat(QImage::Format_RGB32));
 }
 
 void ExploreTest::droppingASavedPictureOpensIt() {
