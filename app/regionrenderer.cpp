@@ -45,13 +45,15 @@ void RegionRenderer::StartWaiting() {
 }
 
 std::shared_ptr<RegionPicture> RegionRenderer::MakePicture(Chromaplane& model, int32_t width,
-                                                           const std::atomic<bool>* cancel) {
+                                                           const std::atomic<bool>* cancel,
+                                                           RenderEngine engine) {
   auto picture = std::make_shared<RegionPicture>();
   const auto t0 = std::chrono::steady_clock::now();
   picture->Pixels.reset(new (std::nothrow) uint32_t[size_t(width) * size_t(width)]);
   if (!picture->Pixels) return nullptr;
   RenderControl control;
   control.Cancel = cancel;
+  control.Engine = engine;
   if (!model.RenderPixels(picture->Pixels.get(), width, width, control)) return nullptr;
   picture->Picture = PixelsToPicture(picture->Pixels.get(), width, width);
   if (picture->Picture.isNull()) return nullptr;

@@ -42,9 +42,11 @@ class RegionRenderer : public QObject {
   void Stop();
 
   // What each render does, on the calling thread: model's picture at width × width on every
-  // core, timed. Null when cancel was set before the end or memory ran out.
+  // core with engine (the window's is Auto), timed. Null when cancel was set before the end
+  // or memory ran out.
   static std::shared_ptr<RegionPicture> MakePicture(Chromaplane& model, int32_t width,
-                                                    const std::atomic<bool>* cancel);
+                                                    const std::atomic<bool>* cancel,
+                                                    RenderEngine engine = RenderEngine::Auto);
 
   // True while a render runs or waits.
   bool Busy() const { return Running || Waiting != nullptr; }

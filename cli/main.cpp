@@ -22,6 +22,7 @@
 #include "model/chromaplane.h"
 #include "model/picturetext.h"
 #include "model/planeregion.h"
+#include "model/renderengine.h"
 #include "picture/picturefile.h"
 
 namespace {
@@ -51,15 +52,18 @@ void PrintUsage(FILE* out) {
                "  compile FORMULA               print the error flag, the message, the code\n"
                "                                bytes and the constants of FORMULA\n"
                "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
-               "  render [--width W] [--output FILE] [--threads N] [--center RE,IM]\n"
-               "         [--extent HALF_WIDTH] (--preset K | FORMULA)\n"
+               "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
+               "         [--center RE,IM] [--extent HALF_WIDTH] (--preset K | FORMULA)\n"
                "                                render the square centred on RE + i*IM\n"
                "                                (default 0,0) reaching HALF_WIDTH to each\n"
                "                                side (default 3, at most %s) at W x W\n"
                "                                pixels (default 512, at most %d) on N\n"
                "                                threads (default: one per core) and write\n"
                "                                FILE (default Chromaplane.png) as PNG with\n"
-               "                                the formula and the square in its text\n"
+               "                                the formula and the square in its text; E\n"
+               "                                is scalar, avx2, avx512 or auto (default:\n"
+               "                                the fastest this processor runs), all\n"
+               "                                giving the same picture\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "\n"
                "Options:\n"
@@ -223,7 +227,7 @@ bool ReadRegion(const std::string& center, const std::string& extent, int32_t wi
 
 // What the render command was asked, as text; checked once the whole line is read.
 struct RenderArgs {
-  std::optional<std::string> Width, Output, Threads, Preset, Center, Extent;
+  std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent;
   std::optional<std::string> Formula;
   bool Help = false;
 };
@@ -238,6 +242,7 @@ const ValueOption RenderOptions[] = {
     {"--width",   &RenderArgs::Width},
     {"--output",  &RenderArgs::Output},
     {"--threads", &RenderArgs::Threads},
+    {"--engine",  &RenderArgs::Engine},
     {"--preset",  &RenderArgs::Preset},
     {"--center",  &RenderArgs::Center},
     {"--extent",  &RenderArgs::Extent},
@@ -300,6 +305,7 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
 struct RenderJob {
   int32_t Width = 512;
   int32_t Threads = 0;
+  RenderEngine Engine = RenderEngine::Auto;
   std::string Output = "Chromaplane.png";
   PlaneRegion Region;
 };
@@ -323,6 +329,12 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
                       threadsText + "'");
   job->Width = static_cast<int32_t>(width);
   job->Threads = static_cast<int32_t>(threads);
+  const std::string engineText = args.Engine.value_or("auto");
+  if (!ParseEngine(engineText, &job->Engine))
+    return UsageError("engine must be scalar, avx2, avx512 or auto, not '" + engineText + "'");
+  if (!EngineSupported(job->Engine))
+    return UsageError(std::string("this processor cannot run the ") + EngineName(job->Engine) +
+                      " engine");
   std::string message;
   if (!ReadRegion(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width, &job->Region,
                   &message))
@@ -358,6 +370,7 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   };
   RenderControl control;
   control.Threads = job.Threads;
+  control.Engine = job.Engine;
   control.Cancel = &Interrupted;
   if (showProgress)
     control.Progress = [](int32_t done, int32_t rows) { DrawProgress("Rendering", done, rows); };
