@@ -111,12 +111,30 @@ TForm1::TForm1(QWidget* owner)
       StatusError(new QLabel(this)),
       SystemMenu(new QMenu(this)),
       AboutAction(new QAction(QStringLiteral("&About\u2026"), this)) {
+  SetUpWindow();
+  SetUpSaveButton();
+  SetUpPresetList();
+  SetUpFormulaBox();
+  SetUpPanel();
+  SetUpStatusBar();
+  setTabOrder(eForm, lbFormulas);
+  SetUpAboutCommand();
+  UseCNumbers();
+  SetUpModelAndView();
+  ShowStartupFormula();
+  StartAnimation();
+  eForm->setFocus();
+}
+
+void TForm1::SetUpWindow() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Chromaplane"));
   setFixedSize(512, 667);
   setFont(NamedFont(QStringLiteral("Tahoma"), QFont::SansSerif, 11));
   move(0, 0);
+}
 
+void TForm1::SetUpSaveButton() {
   sbSave->setGeometry(0, 0, 65, 63);
   sbSave->setText(QStringLiteral("save"));
   sbSave->setIcon(QIcon(QStringLiteral(":/images/save.png")));
@@ -126,7 +144,9 @@ TForm1::TForm1(QWidget* owner)
   sbSave->setAutoRaise(true);
   connect(sbSave, &QToolButton::clicked, this,
           [this] { ChromaplaneApplication::Guarded([this] { sbSaveClick(); }); });
+}
 
+void TForm1::SetUpPresetList() {
   lbFormulas->setGeometry(68, 1, 443, 61);
   lbFormulas->setFont(NamedFont(QStringLiteral("Courier New"), QFont::TypeWriter, 13));
   lbFormulas->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -135,23 +155,29 @@ TForm1::TForm1(QWidget* owner)
   // it gets the focus by keyboard, and that must not replace the formula being edited.
   connect(lbFormulas, &QListWidget::itemSelectionChanged, this,
           [this] { ChromaplaneApplication::Guarded([this] { lbFormulasClick(); }); });
+}
 
+void TForm1::SetUpFormulaBox() {
   eForm->setGeometry(0, 63, 512, 70);
   eForm->setFont(NamedFont(QStringLiteral("Courier New"), QFont::TypeWriter, 11));
   eForm->installEventFilter(this);
+}
 
+void TForm1::SetUpPanel() {
   Panel1->setGeometry(0, 139, 512, 512);
   connect(Panel1, &TPanel::Click, this, &TForm1::Image1Click);
+}
 
+void TForm1::SetUpStatusBar() {
   StatusBar1->setGeometry(0, 648, 512, 19);
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->addPermanentWidget(StatusError);
   // The status bar is laid out after the panel and overlaps its last rows, so it stays on top.
   StatusBar1->raise();
+}
 
-  setTabOrder(eForm, lbFormulas);
-
-  // The about command, where a Linux desktop has room for it: the window's own menu and F1.
+// The about command, where a Linux desktop has room for it: the window's own menu and F1.
+void TForm1::SetUpAboutCommand() {
   AboutAction->setShortcut(QKeySequence(Qt::Key_F1));
   AboutAction->setShortcutContext(Qt::WindowShortcut);
   connect(AboutAction, &QAction::triggered, this, &TForm1::AboutClick);
@@ -159,13 +185,17 @@ TForm1::TForm1(QWidget* owner)
   SystemMenu->setSeparatorsCollapsible(false);
   SystemMenu->addSeparator();
   SystemMenu->addAction(AboutAction);
+}
 
-  // Numbers in C notation whatever the user's locale: QApplication has set the process
-  // locale from the environment, and a decimal comma must not reach number conversion.
+// Numbers in C notation whatever the user's locale: QApplication has set the process
+// locale from the environment, and a decimal comma must not reach number conversion.
+void TForm1::UseCNumbers() {
   std::setlocale(LC_NUMERIC, "C");
+}
 
-  // The model, then the view (which masks the floating-point exceptions before any
-  // render), then its texture.
+// The model, then the view (which masks the floating-point exceptions before any
+// render), then its texture.
+void TForm1::SetUpModelAndView() {
   Model = std::make_unique<Chromaplane>();
   OpenGL = new TOpenGL(Panel1);
   Texture = std::make_unique<TGLTexture>(ScreenWidth, OpenGL);
@@ -177,16 +207,20 @@ TForm1::TForm1(QWidget* owner)
   Image1->hide();
   Image1->raise();
   connect(Image1, &TImage::Click, this, &TForm1::Image1Click);
+}
 
-  // The start-up formula, in the box, and the presets in table order with none selected.
+// The start-up formula, in the box, and the presets in table order with none selected.
+void TForm1::ShowStartupFormula() {
   Model->SelectPreset(1);
   ShowCompileResult();
   eForm->setText(QString::fromStdU16String(Model->PresetText(Model->PresetIndex)));
   for (int32_t i = 0; i < Model->PresetCount && Model->Presets[i] != nullptr; ++i) {
     lbFormulas->addItem(QString::fromStdU16String(Model->PresetText(i)));
   }
+}
 
-  // The animation runs from the start.
+// The animation runs from the start.
+void TForm1::StartAnimation() {
   Animating = true;
   IdleTimer.setInterval(0);
   connect(&IdleTimer, &QTimer::timeout, this, [this] {
@@ -194,8 +228,6 @@ TForm1::TForm1(QWidget* owner)
     OpenGL->AppIdle(this, done);
   });
   IdleTimer.start();
-
-  eForm->setFocus();
 }
 
 TForm1::~TForm1() {

@@ -95,6 +95,19 @@ class TForm1 : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  // The constructor's steps, in the order it takes them.
+  void SetUpWindow();
+  void SetUpSaveButton();
+  void SetUpPresetList();
+  void SetUpFormulaBox();
+  void SetUpPanel();
+  void SetUpStatusBar();
+  void SetUpAboutCommand();
+  void UseCNumbers();
+  void SetUpModelAndView();
+  void ShowStartupFormula();
+  void StartAnimation();
+
   void ShowCompileResult();
   QTimer IdleTimer;
   bool ContextReleased = false;
