@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -261,6 +262,28 @@ TEST(Dodecahedron, FacesUseTheTabledVerticesAndTheSharedPentagon) {
         {-0.713644f, 0, -0.797878f},
         {0, 0, -1.07047f},
         {0.356822f, -0.618f, -0.797878f}}},
+      // with 0, 6 and 11, these use every one of the 20 vertices
+      // vertices 3, 9, 15, 14, 8
+      {5,
+       {{-0.356822f, -0.618f, 0.797878f},
+        {-0.934172f, -0.381966f, 0.356822f},
+        {-0.797878f, -0.618034f, -0.356822f},
+        {-0.136294f, -1, -0.356822f},
+        {0.136294f, -1, 0.356822f}}},
+      // vertices 5, 8, 14, 17, 11
+      {7,
+       {{0.797878f, -0.618f, 0.356822f},
+        {0.136294f, -1, 0.356822f},
+        {-0.136294f, -1, -0.356822f},
+        {0.356822f, -0.618f, -0.797878f},
+        {0.934172f, -0.381966f, -0.356822f}}},
+      // vertices 6, 12, 18, 15, 9
+      {8,
+       {{-0.934172f, 0.381966f, 0.356822f},
+        {-0.797878f, 0.618f, -0.356822f},
+        {-0.713644f, 0, -0.797878f},
+        {-0.797878f, -0.618034f, -0.356822f},
+        {-0.934172f, -0.381966f, 0.356822f}}},
       // face numbers wrap modulo 12: 12 is face 0, -1 is face 11
       {12,
        {{0, 0, 1.07047f},
@@ -285,17 +308,37 @@ TEST(Dodecahedron, FacesUseTheTabledVerticesAndTheSharedPentagon) {
   }
 }
 
-TEST(Dodecahedron, EveryFaceIsNearlyPlanarAndFacesOutward) {
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// Each face is a nearly flat, convex pentagon drawn counter-clockwise seen from outside, along
+// the solid's edges, so a fan from its first corner covers it. The tabulated solid is slightly
+// irregular: its edges are 0.71 to 0.77 long, its pentagons' diagonals about 1.15.
+TEST(Dodecahedron, EveryFaceIsAConvexPentagonWoundOutwards) {
   for (int f = 0; f < Solids::DodecahedronFaceCount; ++f) {
     const auto face = Solids::DodecahedronFace(f);
     const Vec3 normal = Solids::FaceNormal(face[0].Position, face[1].Position, face[2].Position);
     Vec3 centre{};
     for (const auto& v : face)
       for (int k = 0; k < 3; ++k) centre[k] += v.Position[k] / 5.0f;
-    // Counter-clockwise seen from outside: the normal points away from the centre.
+    // The normal points away from the solid's centre.
     EXPECT_GT(Dot(normal, centre), 0.0f) << f;
-    for (const auto& v : face)
-      EXPECT_NEAR(Dot(Minus(v.Position, centre), normal), 0.0f, 1e-3f) << f;
+    // Drawing starts at the face's lowest-numbered vertex, which carries the pentagon's first
+    // corner (the bottom middle of the picture).
+    int lowest = Solids::DodecahedronVertexCount;
+    for (int number : Solids::DodecahedronFaces[f]) lowest = std::min(lowest, number);
+    EXPECT_EQ(face[0].Position, Solids::DodecahedronVertices[lowest]) << f;
+    for (int i = 0; i < 5; ++i) {
+      const Vec3& here = face[i].Position;
+      const Vec3& next = face[(i + 1) % 5].Position;
+      const Vec3& after = face[(i + 2) % 5].Position;
+      EXPECT_NEAR(Dot(Minus(here, centre), normal), 0.0f, 1e-3f) << f << "/" << i;
+      const Vec3 edge = Minus(next, here);
+      EXPECT_GT(std::sqrt(Dot(edge, edge)), 0.71f) << f << "/" << i;
+      EXPECT_LT(std::sqrt(Dot(edge, edge)), 0.77f) << f << "/" << i;
+      EXPECT_GT(Dot(Cross(edge, Minus(after, next)), normal), 0.0f) << f << "/" << i;
+    }
   }
 }
 
