@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 
 #include <QEventLoop>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QTimer>
 #include <cfenv>
@@ -550,6 +551,37 @@ TEST_F(ShownView, ANewTextureReplacesTheOldOneAndItsObjects) {
   view->SetTexture(nullptr);  // untextured: white solids
   EXPECT_EQ(view->CurrentTexture(), nullptr);
   EXPECT_TRUE(Close(PixelAt(view->grabFramebuffer(), 256, 256), Qt::white));
+}
+
+// A context in the view's share group outlives the view and sees whether the view deleted its
+// texture objects on the way out.
+TEST(View, DestroyingTheViewDeletesItsTextureObjects) {
+  TestPanel panel;
+  panel.setFixedSize(64, 64);
+  auto* view = new TOpenGL(&panel);
+  view->SetTexture(std::make_unique<TGLTexture>(64));
+  ASSERT_TRUE(view->CurrentTexture()->UpdateFromImage(Uniform(8, 8, Qt::blue), 0));
+  ASSERT_TRUE(ShowAndWait(panel, *view));
+  view->update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentTexture()->SlotTexture(0) != 0; }, 10000));
+  const GLuint name = view->CurrentTexture()->SlotTexture(0);
+
+  QOpenGLContext witness;
+  witness.setShareContext(view->context());
+  witness.setFormat(view->context()->format());
+  ASSERT_TRUE(witness.create());
+  ASSERT_EQ(witness.shareGroup(), view->context()->shareGroup());
+  QOffscreenSurface surface;
+  surface.setFormat(witness.format());
+  surface.create();
+  ASSERT_TRUE(witness.makeCurrent(&surface));
+  EXPECT_TRUE(glIsTexture(name));
+  witness.doneCurrent();
+
+  delete view;
+  ASSERT_TRUE(witness.makeCurrent(&surface));
+  EXPECT_FALSE(glIsTexture(name));
+  witness.doneCurrent();
 }
 
 TEST(View, AContextCanBeMadeOnThisDisplay) {
