@@ -6,16 +6,15 @@
 #include "formula/matherror.h"
 
 const double RealNaN = std::numeric_limits<double>::quiet_NaN();
-const Complex Pi = {3.141592653589793, 0.0};
-const Complex Phi = {1.6180339887, 0.0};
-const Complex ImaginaryUnit = {0.0, 1.0};
 
 namespace {
 
 constexpr double Ln2 = 0.6931471805599453;
 
 // glibc's sincos gives the same bits as sin and cos called one by one, in one pass.
-inline void SinCos(double x, double* s, double* c) { ::sincos(x, s, c); }
+inline void SinCos(double x, double* s, double* c) {
+  ::sincos(x, s, c);
+}
 
 // t·big, where big = f(u) is an exponential or hyperbolic factor and t a trigonometric one
 // (|t| <= 1). A zero t gives a zero even when big overflowed, and a product that is finite
@@ -28,9 +27,15 @@ inline double ScaledProduct(double t, double big, double u, long double (*wide)(
   return static_cast<double>(static_cast<long double>(t) * wide(u));
 }
 
-long double WideExp(long double u) { return std::exp(u); }
-long double WideCosh(long double u) { return std::cosh(u); }
-long double WideSinh(long double u) { return std::sinh(u); }
+long double WideExp(long double u) {
+  return std::exp(u);
+}
+long double WideCosh(long double u) {
+  return std::cosh(u);
+}
+long double WideSinh(long double u) {
+  return std::sinh(u);
+}
 
 // ln √(x² + y²) for a finite, non-zero modulus, scaled by powers of two so that the modulus
 // itself neither overflows nor underflows.

@@ -14,21 +14,28 @@ struct Complex {
 // The quiet NaN with bit pattern 0x7FF8000000000000 (positive sign).
 extern const double RealNaN;
 
-extern const Complex Pi;             // (3.141592653589793, 0), bits 0x400921FB54442D18
-extern const Complex Phi;            // (1.6180339887, 0) as written, bits 0x3FF9E3779B9486E5
-extern const Complex ImaginaryUnit;  // (0, 1)
+// The one definition of each, constant so that other constants can be built from them.
+inline constexpr Complex Pi = {3.141592653589793, 0.0};  // bits 0x400921FB54442D18
+inline constexpr Complex Phi = {1.6180339887, 0.0};      // as written: bits 0x3FF9E3779B9486E5
+inline constexpr Complex ImaginaryUnit = {0.0, 1.0};
 
 // The operations that are a few instructions each are defined here, so that the evaluator's
 // dispatch loop inlines them.
-inline Complex ComplexAdd(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-inline Complex ComplexSub(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
+inline Complex ComplexAdd(Complex a, Complex b) {
+  return {a.re + b.re, a.im + b.im};
+}
+inline Complex ComplexSub(Complex a, Complex b) {
+  return {a.re - b.re, a.im - b.im};
+}
 // The plain four-product formula: a zero part times an infinite part gives NaN in that term.
 inline Complex ComplexMul(Complex a, Complex b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
 // Scaled division; (RealNaN, RealNaN) for a zero or NaN divisor, never an infinity.
 Complex ComplexDiv(Complex a, Complex b);
-inline Complex ComplexNeg(Complex a) { return {-a.re, -a.im}; }
+inline Complex ComplexNeg(Complex a) {
+  return {-a.re, -a.im};
+}
 // Principal value a^b; the real power when b is real and a is real and positive.
 Complex ComplexPow(Complex a, Complex b);
 Complex ComplexSin(Complex z);
@@ -43,7 +50,9 @@ Complex ComplexAsin(Complex z);
 Complex ComplexAcos(Complex z);
 Complex ComplexAtan(Complex z);
 // (a.re, b.re): the imaginary parts of both operands are ignored.
-inline Complex MakeComplex(Complex a, Complex b) { return {a.re, b.re}; }
+inline Complex MakeComplex(Complex a, Complex b) {
+  return {a.re, b.re};
+}
 // The modulus without intermediate overflow: +inf when a part is infinite (even with a NaN
 // beside it), else that NaN when a part is NaN.
 double ComplexAbs(Complex z);

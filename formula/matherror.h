@@ -30,9 +30,11 @@ double RealAtan2(double y, double x);
 // non-integral exponent, is a domain error.
 double RealPow(double x, double y);
 
-// Masks all six floating-point exceptions for the calling thread (and, through the default
-// environment, for threads it starts afterwards), so every operation gives IEEE default
-// results and never traps.
+// Masks all six floating-point exceptions for the calling thread, so every operation gives
+// IEEE default results and never traps. Each thread has its own environment: a thread starts
+// with a copy of its creator's, so threads started afterwards by the caller are masked too, but
+// threads already running are not; every thread that evaluates formulas therefore calls this
+// itself (the render pool's workers do).
 void MaskFloatingPointExceptions();
 
 #endif

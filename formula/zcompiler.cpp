@@ -1,28 +1,78 @@
 #include "formula/zcompiler.h"
 
-#include <stdlib.h>  // strtod_l
 #include <locale.h>  // newlocale
+#include <stdlib.h>  // strtod_l
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
+#include <string_view>
 
 namespace {
 
-constexpr int32_t KeywordTableSize = 15;
+// The keyword at position k has token kind 90 + k.
+// clang-format off
+constexpr std::u16string_view KeywordNames[] = {
+    u"SIN",  u"COS",  u"TAN",  u"EXP", u"LOG", u"LOG10", u"INT", u"SQRT",
+    u"ASIN", u"ACOS", u"ATAN", u"ABS", u"C",   u"PI",    u"PHI",
+};
+// clang-format on
+constexpr int32_t KeywordTableSize = static_cast<int32_t>(std::size(KeywordNames));
 
-// The keyword at position k has token kind 90 + k (kept in step with KeywordKind).
+constexpr bool KeywordIs(KeywordKind kind, std::u16string_view name) {
+  return KeywordNames[int32_t{kind} - int32_t{tkKeyword}] == name;
+}
+static_assert(KeywordTableSize == int32_t{kwPhi} - int32_t{tkKeyword} + 1,
+              "one keyword per KeywordKind");
+static_assert(KeywordIs(kwSin, u"SIN") && KeywordIs(kwCos, u"COS") && KeywordIs(kwTan, u"TAN") &&
+                  KeywordIs(kwExp, u"EXP") && KeywordIs(kwLog, u"LOG") &&
+                  KeywordIs(kwLog10, u"LOG10") && KeywordIs(kwInt, u"INT") &&
+                  KeywordIs(kwSqrt, u"SQRT") && KeywordIs(kwAsin, u"ASIN") &&
+                  KeywordIs(kwAcos, u"ACOS") && KeywordIs(kwAtan, u"ATAN") &&
+                  KeywordIs(kwAbs, u"ABS") && KeywordIs(kwC, u"C") && KeywordIs(kwPi, u"PI") &&
+                  KeywordIs(kwPhi, u"PHI"),
+              "KeywordNames must list the keywords in the order of KeywordKind");
+
+// The shared table that every zCompiler's Keywords points at, filled once.
 const std::u16string* KeywordTable() {
-  static const std::u16string table[KeywordTableSize] = {
-      u"SIN", u"COS", u"TAN",  u"EXP",  u"LOG",  u"LOG10", u"INT", u"SQRT",
-      u"ASIN", u"ACOS", u"ATAN", u"ABS", u"C",   u"PI",    u"PHI",
-  };
+  static const std::u16string* const table = [] {
+    static std::u16string strings[KeywordTableSize];
+    for (int32_t k = 0; k < KeywordTableSize; ++k) strings[k] = std::u16string(KeywordNames[k]);
+    return strings;
+  }();
   return table;
 }
 
-bool IsLetter(int8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(int8_t c) { return c >= '0' && c <= '9'; }
+std::u16string Decimal(int32_t n) {
+  const std::string digits = std::to_string(n);
+  return std::u16string(digits.begin(), digits.end());
+}
 
-char16_t ToUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c; }
+// The limit messages, built from the limits they report.
+std::u16string TooLongMessage() {
+  return u"formula too long: more than " + Decimal(zCompiler::MaxCode) + u" code bytes";
+}
+std::u16string TooManyConstantsMessage() {
+  return u"too many constants: more than " + Decimal(zCompiler::MaxConsts);
+}
+std::u16string StackMessage() {
+  return u"formula needs more than " + Decimal(zCompiler::MaxStack) + u" stack values";
+}
+std::u16string NestingMessage() {
+  return u"formula nested too deeply: more than " + Decimal(zCompiler::MaxNesting) + u" levels";
+}
+
+bool IsLetter(int8_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(int8_t c) {
+  return c >= '0' && c <= '9';
+}
+
+char16_t ToUpper(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
+}
 
 // Number text has the shape digits ["." digits*] [("e"|"E") digits*]; the scanner already
 // collected only digits, points and exponent markers, so only their order needs checking.
@@ -46,39 +96,40 @@ bool HasNumberShape(const std::u16string& text) {
   return i == n;
 }
 
-// Converts number text of the accepted shape; false beyond the double range. The C locale
-// makes "." the decimal separator whatever the user's locale.
+// The C locale, which makes "." the decimal separator whatever the user's locale. newlocale
+// fails only when memory runs out; that is reported as such (Compile turns it into an error),
+// and since an initializer that throws leaves the static unset, the next call tries again.
+locale_t CLocale() {
+  static const locale_t c = [] {
+    const locale_t made = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (made == locale_t(nullptr)) throw std::bad_alloc();
+    return made;
+  }();
+  return c;
+}
+
+// Converts number text of the accepted shape; false beyond the double range.
 bool ConvertNumber(const std::u16string& text, double* value) {
   if (!HasNumberShape(text)) return false;
   std::string ascii(text.begin(), text.end());
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
   // An exponent marker without digits means exponent 0: strtod stops before it.
-  const double v = strtod_l(ascii.c_str(), nullptr, cLocale);
+  const double v = strtod_l(ascii.c_str(), nullptr, CLocale());
   if (std::isinf(v)) return false;
   *value = v;
   return true;
 }
 
-// Stack values that a program needs at its fullest, counting as the evaluator does; an
-// instruction that finds too few values is the evaluator's to refuse, not counted here.
+// Stack values that a program needs at its fullest, counted from the opcode table. An
+// instruction that finds too few values is the evaluator's to refuse; here it only leaves the
+// count at zero. The parser writes no other byte than the table's.
 int32_t StackNeed(const uint8_t* code, int32_t length) {
   int32_t count = 0, most = 0;
   for (int32_t ip = 0; ip < length; ++ip) {
-    switch (code[ip]) {
-      case opPushConst:
-        ++ip;
-        [[fallthrough]];
-      case opPushZ:
-      case opPushI:
-        ++count;
-        break;
-      case opAdd: case opSub: case opMul: case opDiv: case opPow: case opMakeComplex:
-        if (count > 0) --count;
-        break;
-      default:
-        break;
-    }
-    if (count > most) most = count;
+    const OpInfo* op = FindOp(code[ip]);
+    if (op == nullptr) continue;
+    count = std::max(count + op->Pushes - op->Pops, 0);
+    ip += op->OperandBytes;
+    most = std::max(most, count);
   }
   return most;
 }
@@ -187,7 +238,6 @@ bool zCompiler::Compile(const std::u16string& text) {
   Pos = 0;
   StackTop = 0;
   CodeLen = 0;
-  Nesting = 0;
   try {
     TokenText.clear();
     Source = text;
@@ -195,10 +245,9 @@ bool zCompiler::Compile(const std::u16string& text) {
     NextChar();
     Error = false;
     NextToken();
-    ParseExpression();
+    Parse();
     // Refused here rather than met pixel by pixel, so the user learns why the picture is black.
-    if (!Error && StackNeed(Code, CodeLen) > MaxStack)
-      SetError(u"formula needs more than 50 stack values");
+    if (!Error && StackNeed(Code, CodeLen) > MaxStack) SetError(StackMessage());
   } catch (const std::bad_alloc&) {
     Error = true;
     ErrorMessage.clear();
@@ -212,9 +261,8 @@ bool zCompiler::Compile(const std::u16string& text) {
 // earlier message names the cause, so it is kept.
 void zCompiler::Emit(uint8_t byte) {
   if (CodeLen >= MaxCode) {
-    if (Error)
-      return;
-    SetError(u"formula too long: more than 4096 code bytes");
+    if (Error) return;
+    SetError(TooLongMessage());
     return;
   }
   Code[CodeLen++] = byte;
@@ -225,11 +273,11 @@ void zCompiler::Emit(uint8_t byte) {
 // or not at all, so the evaluator never meets a push without its index byte.
 void zCompiler::EmitConstant(double value) {
   if (ConstCount >= MaxConsts) {
-    SetError(u"too many constants: more than 255");
+    SetError(TooManyConstantsMessage());
     return;
   }
   if (CodeLen > MaxCode - 2) {
-    SetError(u"formula too long: more than 4096 code bytes");
+    SetError(TooLongMessage());
     return;
   }
   Emit(opPushConst);
@@ -238,60 +286,135 @@ void zCompiler::EmitConstant(double value) {
   ++ConstCount;
 }
 
+// The grammar is recursive, but the parser does not recurse: every rule in progress waits as a
+// step on Pending, on the heap, so how deep a formula nests costs no machine stack, whichever
+// thread compiles it and however large its frames are under a sanitizer. Each step does what
+// the rule would do until the rule calls another, then pushes what is left of it and the
+// start of the callee, exactly as a call and its return would order them.
+void zCompiler::Parse() {
+  Pending.clear();
+  Nesting = 0;
+  Pending.push_back({ParseStep::Expression, 0});
+  while (!Pending.empty()) {
+    const PendingStep step = Pending.back();
+    Pending.pop_back();
+    RunStep(step);
+  }
+}
+
+void zCompiler::RunStep(PendingStep step) {
+  switch (step.Step) {
+    case ParseStep::Expression: ParseExpression(); break;
+    case ParseStep::Term: ParseTerm(); break;
+    case ParseStep::Power: ParsePower(); break;
+    case ParseStep::Primary: ParsePrimary(); break;
+    case ParseStep::MoreTerms:
+      MoreOperators(step.Kind, tkPlus, tkMinus, ParseStep::MoreTerms, ParseStep::Term);
+      break;
+    case ParseStep::MoreFactors:
+      MoreOperators(step.Kind, tkTimes, tkDivide, ParseStep::MoreFactors, ParseStep::Power);
+      break;
+    case ParseStep::MorePowers:
+      MoreOperators(step.Kind, tkPower, tkPower, ParseStep::MorePowers, ParseStep::Primary);
+      break;
+    case ParseStep::EmitAndLeave:
+      Emit(step.Kind);
+      LeaveLevel();
+      break;
+    case ParseStep::Leave: LeaveLevel(); break;
+    case ParseStep::CloseGroup:
+      NextToken();  // the ")" is expected here and not checked
+      LeaveLevel();
+      break;
+    case ParseStep::SecondArgument:
+      NextToken();  // ","
+      Call(ParseStep::Primary, ParseStep::CloseArguments, 0);
+      break;
+    case ParseStep::CloseArguments:
+      NextToken();  // ")"
+      Emit(opMakeComplex);
+      LeaveLevel();
+      break;
+  }
+}
+
+// Runs rule, then the continuation then with kind: pushed in reverse, as steps run last first.
+void zCompiler::Call(ParseStep rule, ParseStep then, uint8_t kind) {
+  Pending.push_back({then, kind});
+  Pending.push_back({rule, 0});
+}
+
+// As Call, for a rule nested one level deeper; the continuation leaves the level again.
+void zCompiler::EnterLevel(ParseStep rule, ParseStep then, uint8_t kind) {
+  ++Nesting;
+  Call(rule, then, kind);
+}
+
+void zCompiler::LeaveLevel() {
+  --Nesting;
+}
+
+// One round of a left-associative operator loop: emits the operator of the round just
+// finished (none after the first operand), then takes another round while the current token
+// is one of the level's operators. The loop does not test Error: a round under way completes,
+// as the grammar's loops do.
+void zCompiler::MoreOperators(uint8_t pending, int32_t first, int32_t second, ParseStep loop,
+                              ParseStep operand) {
+  if (pending != 0) Emit(pending);
+  if (Token != first && Token != second) return;
+  const uint8_t kind = static_cast<uint8_t>(Token);
+  NextToken();
+  Call(operand, loop, kind);
+}
+
 // Expression = Term { ("+" | "-") Term }
 void zCompiler::ParseExpression() {
   if (Error) return;
-  ParseTerm();
-  while (Token == tkPlus || Token == tkMinus) {
-    const int32_t kind = Token;
-    NextToken();
-    ParseTerm();
-    Emit(static_cast<uint8_t>(kind));
-  }
+  Call(ParseStep::Term, ParseStep::MoreTerms, 0);
 }
 
 // Term = Power { ("*" | "/") Power }
 void zCompiler::ParseTerm() {
   if (Error) return;
-  ParsePower();
-  while (Token == tkTimes || Token == tkDivide) {
-    const int32_t kind = Token;
-    NextToken();
-    ParsePower();
-    Emit(static_cast<uint8_t>(kind));
-  }
+  Call(ParseStep::Power, ParseStep::MoreFactors, 0);
 }
 
 // Power = Primary { "^" Primary }, grouping from the left.
 void zCompiler::ParsePower() {
   if (Error) return;
-  ParsePrimary();
-  while (Token == tkPower) {
-    NextToken();
-    ParsePrimary();
-    Emit(opPow);
+  Call(ParseStep::Primary, ParseStep::MorePowers, 0);
+}
+
+// Primary = Operand | Sign | Group | Function | Pair | nothing at the end of the text
+void zCompiler::ParsePrimary() {
+  if (Error) return;
+  if (Nesting > MaxNesting) {
+    SetError(NestingMessage());
+    return;
+  }
+  switch (Token) {
+    case tkEnd: break;
+    case tkNumber:
+    case tkImagUnit:
+    case tkVariable:
+    case kwPi:
+    case kwPhi: ParseOperand(); break;
+    case tkPlus:
+    case tkMinus: ParseSign(); break;
+    case tkLeftParen: ParseGroup(); break;
+    case kwC: ParsePair(); break;
+    default:
+      if (Token >= kwSin && Token <= kwAbs)
+        ParseFunction();
+      else
+        SetError(u"unknown symbol: " + TokenText);
+      break;
   }
 }
 
-// Primary = number | "I" | "Z" | "PI" | "PHI" | ("+" | "-") Primary | "(" Expression ")"
-//         | function Primary | "C" "(" Primary "," Primary ")" | nothing at the end.
-void zCompiler::ParsePrimary() {
-  if (Error) return;
-  // Each level of parentheses, signs or function arguments recurses; the limit keeps text
-  // such as a million "(" from exhausting the machine stack.
-  if (Nesting >= MaxNesting) {
-    SetError(u"formula nested too deeply: more than 256 levels");
-    return;
-  }
-  struct Level {
-    int32_t& depth;
-    explicit Level(int32_t& d) : depth(d) { ++depth; }
-    ~Level() { --depth; }
-  } level(Nesting);
-
+// Operand = number | "I" | "Z" | "PI" | "PHI"
+void zCompiler::ParseOperand() {
   switch (Token) {
-    case tkEnd:
-      break;
     case tkNumber:
       EmitConstant(TokenValue);
       NextToken();
@@ -304,29 +427,6 @@ void zCompiler::ParsePrimary() {
       Emit(opPushZ);
       NextToken();
       break;
-    case tkPlus:
-      NextToken();
-      ParsePrimary();
-      break;
-    case tkMinus:
-      NextToken();
-      ParsePrimary();
-      Emit(opNeg);
-      break;
-    case tkLeftParen:
-      NextToken();
-      ParseExpression();
-      NextToken();  // the ")" is expected here and not checked
-      break;
-    case kwC:
-      NextToken();  // "("
-      NextToken();
-      ParsePrimary();
-      NextToken();  // ","
-      ParsePrimary();
-      NextToken();  // ")"
-      Emit(opMakeComplex);
-      break;
     case kwPi:
       NextToken();
       EmitConstant(Pi.re);
@@ -335,17 +435,35 @@ void zCompiler::ParsePrimary() {
       NextToken();
       EmitConstant(Phi.re);
       break;
-    default:
-      if (Token >= kwSin && Token <= kwAbs) {
-        const int32_t kind = Token;
-        NextToken();
-        ParsePrimary();
-        Emit(static_cast<uint8_t>(kind));
-      } else {
-        SetError(u"unknown symbol: " + TokenText);
-      }
-      break;
+    default: break;
   }
+}
+
+// Sign = ("+" | "-") Primary; a "+" writes no code of its own.
+void zCompiler::ParseSign() {
+  const bool negate = Token == tkMinus;
+  NextToken();
+  EnterLevel(ParseStep::Primary, negate ? ParseStep::EmitAndLeave : ParseStep::Leave, opNeg);
+}
+
+// Group = "(" Expression ")"; the ")" is skipped unchecked, so a missing one is accepted.
+void zCompiler::ParseGroup() {
+  NextToken();
+  EnterLevel(ParseStep::Expression, ParseStep::CloseGroup, 0);
+}
+
+// Function = function-keyword Primary: the argument is a primary, so sin z^2 is (sin z)^2.
+void zCompiler::ParseFunction() {
+  const uint8_t kind = static_cast<uint8_t>(Token);
+  NextToken();
+  EnterLevel(ParseStep::Primary, ParseStep::EmitAndLeave, kind);
+}
+
+// Pair = "C" "(" Primary "," Primary ")"; the three punctuation tokens are skipped unchecked.
+void zCompiler::ParsePair() {
+  NextToken();  // "("
+  NextToken();
+  EnterLevel(ParseStep::Primary, ParseStep::SecondArgument, 0);
 }
 
 Complex zCompiler::Evaluate(Complex z) {
@@ -362,13 +480,13 @@ Complex zCompiler::Evaluate(Complex z) {
     Error = true;                          \
     return {RealNaN, RealNaN};             \
   }
-#define CHROMAPLANE_BINARY(operation)         \
-  CHROMAPLANE_FAIL_UNLESS(count >= 2);        \
-  --count;                                    \
+#define CHROMAPLANE_BINARY(operation)                           \
+  CHROMAPLANE_FAIL_UNLESS(count >= 2);                          \
+  --count;                                                      \
   stack[count - 1] = operation(stack[count - 1], stack[count]); \
   break;
-#define CHROMAPLANE_UNARY(operation)          \
-  CHROMAPLANE_FAIL_UNLESS(count >= 1);        \
+#define CHROMAPLANE_UNARY(operation)              \
+  CHROMAPLANE_FAIL_UNLESS(count >= 1);            \
   stack[count - 1] = operation(stack[count - 1]); \
   break;
 

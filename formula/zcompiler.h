@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formula/complex.h"
+#include "formula/opcodes.h"
 
 // Token kinds. The kinds of the operators and of the one-argument functions double as their
 // opcodes, so these numbers are fixed; 4 and 11 are never produced.
@@ -24,59 +26,58 @@ enum TokenKind : int32_t {
   tkKeyword = 90,     // 90 + position in the keyword table, 90 to 104
 };
 
-// Keyword kinds, 90 + the keyword's position in the table (kept in step with KeywordTable in
-// zcompiler.cpp).
+// Keyword kinds, 90 + the keyword's position in the table (KeywordNames in zcompiler.cpp, tied
+// to this enumeration there by static_asserts).
 enum KeywordKind : int32_t {
-  kwSin = 90, kwCos, kwTan, kwExp, kwLog, kwLog10, kwInt, kwSqrt,
-  kwAsin, kwAcos, kwAtan, kwAbs, kwC, kwPi, kwPhi,
+  kwSin = 90,  // "SIN", a one-argument function: its kind is its opcode
+  kwCos,       // "COS", function
+  kwTan,       // "TAN", function
+  kwExp,       // "EXP", function
+  kwLog,       // "LOG", function
+  kwLog10,     // "LOG10", function without an operation
+  kwInt,       // "INT", function without an operation
+  kwSqrt,      // "SQRT", function
+  kwAsin,      // "ASIN", function
+  kwAcos,      // "ACOS", function
+  kwAtan,      // "ATAN", function
+  kwAbs,       // "ABS", function without an operation
+  kwC,         // "C", the two-argument constructor c(a, b): opMakeComplex
+  kwPi,        // "PI", a constant
+  kwPhi,       // "PHI", a constant
 };
 
-// Opcodes. Each is one byte; only opPushConst has an operand byte. Stack effects are given
-// as "in -> out"; for two operands the left one was pushed first.
-enum OpCode : uint8_t {
-  opAdd = 5,            // a b -> a+b
-  opSub = 6,            // a b -> a-b
-  opMul = 7,            // a b -> a*b
-  opDiv = 8,            // a b -> a/b
-  opPow = 12,           // a b -> a^b
-  opSin = 90,           // a -> sin a
-  opCos = 91,           // a -> cos a
-  opTan = 92,           // a -> tan a
-  opExp = 93,           // a -> exp a
-  opLog = 94,           // a -> log a
-  opLog10 = 95,         // a -> ?  no operation: the evaluator fails
-  opInt = 96,           // a -> ?  no operation: the evaluator fails
-  opSqrt = 97,          // a -> sqrt a
-  opAsin = 98,          // a -> asin a
-  opAcos = 99,          // a -> acos a
-  opAtan = 100,         // a -> atan a
-  opAbs = 101,          // a -> ?  no operation: the evaluator fails
-  opMakeComplex = 102,  // a b -> (a.re, b.re)
-  opPushConst = 112,    // [k] -> (Consts[k], 0)
-  opPushZ = 113,        // -> z
-  opPushI = 114,        // -> i
-  opNeg = 115,          // a -> -a
-};
+// The parser copies a token's kind straight into the code, so these kinds are opcodes too.
+static_assert(int32_t{opAdd} == tkPlus && int32_t{opSub} == tkMinus && int32_t{opMul} == tkTimes &&
+              int32_t{opDiv} == tkDivide && int32_t{opPow} == tkPower);
+static_assert(int32_t{opSin} == kwSin && int32_t{opCos} == kwCos && int32_t{opTan} == kwTan &&
+              int32_t{opExp} == kwExp && int32_t{opLog} == kwLog && int32_t{opLog10} == kwLog10 &&
+              int32_t{opInt} == kwInt && int32_t{opSqrt} == kwSqrt && int32_t{opAsin} == kwAsin &&
+              int32_t{opAcos} == kwAcos && int32_t{opAtan} == kwAtan && int32_t{opAbs} == kwAbs &&
+              int32_t{opMakeComplex} == kwC);
+static_assert(int32_t{kwSin} == int32_t{tkKeyword});
 
-// The formula compiler and evaluator in one object: a scanner over UTF-16 text, a
-// recursive-descent parser that writes stack-machine bytes straight into Code, and the
-// evaluator that runs them for one point. Not re-entrant: Compile and Evaluate work in the
-// object's own members, so one object serves one compilation or evaluation at a time
-// (copies are independent and may evaluate on other threads).
+// The formula compiler and evaluator in one object: a scanner over UTF-16 text, a descent
+// parser (its rules in progress on a heap stack) that writes stack-machine bytes straight into
+// Code, and the evaluator that runs them for one point. Not re-entrant: Compile and Evaluate
+// work in the object's own members, so one object serves one compilation or evaluation at a
+// time (copies are independent and may evaluate on other threads).
 class zCompiler {
  public:
   static constexpr int32_t MaxConsts = 255;
   static constexpr int32_t MaxCode = 4096;
   static constexpr int32_t MaxStack = 50;
-  // Deepest nesting of parentheses, unary signs and function arguments that Compile follows;
-  // deeper text is refused with an error instead of exhausting the machine stack.
-  static constexpr int32_t MaxNesting = 256;
+  // Most levels of parentheses, unary signs and function arguments that may enclose an
+  // operand. The parser keeps its rules in progress on a heap stack of two bytes a step, not
+  // on the thread's stack, so the limit bounds only time and memory: far beyond any formula
+  // that fits in MaxCode bytes, and a million "(" are refused within milliseconds.
+  static constexpr int32_t MaxNesting = 10000;
 
   zCompiler();
 
   // Compiles text into Code/Consts. Returns Error: true when the scanner or parser recorded
-  // an error (message in ErrorMessage). Whatever was compiled becomes the program, also after
-  // an error. Never writes beyond Consts or Code; never throws.
+  // an error (message in ErrorMessage; when memory runs out the message is empty). Whatever
+  // was compiled becomes the program, also after an error. Never writes beyond Consts or
+  // Code; never throws.
   bool Compile(const std::u16string& text);
 
   // Runs the program for z. An empty program gives 0 + 0i. An instruction without an
@@ -85,7 +86,8 @@ class zCompiler {
   // evaluation and gives (RealNaN, RealNaN). Never reads or writes outside Stack or Code.
   Complex Evaluate(Complex z);
 
-  // Scanner steps, public so that the token stream can be examined on its own.
+  // Scanner steps, public so that the token stream can be examined on its own. NextToken
+  // throws std::bad_alloc when memory runs out (Compile turns that into an error).
   void NextChar();
   int32_t NextToken();
   void SetError(const std::u16string& message);
@@ -110,16 +112,50 @@ class zCompiler {
   int32_t StackTop;
 
  private:
+  // A step of the parser still to run: the start of a grammar rule, or what a rule does once
+  // the rule it called has finished. Steps run last-in first-out, as calls would return.
+  enum class ParseStep : uint8_t {
+    Expression,  // start of the rules, each named after its parse function
+    Term,
+    Power,
+    Primary,
+    MoreTerms,       // after a Term of an Expression: emit Kind (if any), look for "+" or "-"
+    MoreFactors,     // after a Power of a Term: emit Kind (if any), look for "*" or "/"
+    MorePowers,      // after a Primary of a Power: emit Kind (if any), look for "^"
+    EmitAndLeave,    // after a function argument or a negated operand: emit Kind, leave
+    Leave,           // after the operand of a unary "+": leave the level
+    CloseGroup,      // after "(" Expression: skip the ")" unchecked, leave
+    SecondArgument,  // after the first argument of "C": skip the ",", parse the second
+    CloseArguments,  // after the second argument of "C": skip the ")", emit, leave
+  };
+  struct PendingStep {
+    ParseStep Step;
+    uint8_t Kind;  // the opcode a continuation emits; 0 (no opcode) for none
+  };
+
   void Emit(uint8_t byte);
   void EmitConstant(double value);
+  void Parse();
+  void RunStep(PendingStep step);
+  void Call(ParseStep rule, ParseStep then, uint8_t kind);
+  void EnterLevel(ParseStep rule, ParseStep then, uint8_t kind);
+  void LeaveLevel();
+  void MoreOperators(uint8_t pending, int32_t first, int32_t second, ParseStep loop,
+                     ParseStep operand);
   void ParseExpression();
   void ParseTerm();
   void ParsePower();
   void ParsePrimary();
+  void ParseOperand();
+  void ParseSign();
+  void ParseGroup();
+  void ParseFunction();
+  void ParsePair();
   void ScanIdentifier();
   void ScanNumber();
 
-  int32_t Nesting = 0;
+  std::vector<PendingStep> Pending;
+  int32_t Nesting = 0;  // levels that enclose the next Primary
 };
 
 #endif

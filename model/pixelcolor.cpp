@@ -6,8 +6,7 @@
 
 namespace {
 
-constexpr double PiValue = 3.141592653589793;
-constexpr double TwoPi = PiValue * 2.0;           // 6.283185307179586
+constexpr double TwoPi = Pi.re * 2.0;             // 6.283185307179586
 constexpr double BandFactor = 2.718281828459045;  // e: band boundaries are its powers
 constexpr double SaturationFloor = 0.4, SaturationSpan = 0.6;
 constexpr double ValueFloor = 0.6, ValueSpan = 0.4;

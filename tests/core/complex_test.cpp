@@ -1,3 +1,5 @@
+#include "formula/complex.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "formula/complex.h"
 #include "tests/core/testing.h"
 
 namespace {
@@ -50,7 +51,11 @@ const UnaryCase kUnaryCases[] = {
     {"log", ComplexLog, {Inf, NaN}, {Inf, 1.0}, true},
     {"log", ComplexLog, {Inf, 0}, {Inf, 0}, true},
     {"log", ComplexLog, {1e308, 1e308}, {709.542782232446, PiD / 4}, false},  // no overflow
-    {"log", ComplexLog, {1e-320, 0}, {-736.8272408909739, 1.0}, false},  // atan2 of two tiny values is 1
+    {"log",
+     ComplexLog,
+     {1e-320, 0},
+     {-736.8272408909739, 1.0},
+     false},  // atan2 of two tiny values is 1
     // Square root.
     {"sqrt", ComplexSqrt, {-4, 0}, {0, 2}, true},
     {"sqrt", ComplexSqrt, {0, 0}, {0, 0}, true},
@@ -63,7 +68,11 @@ const UnaryCase kUnaryCases[] = {
     {"sqrt", ComplexSqrt, {-4, -0.0}, {-0.0, 2}, true},  // -0.0 counts as y >= 0
     {"sqrt", ComplexSqrt, {-4, -9e-300}, {2.25e-300, -2}, false},
     {"sqrt", ComplexSqrt, {-DBL_MAX, 0}, {0, 1.3407807929942596e154}, false},  // no overflow
-    {"sqrt", ComplexSqrt, {4e-320, 0}, {1.999988867151698e-160, 0}, false},  // subnormal, no lost bits
+    {"sqrt",
+     ComplexSqrt,
+     {4e-320, 0},
+     {1.999988867151698e-160, 0},
+     false},  // subnormal, no lost bits
     // Sine, cosine and tangent: a zero factor stays zero beside an overflowing one.
     {"sin", ComplexSin, {0, 1000}, {0, Inf}, true},
     {"sin", ComplexSin, {0, 0}, {0, 0}, true},
@@ -80,7 +89,11 @@ const UnaryCase kUnaryCases[] = {
     {"exp", ComplexExp, {1000, 0}, {Inf, 0}, true},
     {"exp", ComplexExp, {1000, PiD}, {-Inf, Inf}, true},
     {"exp", ComplexExp, {-1000, 1}, {0, 0}, true},
-    {"exp", ComplexExp, {709.9, 1.0471975511965976}, {1.0107010280597822e308, 1.7505855318616398e308}, false},
+    {"exp",
+     ComplexExp,
+     {709.9, 1.0471975511965976},
+     {1.0107010280597822e308, 1.7505855318616398e308},
+     false},
     // Inverse functions, by this program's own definitions.
     {"acos", ComplexAcos, {0, 0}, {-PiD / 2, 0}, false},
     {"acos", ComplexAcos, {0.5, 0}, {-1.0471975511965979, 0}, false},  // -arccos x on (-1, 1)
@@ -89,6 +102,51 @@ const UnaryCase kUnaryCases[] = {
     {"atan", ComplexAtan, {0, 1}, {NaN, NaN}, true},
     {"atan", ComplexAtan, {1, 0}, {PiD / 4, 0}, false},
     {"neg", ComplexNeg, {1, -0.0}, {-1, 0.0}, true},
+    // Exponential at signed zeros, infinities and NaN: (e^x cos y, e^x sin y) with sincos and
+    // exp of C; a zero sine stays zero beside an infinite e^x, a NaN factor makes NaN.
+    {"exp", ComplexExp, {-0.0, 0}, {1, 0}, true},
+    {"exp", ComplexExp, {0, -0.0}, {1, -0.0}, true},
+    {"exp", ComplexExp, {Inf, 0}, {Inf, 0}, true},
+    {"exp", ComplexExp, {Inf, 2}, {-Inf, Inf}, true},  // cos 2 < 0 < sin 2
+    {"exp", ComplexExp, {-Inf, 3}, {-0.0, 0}, true},   // cos 3 < 0 < sin 3, times e^-inf = 0
+    {"exp", ComplexExp, {-Inf, NaN}, {NaN, NaN}, true},
+    {"exp", ComplexExp, {Inf, NaN}, {NaN, NaN}, true},
+    {"exp", ComplexExp, {1, Inf}, {NaN, NaN}, true},  // sin and cos of infinity are NaN
+    {"exp", ComplexExp, {NaN, 0}, {NaN, NaN}, true},  // 0 · NaN in the imaginary part
+    // Sine and cosine: (sin x cosh y, cos x sinh y) and (cos x cosh y, -sin x sinh y).
+    {"sin", ComplexSin, {-0.0, 0}, {-0.0, 0}, true},
+    {"sin", ComplexSin, {0, -0.0}, {0, -0.0}, true},
+    {"sin", ComplexSin, {0, Inf}, {0, Inf}, true},
+    {"sin", ComplexSin, {-0.0, -Inf}, {-0.0, -Inf}, true},
+    {"sin", ComplexSin, {3, Inf}, {Inf, -Inf}, true},  // sin 3 > 0 > cos 3
+    {"sin", ComplexSin, {Inf, 0}, {NaN, NaN}, true},
+    {"sin", ComplexSin, {0, NaN}, {NaN, NaN}, true},  // 0 · NaN: NaN passes through
+    {"sin", ComplexSin, {NaN, 0}, {NaN, NaN}, true},
+    {"cos", ComplexCos, {-0.0, 0}, {1, 0.0}, true},
+    {"cos", ComplexCos, {-0.0, -0.0}, {1, -0.0}, true},
+    {"cos", ComplexCos, {0, Inf}, {Inf, -0.0}, true},
+    {"cos", ComplexCos, {0, -Inf}, {Inf, 0.0}, true},
+    {"cos", ComplexCos, {1, Inf}, {Inf, -Inf}, true},
+    {"cos", ComplexCos, {Inf, 0}, {NaN, NaN}, true},
+    {"cos", ComplexCos, {0, NaN}, {NaN, NaN}, true},
+    // The inverse functions by their formulas: a signed zero loses its sign on the way through
+    // the square root and the logarithm, and infinities meet 0 · inf and inf - inf.
+    {"asin", ComplexAsin, {-0.0, 0}, {0, 0}, true},
+    {"asin", ComplexAsin, {0, -0.0}, {0, 0}, true},
+    {"asin", ComplexAsin, {Inf, 0}, {NaN, -Inf}, true},  // log((NaN, inf)) = (inf, 1)
+    {"asin", ComplexAsin, {0, Inf}, {NaN, NaN}, true},
+    {"asin", ComplexAsin, {NaN, 0}, {NaN, NaN}, true},
+    {"acos", ComplexAcos, {0, 0}, {-PiD / 2, -0.0}, true},
+    {"acos", ComplexAcos, {-0.0, 0}, {-PiD / 2, -0.0}, true},
+    {"acos", ComplexAcos, {Inf, 0}, {NaN, NaN}, true},
+    {"acos", ComplexAcos, {0, Inf}, {NaN, NaN}, true},
+    {"acos", ComplexAcos, {NaN, 0}, {NaN, NaN}, true},
+    {"atan", ComplexAtan, {-0.0, 0}, {0, 0}, true},
+    {"atan", ComplexAtan, {0, -0.0}, {0, 0}, true},
+    {"atan", ComplexAtan, {0, -1}, {NaN, -Inf}, true},  // log 0 = (-inf, 1), times i/2
+    {"atan", ComplexAtan, {Inf, 0}, {NaN, NaN}, true},  // inf/inf in the quotient
+    {"atan", ComplexAtan, {0, Inf}, {NaN, NaN}, true},
+    {"atan", ComplexAtan, {NaN, 0}, {NaN, NaN}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UnaryOperations, ::testing::ValuesIn(kUnaryCases));
@@ -134,12 +192,44 @@ const BinaryCase kBinaryCases[] = {
     {"pow", ComplexPow, {-8, 0}, {1.0 / 3, 0}, {1.0000000000000002, 1.7320508075688772}, false},
     {"pow", ComplexPow, {2, 0}, {0, 1}, {0.7692389013639721, 0.63896127631363475}, false},
     {"pow", ComplexPow, {1e-310, 0}, {-1, 0}, {0, 0}, true},  // subnormal base: pow's domain rule
-    {"pow", ComplexPow, {0, 0}, {2, 0}, {NaN, NaN}, true},      // exp(2·(-inf, 1)): no special case
+    {"pow", ComplexPow, {0, 0}, {2, 0}, {NaN, NaN}, true},    // exp(2·(-inf, 1)): no special case
+    // Power at signed zeros, infinities and NaN. A positive real base with a real exponent is
+    // C's pow, with its rules (pow(1, NaN) = 1); every other case goes through exp and log.
+    {"pow", ComplexPow, {2, 0}, {NaN, 0}, {NaN, 0}, true},
+    {"pow", ComplexPow, {1, 0}, {NaN, 0}, {1, 0}, true},
+    {"pow", ComplexPow, {2, 0}, {Inf, 0}, {Inf, 0}, true},
+    {"pow", ComplexPow, {0.5, 0}, {Inf, 0}, {0, 0}, true},
+    {"pow", ComplexPow, {Inf, 0}, {-1, 0}, {0, 0}, true},
+    {"pow", ComplexPow, {2, 0}, {-0.0, 0}, {1, 0}, true},
+    {"pow", ComplexPow, {NaN, 0}, {0, 0}, {NaN, NaN}, true},  // not C's pow(NaN, 0) = 1
+    {"pow", ComplexPow, {0, 1}, {NaN, 0}, {NaN, NaN}, true},
+    {"pow", ComplexPow, {2, 0}, {0, Inf}, {NaN, NaN}, true},  // exp((0, inf)): sin inf is NaN
+    {"pow", ComplexPow, {-0.0, 0}, {0, 1}, {NaN, NaN}, true},
+    // The sign of a zero imaginary part picks the side of the cut along the negative axis.
+    {"pow", ComplexPow, {-1, 0.0}, {0.5, 0}, {6.123233995736766e-17, 1}, false},
+    {"pow", ComplexPow, {-1, -0.0}, {0.5, 0}, {6.123233995736766e-17, -1}, false},
     {"make", MakeComplex, {1, 5}, {2, 7}, {1, 2}, true},
     {"make", MakeComplex, {0, 1}, {2, 0}, {0, 2}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BinaryOperations, ::testing::ValuesIn(kBinaryCases));
+
+// On the real axis the operations that the arithmetic builds on C's functions give exactly
+// C's results, special values included: a sweep against the library itself.
+TEST(ComplexOnTheRealAxis, AgreesWithTheCLibrary) {
+  const double xs[] = {-Inf, -710.0, -1.0,  -0.0, 0.0, 1e-310, 0.5,
+                       3.0,  709.7,  710.0, 1e22, Inf, NaN};
+  for (const double x : xs) {
+    EXPECT_TRUE(SameDouble(ComplexExp({x, 0}).re, std::exp(x))) << x;
+    EXPECT_TRUE(SameDouble(ComplexSin({x, 0}).re, std::sin(x))) << x;
+    EXPECT_TRUE(SameDouble(ComplexCos({x, 0}).re, std::cos(x))) << x;
+    // C's power serves a positive base only; a subnormal one with an exponent <= 0 is the
+    // math-error handler's (result 0).
+    if (!(x >= DBL_MIN)) continue;
+    for (const double y : xs)
+      EXPECT_TRUE(SameDouble(ComplexPow({x, 0}, {y, 0}).re, std::pow(x, y))) << x << "^" << y;
+  }
+}
 
 TEST(ComplexDivision, UndefinedQuotientIsThePositiveQuietNaN) {
   const Complex q = ComplexDiv({1, 0}, {0, 0});
@@ -153,8 +243,14 @@ TEST(ComplexAbsolute, HandlesInfinityBeforeNaNAndNeverOverflows) {
     double expected;
   };
   const Case cases[] = {
-      {{Inf, NaN}, Inf}, {{NaN, -Inf}, Inf}, {{NaN, 1}, NaN},     {{1, NaN}, NaN},
-      {{0, 0}, 0},       {{3, -4}, 5},       {{-0.0, 0}, 0},      {{1e308, 1e308}, 1.4142135623730951e308},
+      {{Inf, NaN}, Inf},
+      {{NaN, -Inf}, Inf},
+      {{NaN, 1}, NaN},
+      {{1, NaN}, NaN},
+      {{0, 0}, 0},
+      {{3, -4}, 5},
+      {{-0.0, 0}, 0},
+      {{1e308, 1e308}, 1.4142135623730951e308},
       {{3e-320, 4e-320}, 5e-320},
   };
   for (const Case& c : cases) EXPECT_TRUE(SameDouble(ComplexAbs(c.z), c.expected)) << c.z;
