@@ -1,10 +1,23 @@
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/chromaplaneapplication.h"
+#include "app/display.h"
 #include "app/tfrmabout.h"
 #include "app/tform1.h"
 
 int main(int argc, char** argv) {
+  // Without a display Qt would abort with a message about reinstalling; say what is wrong and
+  // what works instead.
+  const char* platform = PlatformArgument(argc, argv);
+  if (!DisplayAvailable(platform ? platform : std::getenv("QT_QPA_PLATFORM"),
+                        std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+    std::fprintf(stderr,
+                 "chromaplane: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+                 "unset); chromaplane-cli renders pictures without one\n");
+    return 1;
+  }
   ChromaplaneApplication application(argc, argv);
   try {
     application.ApplyStyle(QStringLiteral(":/amakrits.qss"));

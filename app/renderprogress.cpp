@@ -29,3 +29,10 @@ void RenderProgress::Update(int32_t rowsDone, int32_t rows) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
 }
+
+void RenderProgress::NextStage(const QString& text) {
+  Label = text;
+  if (!Dialog) return;
+  Dialog->setLabelText(Label);
+  Dialog->setValue(0);
+}

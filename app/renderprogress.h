@@ -30,6 +30,10 @@ class RenderProgress {
   // Called by the render on the window's thread with the rows finished so far.
   void Update(int32_t rowsDone, int32_t rows);
 
+  // The next stage of the same job (writing the file after rendering it): the dialog, shown
+  // or still to come, now says text and counts its rows from zero.
+  void NextStage(const QString& text);
+
  private:
   QWidget* Owner;
   QString Label;

@@ -1,10 +1,12 @@
 #include "app/tform1.h"
 
+#include <atomic>
 #include <chrono>
-#include <new>
 #include <clocale>
 #include <cstdio>
+#include <future>
 #include <stdexcept>
+#include <string>
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +28,8 @@
 #include "app/tpanel.h"
 #include "app/wholenumber.h"
 #include "formula/matherror.h"
-#include "model/pictureimage.h"
+#include "picture/picturefile.h"
+#include "picture/pictureimage.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
 
@@ -250,6 +253,12 @@ TForm1::~TForm1() {
 
 bool TForm1::RenderPicture(int32_t W) {
   if (RenderBusy) return false;
+  RenderProgress progress(this, W);
+  return RenderPicture(W, progress);
+}
+
+bool TForm1::RenderPicture(int32_t W, RenderProgress& progress) {
+  if (RenderBusy) return false;
   {
     BusyGuard busy;
     AnimationPause pause(IdleTimer);
@@ -260,25 +269,27 @@ bool TForm1::RenderPicture(int32_t W) {
       throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
                               " pixels wide; " + std::to_string(W) + " cannot be rendered.");
     }
-    // The new picture replaces the last one only once it is complete, so that a cancelled
-    // render leaves Pixels, Image1 and the texture as they were. When both do not fit, the
-    // last one goes first.
-    const size_t count = static_cast<size_t>(W) * static_cast<size_t>(W);
-    std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[count]);
-    if (!buffer) {
-      Pixels.reset();
-      PixelsWidth = 0;
-      buffer.reset(new uint32_t[count]);
-    }
-    RenderProgress progress(this, W);
     RenderControl control;
     control.Cancel = &progress.Cancelled;
     control.Progress = [&progress](int32_t done, int32_t rows) { progress.Update(done, rows); };
-    // A render that ends early for any other reason than Cancel is shown as far as it got.
-    if (!Model->RenderPixels(buffer.get(), W, W, control) && progress.Cancelled) {
+    // The new picture replaces the last one only once it is complete, so that a cancelled or
+    // failed render leaves Pixels, Image1 and the texture as they were. When both do not fit,
+    // the last one goes first.
+    std::unique_ptr<uint32_t[]> buffer;
+    std::string error;
+    const PictureResult result = RenderSquare(
+        *Model, W, control,
+        [this] {
+          Pixels.reset();
+          PixelsWidth = 0;
+        },
+        &buffer, &error);
+    if (result == PictureResult::Cancelled) {
       StatusBar1->showMessage(QStringLiteral("Render cancelled"));
       return false;
     }
+    if (result == PictureResult::Failed)
+      throw std::runtime_error("The picture could not be rendered: " + error + ".");
     Pixels = std::move(buffer);
     PixelsWidth = W;
     PixelsToImage(Image1, Pixels.get(), W, W);
@@ -289,6 +300,36 @@ bool TForm1::RenderPicture(int32_t W) {
   }
   emit Rendered(W);
   return true;
+}
+
+void TForm1::WritePicture(RenderProgress& progress) {
+  const QString name = QString::fromLatin1(SaveFileName);
+  progress.NextStage(QStringLiteral("Writing %1\u2026").arg(name));
+  BusyGuard busy;
+  AnimationPause pause(IdleTimer);
+  // Encoding and writing run on a thread of their own, so the window keeps repainting and the
+  // dialog's Cancel answers; the busy flag keeps every render, and so Pixels, away meanwhile.
+  std::atomic<int32_t> rowsDone{0};
+  SaveControl control;
+  control.Cancel = &progress.Cancelled;
+  control.Progress = [&rowsDone](int32_t done, int32_t) { rowsDone = done; };
+  std::string error;
+  const uint32_t* pixels = Pixels.get();
+  const int32_t width = PixelsWidth;
+  std::future<PictureResult> saving = std::async(std::launch::async, [&] {
+    return SavePng(SaveFileName, pixels, width, {}, control, &error);
+  });
+  while (saving.wait_for(Chromaplane::ProgressInterval) != std::future_status::ready)
+    progress.Update(rowsDone, width);
+  switch (saving.get()) {
+    case PictureResult::Done:
+      StatusBar1->showMessage(QStringLiteral("Image saved to file \"%1\"").arg(name));
+      break;
+    case PictureResult::Cancelled: StatusBar1->showMessage(QStringLiteral("Save cancelled")); break;
+    case PictureResult::Failed:
+      ChromaplaneApplication::ShowException(QString::fromLocal8Bit(error.c_str()));
+      break;
+  }
 }
 
 void TForm1::FormResize() {
@@ -350,15 +391,12 @@ void TForm1::sbSaveClick() {
     return;
   }
 
-  // Large widths take long; the cursor says the window is busy, not hung.
+  // Large widths take long; the cursor says the window is busy, not hung. One progress dialog
+  // follows the render and then the writing.
   WaitCursor busy;
-  if (!RenderPicture(width)) return;
-  QString error;
-  if (!SavePicturePng(Image1->Picture(), QString::fromLatin1(SaveFileName), &error)) {
-    ChromaplaneApplication::ShowException(error);
-    return;
-  }
-  StatusBar1->showMessage(QStringLiteral("Image saved to file \"%1\"").arg(QString::fromLatin1(SaveFileName)));
+  RenderProgress progress(this, width);
+  if (!RenderPicture(width, progress)) return;
+  WritePicture(progress);
 }
 
 void TForm1::FormDestroy() {

@@ -16,6 +16,7 @@ class QListWidget;
 class QMenu;
 class QStatusBar;
 class QToolButton;
+class RenderProgress;
 class TGLTexture;
 class TImage;
 class TOpenGL;
@@ -66,8 +67,10 @@ class TForm1 : public QWidget {
   // a render still running after half a second shows a progress dialog whose Cancel leaves
   // Pixels, Image1 and the texture as they were, shows "Render cancelled" and returns false.
   // Returns false, doing nothing, while another render runs. Throws std::length_error for W
-  // outside 1..Chromaplane::MaxWidth and std::bad_alloc when the buffer cannot be had; Pixels
-  // is then empty. The busy flag is cleared on every way out.
+  // outside 1..Chromaplane::MaxWidth (Pixels is then empty), and std::runtime_error with a
+  // message when the buffer cannot be had (Pixels may then be empty) or the render ended
+  // early for another reason than Cancel (everything stays as it was). The busy flag is
+  // cleared on every way out.
   bool RenderPicture(int32_t W);
 
   void FormResize();
@@ -77,7 +80,10 @@ class TForm1 : public QWidget {
   // Enter (13) renders eForm's text, the Tab character (9) switches the view, Esc (27)
   // closes the window; other characters are left alone. key is not changed.
   void eFormKeyPress(QObject* sender, char16_t& key);
-  // Asks for a width, renders at it and writes SaveFileName in the working directory.
+  // Asks for a width, renders at it and writes SaveFileName in the working directory in place
+  // of any earlier file, off the window's thread, behind the same progress dialog as the
+  // render. A failed write shows "Cannot write "Chromaplane.png": REASON"; Cancel while
+  // writing shows "Save cancelled". Either way an earlier file stays whole.
   void sbSaveClick();
   void FormDestroy();
   void FormShow();
@@ -112,6 +118,9 @@ class TForm1 : public QWidget {
   void StartAnimation();
 
   void ShowCompileResult();
+  bool RenderPicture(int32_t W, RenderProgress& progress);
+  // Writes Pixels to SaveFileName, as sbSaveClick says, with progress's dialog.
+  void WritePicture(RenderProgress& progress);
   QTimer IdleTimer;
   QString NoViewMessage;  // why there is no 3-D view; empty when there is one
   bool ContextReleased = false;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <QString>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,15 +13,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <QImage>
-#include <QString>
-
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
-#include "model/pictureimage.h"
+#include "picture/picturefile.h"
 
 namespace {
 
@@ -28,10 +27,17 @@ constexpr const char* Program = "chromaplane-cli";
 constexpr int ExitUsage = 2;
 constexpr int ExitFailure = 1;
 
-// Set by Ctrl+C (SIGINT) or SIGTERM; the render stops at the next row and nothing is written.
+// Set by Ctrl+C (SIGINT) or SIGTERM; the render stops at the next row, a save at the next band,
+// and nothing is written. Signal keeps which one came, for the exit status.
 std::atomic<bool> Interrupted{false};
+std::atomic<int> Signal{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
 
-extern "C" void OnInterrupt(int) { Interrupted.store(true); }
+extern "C" void OnInterrupt(int signal) {
+  Signal.store(signal);
+  Interrupted.store(true);
+}
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
@@ -55,13 +61,25 @@ void PrintUsage(FILE* out) {
                Program, Chromaplane::MaxWidth);
 }
 
+int Help(int, char**) {
+  PrintUsage(stdout);
+  return 0;
+}
+
+int Version(int, char**) {
+  std::printf("%s %s\n", Program, CHROMAPLANE_VERSION);
+  return 0;
+}
+
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program,
-               message.c_str(), Program);
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
+               Program);
   return ExitUsage;
 }
 
-std::u16string FromUtf8(const char* text) { return QString::fromUtf8(text).toStdU16String(); }
+std::u16string FromUtf8(const char* text) {
+  return QString::fromUtf8(text).toStdU16String();
+}
 
 std::string ToUtf8(const std::u16string& text) {
   return QString::fromStdU16String(text).toUtf8().toStdString();
@@ -86,7 +104,9 @@ bool ParseDouble(const char* text, double* value) {
   return *end == '\0';
 }
 
-void PrintDouble(double v) { std::printf("%.17g", v); }
+void PrintDouble(double v) {
+  std::printf("%.17g", v);
+}
 
 // A formula that does not compile is still used as far as it was compiled; the reason goes to
 // stderr so that stdout keeps its exact form.
@@ -137,126 +157,183 @@ int Eval(int argc, char** argv) {
   return 0;
 }
 
-int Presets(int argc) {
+int Presets(int argc, char**) {
   if (argc != 0) return UsageError("presets takes no arguments");
   Chromaplane model;
   for (int32_t i = 0; i < model.PresetCount; ++i) std::printf("%d\t%s\n", i, model.Presets[i]);
   return 0;
 }
 
-// Splits "--name=value" or takes the value from the next argument.
-bool OptionValue(int argc, char** argv, int* i, const char* name, std::string* value) {
-  const size_t n = std::strlen(name);
-  const char* arg = argv[*i];
-  if (std::strncmp(arg, name, n) != 0) return false;
-  if (arg[n] == '=') {
-    *value = arg + n + 1;
-    return true;
-  }
-  if (arg[n] != '\0') return false;
-  if (*i + 1 >= argc) {
-    *value = "\x01missing";
-    return true;
-  }
-  *value = argv[++*i];
-  return true;
-}
-
 // A bar on stderr, redrawn in place; only for a terminal, so logs and pipes stay clean.
-void DrawProgress(int32_t done, int32_t rows) {
+void DrawProgress(const char* label, int32_t done, int32_t rows) {
   constexpr int Cells = 40;
   const int filled = rows > 0 ? int(int64_t(done) * Cells / rows) : Cells;
   char bar[Cells + 1];
   for (int i = 0; i < Cells; ++i) bar[i] = i < filled ? '#' : '.';
   bar[Cells] = '\0';
-  std::fprintf(stderr, "\rRendering [%s] %3d%%", bar, rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
+  std::fprintf(stderr, "\r%s [%s] %3d%%", label, bar,
+               rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
   std::fflush(stderr);
 }
 
-int Render(int argc, char** argv) {
-  std::string widthText = "512", output = "Chromaplane.png", presetText, threadsText = "0";
-  const char* formula = nullptr;
-  bool havePreset = false, optionsEnded = false;
-  for (int i = 0; i < argc; ++i) {
-    const char* arg = argv[i];
-    std::string value;
-    if (!optionsEnded && std::strcmp(arg, "--") == 0) {
-      optionsEnded = true;
-    } else if (!optionsEnded && OptionValue(argc, argv, &i, "--width", &value)) {
-      widthText = value;
-    } else if (!optionsEnded && OptionValue(argc, argv, &i, "--output", &value)) {
-      output = value;
-    } else if (!optionsEnded && OptionValue(argc, argv, &i, "--threads", &value)) {
-      threadsText = value;
-    } else if (!optionsEnded && OptionValue(argc, argv, &i, "--preset", &value)) {
-      presetText = value;
-      havePreset = true;
-    } else if (!optionsEnded && std::strncmp(arg, "--", 2) == 0) {
-      return UsageError(std::string("unknown option '") + arg + "'");
-    } else if (formula == nullptr) {
-      formula = arg;  // a lone "-z^2" is a formula, not an option
-    } else {
-      return UsageError("render takes one FORMULA");
-    }
-    if (value.rfind("\x01", 0) == 0) return UsageError(std::string("option '") + arg + "' needs a value");
+// What the render command was asked, as text; checked once the whole line is read.
+struct RenderArgs {
+  std::optional<std::string> Width, Output, Threads, Preset;
+  std::optional<std::string> Formula;
+  bool Help = false;
+};
+
+// The render command's options that take a value: one row each.
+struct ValueOption {
+  const char* Name;
+  std::optional<std::string> RenderArgs::*Field;
+};
+// clang-format off
+const ValueOption RenderOptions[] = {
+    {"--width",   &RenderArgs::Width},
+    {"--output",  &RenderArgs::Output},
+    {"--threads", &RenderArgs::Threads},
+    {"--preset",  &RenderArgs::Preset},
+};
+// clang-format on
+
+// A word that starts with a dash is a formula when it compiles cleanly ("-z", "-z^2", "-1")
+// and otherwise an option that the command does not know ("-w", "-o"): no formula that fails
+// to compile is worth more than a clear word about a mistyped option. "--" puts any formula
+// beyond doubt.
+bool LooksLikeOption(const char* arg) {
+  if (arg[0] != '-' || arg[1] == '\0') return arg[0] == '-';
+  zCompiler compiler;
+  compiler.Compile(FromUtf8(arg));
+  return compiler.Error;
+}
+
+// The row of RenderOptions that arg names, as "--name" or "--name=value" (the value then goes
+// to *value); null when it names none.
+const ValueOption* FindOption(const std::string& arg, std::optional<std::string>* value) {
+  for (const ValueOption& row : RenderOptions) {
+    const size_t n = std::strlen(row.Name);
+    if (arg.compare(0, n, row.Name) != 0 || (arg.size() != n && arg[n] != '=')) continue;
+    if (arg.size() > n) *value = arg.substr(n + 1);
+    return &row;
   }
-  if (havePreset == (formula != nullptr))
+  return nullptr;
+}
+
+// Reads the render command's words into *args. Returns -1 when they are usable, else the exit
+// status of the usage error it has printed.
+int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
+  bool optionsEnded = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::optional<std::string> value;
+    const ValueOption* option = optionsEnded ? nullptr : FindOption(arg, &value);
+    if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+      args->Help = true;
+    } else if (option != nullptr) {
+      if (!value) {
+        if (i + 1 >= argc) return UsageError("option '" + arg + "' needs a value");
+        value = argv[++i];
+      }
+      args->*(option->Field) = value;
+    } else if (!optionsEnded && (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i]))) {
+      return UsageError("unknown option '" + arg + "'");
+    } else if (args->Formula) {
+      return UsageError("render takes one FORMULA");
+    } else {
+      args->Formula = arg;
+    }
+  }
+  return -1;
+}
+
+// The settings of a render, checked.
+struct RenderJob {
+  int32_t Width = 512;
+  int32_t Threads = 0;
+  std::string Output = "Chromaplane.png";
+};
+
+int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
+  if (args.Preset.has_value() == args.Formula.has_value())
     return UsageError("render takes either --preset K or a FORMULA");
+  const std::string widthText = args.Width.value_or("512");
   long width = 0;
   if (!ParseInt(widthText.c_str(), &width) || width < 1 || width > Chromaplane::MaxWidth)
     return UsageError("width must be a whole number from 1 to " +
                       std::to_string(Chromaplane::MaxWidth) + ", not '" + widthText + "'");
-  if (output.empty()) return UsageError("the output file name is empty");
+  job->Output = args.Output.value_or("Chromaplane.png");
+  if (job->Output.empty()) return UsageError("the output file name is empty");
+  const std::string threadsText = args.Threads.value_or("0");
   long threads = 0;
+  // 0 is a count like the others: one thread per core.
   if (!ParseInt(threadsText.c_str(), &threads) || threads < 0 || threads > Chromaplane::MaxThreads)
-    return UsageError("threads must be a whole number from 1 to " +
+    return UsageError("threads must be a whole number from 0 to " +
                       std::to_string(Chromaplane::MaxThreads) + " (0: one per core), not '" +
                       threadsText + "'");
+  job->Width = static_cast<int32_t>(width);
+  job->Threads = static_cast<int32_t>(threads);
+  return -1;
+}
 
-  MaskFloatingPointExceptions();
-  Chromaplane model;
-  if (havePreset) {
-    long preset = 0;
-    if (!ParseInt(presetText.c_str(), &preset) || preset < 0 || preset >= model.PresetCount)
-      return UsageError("preset must be a whole number from 0 to " +
-                        std::to_string(model.PresetCount - 1) + ", not '" + presetText + "'");
-    model.SelectPreset(static_cast<int32_t>(preset));
-  } else {
-    model.SetFormula(FromUtf8(formula));
-    WarnIfFailed(model);
+// Makes the preset or the formula current. Returns -1, or the status of its usage error.
+int ChooseFunction(const RenderArgs& args, Chromaplane* model) {
+  if (args.Formula) {
+    model->SetFormula(FromUtf8(args.Formula->c_str()));
+    WarnIfFailed(*model);
+    return -1;
   }
+  long preset = 0;
+  if (!ParseInt(args.Preset->c_str(), &preset) || preset < 0 || preset >= model->PresetCount)
+    return UsageError("preset must be a whole number from 0 to " +
+                      std::to_string(model->PresetCount - 1) + ", not '" + *args.Preset + "'");
+  model->SelectPreset(static_cast<int32_t>(preset));
+  return -1;
+}
 
-  const auto w = static_cast<int32_t>(width);
-  const auto t0 = std::chrono::steady_clock::now();
-  std::unique_ptr<uint32_t[]> pixels(new (std::nothrow) uint32_t[size_t(w) * size_t(w)]);
-  if (!pixels) {
-    std::fprintf(stderr, "%s: not enough memory for %d x %d pixels\n", Program, w, w);
-    return ExitFailure;
-  }
-  RenderControl control;
-  control.Threads = static_cast<int32_t>(threads);
-  control.Cancel = &Interrupted;
+// The exit status after a render or a save was stopped by a signal: 128 + its number.
+int Stopped() {
+  std::fprintf(stderr, "%s: interrupted; nothing written\n", Program);
+  return 128 + Signal.load();
+}
+
+int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   const bool showProgress = isatty(STDERR_FILENO) == 1;
-  if (showProgress) control.Progress = DrawProgress;
+  auto clearProgress = [&] {
+    if (showProgress) std::fprintf(stderr, "\r%60s\r", "");
+  };
+  RenderControl control;
+  control.Threads = job.Threads;
+  control.Cancel = &Interrupted;
+  if (showProgress)
+    control.Progress = [](int32_t done, int32_t rows) { DrawProgress("Rendering", done, rows); };
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
-  const bool complete = model.RenderPixels(pixels.get(), w, w, control);
-  if (showProgress) std::fprintf(stderr, "\r%60s\r", "");
-  if (!complete) {
-    std::fprintf(stderr, "%s: %s; nothing written\n", Program,
-                 Interrupted ? "interrupted" : "the render ended early");
-    return Interrupted ? 128 + SIGINT : ExitFailure;
-  }
-  QImage picture = PixelsToPicture(pixels.get(), w, w);
-  pixels.reset();
-  if (picture.isNull()) {
-    std::fprintf(stderr, "%s: not enough memory for a %d x %d picture\n", Program, w, w);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  std::unique_ptr<uint32_t[]> pixels;
+  std::string error;
+  const PictureResult rendered = RenderSquare(model, job.Width, control, {}, &pixels, &error);
+  clearProgress();
+  if (rendered == PictureResult::Cancelled) return Stopped();
+  if (rendered == PictureResult::Failed) {
+    std::fprintf(stderr, "%s: %s; nothing written\n", Program, error.c_str());
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
-  QString error;
-  if (!SavePicturePng(picture, QString::fromLocal8Bit(output.c_str()), &error)) {
-    std::fprintf(stderr, "%s: %s\n", Program, error.toLocal8Bit().constData());
+
+  SaveControl save;
+  save.Threads = job.Threads;
+  save.Cancel = &Interrupted;
+  if (showProgress)
+    save.Progress = [](int32_t done, int32_t rows) { DrawProgress("Writing  ", done, rows); };
+  const PictureResult saved = SavePng(job.Output, pixels.get(), job.Width, {}, save, &error);
+  clearProgress();
+  if (saved == PictureResult::Cancelled) return Stopped();
+  if (saved == PictureResult::Failed) {
+    std::fprintf(stderr, "%s: %s\n", Program, error.c_str());
     return ExitFailure;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
@@ -264,25 +341,56 @@ int Render(int argc, char** argv) {
   return 0;
 }
 
+int Render(int argc, char** argv) {
+  RenderArgs args;
+  if (const int status = ParseRenderArgs(argc, argv, &args); status >= 0) return status;
+  if (args.Help) return Help(0, nullptr);
+  RenderJob job;
+  if (const int status = CheckRenderArgs(args, &job); status >= 0) return status;
+  MaskFloatingPointExceptions();
+  Chromaplane model;
+  if (const int status = ChooseFunction(args, &model); status >= 0) return status;
+  return RenderAndSave(model, job);
+}
+
+struct Command {
+  const char* Name;
+  int (*Run)(int argc, char** argv);  // the words after the command's name
+};
+// clang-format off
+const Command Commands[] = {
+    {"compile",   Compile},
+    {"eval",      Eval},
+    {"render",    Render},
+    {"presets",   Presets},
+    {"--help",    Help},
+    {"-h",        Help},
+    {"--version", Version},
+};
+// clang-format on
+
 }  // namespace
+
+// Reports a failure to write standard output (a full disk, a closed pipe's EPIPE aside from
+// the signal): the answer is the program's product, so losing it is an error.
+int FinishOutput(int status) {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  const int error = errno;
+  if (std::fclose(stdout) != 0 || failed) {
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", Program,
+                 std::strerror(failed ? error : errno));
+    return ExitFailure;
+  }
+  return status;
+}
 
 int main(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
     return ExitUsage;
   }
-  const std::string command = argv[1];
-  if (command == "--help" || command == "-h") {
-    PrintUsage(stdout);
-    return 0;
-  }
-  if (command == "--version") {
-    std::printf("%s %s\n", Program, CHROMAPLANE_VERSION);
-    return 0;
-  }
-  if (command == "compile") return Compile(argc - 2, argv + 2);
-  if (command == "eval") return Eval(argc - 2, argv + 2);
-  if (command == "render") return Render(argc - 2, argv + 2);
-  if (command == "presets") return Presets(argc - 2);
-  return UsageError("unknown command '" + command + "'");
+  const std::string name = argv[1];
+  for (const Command& command : Commands)
+    if (name == command.Name) return FinishOutput(command.Run(argc - 2, argv + 2));
+  return UsageError("unknown command '" + name + "'");
 }

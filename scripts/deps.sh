@@ -10,6 +10,7 @@ chromaplane_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
+  zlib1g-dev libdeflate-dev pngcheck
   locales
 )
 

@@ -11,7 +11,7 @@
 #include "app/chromaplaneapplication.h"
 #include "app/tform1.h"
 #include "app/timage.h"
-#include "model/pictureimage.h"
+#include "picture/pictureimage.h"
 #include "reference.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "model/chromaplane.h"
-#include "model/pictureimage.h"
+#include "picture/pictureimage.h"
 
 // The picture of formula at width × width, made by a model of its own.
 inline QImage Reference(const QString& formula, int width) {

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -19,7 +20,7 @@
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
-#include "model/pictureimage.h"
+#include "picture/pictureimage.h"
 #include "modalanswers.h"
 #include "reference.h"
 #include "view3d/gltexture.h"
@@ -53,6 +54,16 @@ class Thrower : public QObject {
     throw 7;
   }
   int Kind;
+};
+
+// A model whose function throws below the real axis, so that a render of it ends early.
+class FailingModel : public Chromaplane {
+ public:
+  FailingModel() { CurrentFunction = static_cast<ComplexFunction>(&FailingModel::FailBelow); }
+  Complex FailBelow(Complex z) {
+    if (z.im < 0) throw std::runtime_error("a failing pixel");
+    return z;
+  }
 };
 
 }  // namespace
@@ -89,6 +100,8 @@ class TForm1Test : public QObject {
   void longSaveShowsProgressAndCancelKeepsEverything();
   void failedWriteKeepsTheEarlierFileAndTheRenderTime_data();
   void failedWriteKeepsTheEarlierFileAndTheRenderTime();
+  void cancelWhileWritingKeepsTheEarlierFile();
+  void renderThatEndsEarlyChangesNothing();
   void aboutCommandShowsOneBoxAndTheWindowStaysUsable_data();
   void aboutCommandShowsOneBoxAndTheWindowStaysUsable();
   void exceptionsInHandlersAreShownAndTheProgramGoesOn_data();
@@ -545,19 +558,26 @@ void TForm1Test::longSaveShowsProgressAndCancelKeepsEverything() {
 
 void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime_data() {
   QTest::addColumn<QString>("how");
-  QTest::newRow("the name is taken by a folder") << "folder";
-  QTest::newRow("the working folder is gone") << "gone";
-  QTest::newRow("the folder is read-only") << "read-only";
+  QTest::addColumn<QString>("message");
+  const QString prefix = "Cannot write \"Chromaplane.png\": ";
+  QTest::newRow("the name is taken by a folder") << "folder" << prefix + "Is a directory";
+  QTest::newRow("the name is taken by a pipe") << "pipe" << prefix + "not a regular file";
+  QTest::newRow("the working folder is gone")
+      << "gone" << prefix + "the working folder has been deleted";
+  QTest::newRow("the folder is read-only") << "read-only" << prefix + "Permission denied";
 }
 
 void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
   QFETCH(QString, how);
+  QFETCH(QString, message);
   QTemporaryDir dir(WorkDir.filePath("failXXXXXX"));
   QVERIFY(dir.isValid());
   QVERIFY(QDir::setCurrent(dir.path()));
   QByteArray earlier;
   if (how == "folder") {
     QVERIFY(QDir().mkpath("Chromaplane.png/inside"));
+  } else if (how == "pipe") {
+    QCOMPARE(mkfifo("Chromaplane.png", 0600), 0);
   } else if (how == "gone") {
     QVERIFY(QDir().mkdir("gone"));
     QVERIFY(QDir::setCurrent(dir.filePath("gone")));
@@ -576,17 +596,95 @@ void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
   QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QCOMPARE(modal.Answered, 2);
-  QCOMPARE(modal.Texts.size(), 2);
-  QVERIFY2(modal.Texts[1].contains("Chromaplane.png"), qPrintable(modal.Texts[1]));
+  QCOMPARE(modal.Texts, (QStringList{"width in pixels", message}));
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
   QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, 64));
+  QVERIFY(!TForm1::RenderBusy);
   if (how == "folder") {
     QVERIFY(QFileInfo("Chromaplane.png").isDir());
     QVERIFY(QFileInfo("Chromaplane.png/inside").isDir());
+  } else if (how == "pipe") {
+    struct stat st {};
+    QCOMPARE(stat("Chromaplane.png", &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
   } else if (how == "read-only") {
     QCOMPARE(FileBytes(dir.filePath("Chromaplane.png")), earlier);
   }
+  if (how != "gone") {
+    const QStringList left =
+        QDir().entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(left, QStringList{"Chromaplane.png"});
+  }
   QVERIFY(QDir::setCurrent(WorkDir.path()));
+}
+
+// Cancel while the file is written (after the render): the earlier file stays whole, no
+// temporary file is left, and the window shows the new picture it rendered.
+void TForm1Test::cancelWhileWritingKeepsTheEarlierFile() {
+  {
+    QFile earlier("Chromaplane.png");
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+  }
+  EnterFormula("z");
+  bool sawWriting = false;
+  QStringList labels;
+  QTimer watch;
+  watch.setInterval(10);
+  connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    if (labels.isEmpty() || labels.back() != dialog->labelText()) labels << dialog->labelText();
+    if (sawWriting || !dialog->labelText().startsWith("Writing")) return;
+    sawWriting = true;
+    auto* cancel = dialog->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  watch.start();
+  ModalAnswers modal({ModalAnswers::Input("8192")});
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  watch.stop();
+
+  QVERIFY(sawWriting);
+  QCOMPARE(labels, (QStringList{QString::fromUtf8("Rendering 8192 × 8192 pixels…"),
+                                QString::fromUtf8("Writing Chromaplane.png…")}));
+  QCOMPARE(modal.Unexpected, 0);
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString("Save cancelled"));
+  QCOMPARE(FileBytes("Chromaplane.png"), QByteArray("earlier"));
+  const QStringList left = QDir().entryList(QDir::Files | QDir::Hidden);
+  QCOMPARE(left, QStringList{"Chromaplane.png"});
+  QCOMPARE(Form->PixelsWidth, 8192);
+  QVERIFY(!TForm1::RenderBusy);
+  QVERIFY(!qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
+}
+
+// A render that ends early for another reason than Cancel shows a message and changes nothing:
+// the unwritten rows are never shown.
+void TForm1Test::renderThatEndsEarlyChangesNothing() {
+  const QImage pictureBefore = Form->Image1->Picture();
+  const uint32_t* pixelsBefore = Form->Pixels.get();
+  const QString statusBefore = Form->StatusBar1->currentMessage();
+  // A model of the failing kind in place of the window's own, for one render on one thread
+  // (a width below the threshold where the pool takes over, whose threads evaluate copies).
+  FailingModel failing;
+  Chromaplane* own = Form->Model.release();
+  Form->Model.reset(&failing);
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QString message;
+  try {
+    Form->RenderPicture(16);
+  } catch (const std::runtime_error& e) {
+    message = QString::fromUtf8(e.what());
+  }
+  Form->Model.release();
+  Form->Model.reset(own);
+  QCOMPARE(message, QString("The picture could not be rendered: the render ended early."));
+  QCOMPARE(rendered.count(), 0);
+  QCOMPARE(Form->Pixels.get(), pixelsBefore);
+  QCOMPARE(Form->Image1->Picture(), pictureBefore);
+  QCOMPARE(Form->StatusBar1->currentMessage(), statusBefore);
+  QVERIFY(!TForm1::RenderBusy);
 }
 
 void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable_data() {

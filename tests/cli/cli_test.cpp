@@ -1,18 +1,21 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
-
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -24,6 +27,21 @@ struct Result {
   int status;
   std::string out;
   std::string err;
+};
+
+// One run of the tool and everything it should answer.
+struct Expected {
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// How a run differs from a plain one: where stdout goes (a file of the test's by default),
+// and what the child does to itself before it starts the tool.
+struct RunOptions {
+  std::string stdoutPath;
+  std::function<void()> inChild;
 };
 
 std::string ReadFile(const std::string& path) {
@@ -46,12 +64,15 @@ class Cli : public ::testing::Test {
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
-  Result Run(const std::vector<std::string>& args) {
+  Result Run(const std::vector<std::string>& args, const RunOptions& options = {}) {
     const std::string out = dir_ + "/.stdout", err = dir_ + "/.stderr";
+    const std::string stdoutPath = options.stdoutPath.empty() ? out : options.stdoutPath;
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
-      if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+      if (!freopen(stdoutPath.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+        _exit(127);
+      if (options.inChild) options.inChild();
       std::vector<char*> argv{const_cast<char*>(CHROMAPLANE_CLI)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -64,6 +85,32 @@ class Cli : public ::testing::Test {
     unlink(out.c_str());
     unlink(err.c_str());
     return r;
+  }
+
+  void ExpectRuns(const std::vector<Expected>& cases) {
+    for (const Expected& c : cases) {
+      const Result r = Run(c.args);
+      std::string line;
+      for (const std::string& a : c.args) line += a + " ";
+      EXPECT_EQ(r.status, c.status) << line;
+      EXPECT_EQ(r.out, c.out) << line;
+      EXPECT_EQ(r.err, c.err) << line;
+    }
+  }
+
+  // The names in the test's folder, sorted, without the run's own stdout and stderr files.
+  std::vector<std::string> Names(const std::string& folder = "") const {
+    std::vector<std::string> names;
+    DIR* d = opendir((folder.empty() ? dir_ : Path(folder)).c_str());
+    if (d == nullptr) return names;
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != ".." && name != ".stdout" && name != ".stderr")
+        names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -82,7 +129,9 @@ TEST_F(Cli, CompilePrintsFlagMessageCodeAndConstants) {
       {"", "error: 0\nmessage: \ncode:\nconsts:\n"},
       {"z+*2", "error: 1\nmessage: unknown symbol: \ncode: 113 7 5\nconsts:\n"},
       {"sin2", "error: 1\nmessage: unknown symbol:SIN2\ncode:\nconsts:\n"},
-      {"pi*0.1", "error: 0\nmessage: \ncode: 112 0 112 1 7\nconsts: 3.1415926535897931 0.10000000000000001\n"},
+      {"pi*0.1",
+       "error: 0\nmessage: \ncode: 112 0 112 1 7\nconsts: 3.1415926535897931 "
+       "0.10000000000000001\n"},
       {"\xC3\xA9z", "error: 0\nmessage: \ncode: 113\nconsts:\n"},  // é: low byte 0xE9 separates
       {"-z", "error: 0\nmessage: \ncode: 113 115\nconsts:\n"},
   };
@@ -94,61 +143,148 @@ TEST_F(Cli, CompilePrintsFlagMessageCodeAndConstants) {
 }
 
 TEST_F(Cli, EvalPrintsEachValueThroughTheModel) {
-  Result r = Run({"eval", "z^2+1", "2", "0", "-3", "1e-300"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, 4), "5 0\n");
-  r = Run({"eval", "z", "nan", "inf", "-0", "-inf", "1e308", "4.9e-324"});
-  EXPECT_EQ(r.out, "nan inf\n-0 -inf\n1e+308 4.9406564584124654e-324\n");
-  r = Run({"eval", "1/z", "0", "0"});
-  EXPECT_EQ(r.out, "nan nan\n");
-  r = Run({"eval", "c(z,z)", "3", "4"});
-  EXPECT_EQ(r.out, "3 3\n");
-  r = Run({"eval", "abs(z)", "3", "4"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "nan nan\n");
-  EXPECT_TRUE(r.err.empty());  // compiles cleanly; only its evaluation fails
-  r = Run({"eval", "z x", "3", "4"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "3 4\n");
-  EXPECT_EQ(r.err, "chromaplane-cli: warning: unknown symbol:X\n");
+  const std::vector<Expected> cases = {
+      {{"eval", "z^2+1", "2", "0"}, 0, "5 0\n", ""},
+      {{"eval", "z", "nan", "inf", "-0", "-inf", "1e308", "4.9e-324"},
+       0,
+       "nan inf\n-0 -inf\n1e+308 4.9406564584124654e-324\n",
+       ""},
+      {{"eval", "1/z", "0", "0"}, 0, "nan nan\n", ""},
+      {{"eval", "c(z,z)", "3", "4"}, 0, "3 3\n", ""},
+      // Compiles cleanly; only its evaluation fails.
+      {{"eval", "abs(z)", "3", "4"}, 0, "nan nan\n", ""},
+      {{"eval", "z x", "3", "4"}, 0, "3 4\n", "chromaplane-cli: warning: unknown symbol:X\n"},
+  };
+  ExpectRuns(cases);
 }
 
-TEST_F(Cli, UsageErrorsExitWithStatus2) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"frobnicate"},
-      {"compile"},
-      {"compile", "z", "z"},
-      {"eval", "z"},
-      {"eval", "z", "1"},
-      {"eval", "z", "1", "x"},
-      {"eval", "z", "1", ""},
-      {"presets", "extra"},
-      {"render"},
-      {"render", "--preset", "1", "z"},
-      {"render", "--preset", "17"},
-      {"render", "--preset", "-1"},
-      {"render", "--bogus", "z"},
-      {"render", "--width"},
-      {"render", "z", "z"},
-      {"render", "--threads", "-1", "z"},
-      {"render", "--threads", "65", "z"},
-      {"render", "--threads", "two", "z"},
+const char* const Usage =
+    "Usage: chromaplane-cli COMMAND [ARGUMENTS]\n"
+    "Compile, evaluate and render formulas in one complex variable z.\n"
+    "\n"
+    "Commands:\n"
+    "  compile FORMULA               print the error flag, the message, the code\n"
+    "                                bytes and the constants of FORMULA\n"
+    "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
+    "  render [--width W] [--output FILE] [--threads N] (--preset K | FORMULA)\n"
+    "                                render the square -3..3 at W x W pixels\n"
+    "                                (default 512, at most 16384) on N threads\n"
+    "                                (default: one per core) and write FILE\n"
+    "                                (default Chromaplane.png) as PNG\n"
+    "  presets                       list the preset formulas: index, tab, text\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+std::string UsageMessage(const std::string& message) {
+  return "chromaplane-cli: " + message + "\nTry 'chromaplane-cli --help' for more information.\n";
+}
+
+TEST_F(Cli, UsageErrorsExitWithStatus2AndSayWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // empty: the usage text
   };
-  for (const auto& args : cases) {
-    const Result r = Run(args);
-    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]) << " " << args.size();
-    EXPECT_FALSE(r.err.empty());
-    EXPECT_FALSE(Exists("Chromaplane.png"));
+  const std::string either = "render takes either --preset K or a FORMULA";
+  const std::string threads = "threads must be a whole number from 0 to 64 (0: one per core), not ";
+  const Case cases[] = {
+      {{}, ""},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"compile"}, "compile takes exactly one FORMULA"},
+      {{"compile", "z", "z"}, "compile takes exactly one FORMULA"},
+      {{"eval", "z"}, "eval takes a FORMULA and one or more pairs RE IM"},
+      {{"eval", "z", "1"}, "eval takes a FORMULA and one or more pairs RE IM"},
+      {{"eval", "z", "1", "x"}, "not a number: 'x'"},
+      {{"eval", "z", "1", ""}, "not a number: ''"},
+      {{"presets", "extra"}, "presets takes no arguments"},
+      {{"render"}, either},
+      {{"render", "--preset", "1", "z"}, either},
+      {{"render", "--preset", "17"}, "preset must be a whole number from 0 to 16, not '17'"},
+      {{"render", "--preset", "-1"}, "preset must be a whole number from 0 to 16, not '-1'"},
+      {{"render", "--bogus", "z"}, "unknown option '--bogus'"},
+      {{"render", "--width"}, "option '--width' needs a value"},
+      {{"render", "z", "--output"}, "option '--output' needs a value"},
+      {{"render", "z", "z"}, "render takes one FORMULA"},
+      {{"render", "--threads", "-1", "z"}, threads + "'-1'"},
+      {{"render", "--threads", "65", "z"}, threads + "'65'"},
+      {{"render", "--threads", "two", "z"}, threads + "'two'"},
+      {{"render", "--output=", "z"}, "the output file name is empty"},
+      // A dash word that does not compile is an option the command does not know.
+      {{"render", "-w", "64", "z"}, "unknown option '-w'"},
+      {{"render", "z", "-o", "x.png"}, "unknown option '-o'"},
+      {{"render", "-", "z"}, "unknown option '-'"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    const std::string line = c.args.empty() ? "" : c.args[0] + " " + std::to_string(c.args.size());
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_EQ(r.out, "") << line;
+    EXPECT_EQ(r.err, c.message.empty() ? std::string(Usage) : UsageMessage(c.message)) << line;
+    EXPECT_EQ(Names(), std::vector<std::string>{}) << line;
   }
 }
 
 TEST_F(Cli, RenderRefusesBadWidthsAndWritesNothing) {
-  for (const char* width : {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
+  for (const char* width :
+       {"0", "-5", "abc", "12.5", "", "16385", "99999999999", " 512", "0x200"}) {
     const Result r = Run({"render", "--width", width, "z"});
     EXPECT_EQ(r.status, 2) << width;
-    EXPECT_NE(r.err.find("16384"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err,
+              UsageMessage(std::string("width must be a whole number from 1 to 16384, not '") +
+                           width + "'"));
     EXPECT_FALSE(Exists("Chromaplane.png")) << width;
+  }
+}
+
+TEST_F(Cli, HelpIsShownForTheToolAndForRender) {
+  const std::vector<Expected> cases = {
+      {{"--help"}, 0, Usage, ""},
+      {{"-h"}, 0, Usage, ""},
+      {{"render", "--help"}, 0, Usage, ""},
+      {{"render", "--width", "64", "-h"}, 0, Usage, ""},
+      {{"--version"}, 0, std::string("chromaplane-cli ") + CHROMAPLANE_VERSION + "\n", ""},
+  };
+  ExpectRuns(cases);
+  EXPECT_FALSE(Exists("Chromaplane.png"));
+}
+
+TEST_F(Cli, PresetsAreListedWithTheirIndex) {
+  const std::vector<Expected> cases = {
+      {{"presets"},
+       0,
+       "0\tacos((1+i)*log(sin(z^3-1)/z))\n"
+       "1\t(1+i)*log(sin(z^3-1)/z)\n"
+       "2\t(1+i)*sin(z)\n"
+       "3\tz + z^2/sin(z^4-1)\n"
+       "4\tlog(sin(z))\n"
+       "5\tcos(z)/(sin(z^4-1)\n"
+       "6\t(z^2-1) * (z-2-i)^2 / (z^2+2*i)\n"
+       "7\tsin(z)*c(1,2)\n"
+       "8\tsin(1/z)\n"
+       "9\tsin(z)*sin(1/z)\n"
+       "10\t1/sin(1/sin(z))\n"
+       "11\tz\n"
+       "12\t(z^2+1)/(z^2-1)\n"
+       "13\t(z^2+1)/z\n"
+       "14\t(z+3)*(z+1)^2\n"
+       "15\t(z/2)^2*(z+1-2i)*(z+2+2i)/z^3\n"
+       "16\t(z^2)-0.75-(0.2*i)\n",
+       ""},
+  };
+  ExpectRuns(cases);
+}
+
+// An answer that cannot be written is a failure, not a success with nothing said.
+TEST_F(Cli, AFullOutputDeviceIsAnError) {
+  const std::string full = "chromaplane-cli: cannot write the output: No space left on device\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"compile", "z^2"}, {"eval", "z", "1", "2"}, {"presets"}, {"--help"}, {"--version"},
+  };
+  for (const auto& args : cases) {
+    const Result r = Run(args, {"/dev/full", {}});
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, full) << args[0];
   }
 }
 
@@ -174,7 +310,8 @@ TEST_F(Cli, RenderWritesThePictureOfTheModelAsRgbPng) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       const uint32_t p = pixels[size_t(y) * 64 + x];
-      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF)) << x << "," << y;
+      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF))
+          << x << "," << y;
     }
 }
 
@@ -191,8 +328,14 @@ TEST_F(Cli, RenderTakesFormulaTextAndOutputName) {
 }
 
 TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
-  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"}).status, 0);
-  ASSERT_EQ(Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"}).status, 0);
+  ASSERT_EQ(
+      Run({"render", "--width", "200", "--threads", "1", "--output", "one.png", "--preset", "0"})
+          .status,
+      0);
+  ASSERT_EQ(
+      Run({"render", "--width", "200", "--threads", "3", "--output", "three.png", "--preset", "0"})
+          .status,
+      0);
   ASSERT_EQ(Run({"render", "--width", "200", "--output", "all.png", "--preset", "0"}).status, 0);
   const std::string one = ReadFile(Path("one.png"));
   EXPECT_FALSE(one.empty());
@@ -200,75 +343,196 @@ TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
   EXPECT_EQ(one, ReadFile(Path("all.png")));
 }
 
-TEST_F(Cli, InterruptLeavesNoFileBehind) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir_.c_str()) != 0 || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "8000", "--preset", "0", nullptr);
-    _exit(127);
+// A signal during the render ends the tool with 128 + the signal's number and leaves no file.
+TEST_F(Cli, InterruptOrTerminateLeavesNoFileBehind) {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
+    const std::string err = dir_ + "/.stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(127);
+      execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "8000", "--preset", "0",
+            nullptr);
+      _exit(127);
+    }
+    // Wait until the tool catches the signal, which it does just before rendering; the render
+    // of 64 million pixels then takes seconds, so the signal arrives while it runs.
+    const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
+    bool catching = false;
+    for (int i = 0; i < 2000 && !catching; ++i) {
+      std::istringstream lines(ReadFile(status_file));
+      std::string line;
+      while (std::getline(lines, line))
+        if (line.rfind("SigCgt:", 0) == 0)
+          catching = (std::stoull(line.substr(7), nullptr, 16) >> (c.signal - 1)) & 1;
+      if (!catching) usleep(10 * 1000);
+    }
+    ASSERT_TRUE(catching);
+    kill(pid, c.signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(ReadFile(err), "chromaplane-cli: interrupted; nothing written\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{}) << "files left behind";
   }
-  // Wait until the tool catches SIGINT, which it does just before rendering; the render of
-  // 64 million pixels then takes seconds, so the signal arrives while it runs.
-  const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
-  bool catching = false;
-  for (int i = 0; i < 2000 && !catching; ++i) {
-    std::istringstream lines(ReadFile(status_file));
-    std::string line;
-    while (std::getline(lines, line))
-      if (line.rfind("SigCgt:", 0) == 0)
-        catching = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
-    if (!catching) usleep(10 * 1000);
-  }
-  ASSERT_TRUE(catching);
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(std::system(("test -z \"$(ls -A '" + dir_ + "')\"").c_str()), 0) << "files left behind";
 }
 
-TEST_F(Cli, UnwritableOutputFailsAndKeepsTheEarlierFile) {
+// Every refused output: exit status 1, a message naming the file and the reason, the earlier
+// file (or whatever the name was) untouched, no temporary file left.
+TEST_F(Cli, UnwritableOutputsAreRefusedWithTheReason) {
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("nowhere/x.png", Path("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("pipe", Path("to-pipe").c_str()), 0);
+  {
+    std::ofstream file(Path("file"));
+    file << "a file";
+  }
+  struct Case {
+    std::string output;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"folder", "Is a directory"},
+      {"folder/", "Is a directory"},
+      // A pipe stands for every device: a run as root must never put /dev/null itself at risk.
+      {"pipe", "not a regular file"},
+      {"to-pipe", "not a regular file"},
+      {"dangling", "No such file or directory"},
+      {"no/such/dir/p.png", "No such file or directory"},
+      {"file/x.png", "Not a directory"},
+  };
+  // /proc takes no new files, not even from root; others may not write its files at all.
+  cases.push_back({"/proc/version", geteuid() == 0 ? "the folder \"/proc\" does not take new files"
+                                                   : "Permission denied"});
+  for (const Case& c : cases) {
+    const Result r = Run({"render", "--width", "8", "--output", c.output, "z"});
+    EXPECT_EQ(r.status, 1) << c.output;
+    EXPECT_EQ(r.out, "") << c.output;
+    EXPECT_EQ(r.err, "chromaplane-cli: Cannot write \"" + c.output + "\": " + c.reason + "\n");
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(Path("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(ReadFile(Path("file")), "a file");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"dangling", "file", "folder", "pipe", "to-pipe"}));
+  EXPECT_EQ(Names("folder"), std::vector<std::string>{});
+}
+
+TEST_F(Cli, AReadOnlyFolderKeepsTheEarlierFile) {
   ASSERT_EQ(mkdir(Path("locked").c_str(), 0700), 0);
   {
     std::ofstream earlier(Path("locked/Chromaplane.png"));
     earlier << "earlier";
   }
   ASSERT_EQ(chmod(Path("locked").c_str(), 0500), 0);
-  if (access(Path("locked").c_str(), W_OK) == 0) {
-    // Root writes anywhere; a path through a regular file cannot be created by anyone.
-    chmod(Path("locked").c_str(), 0700);
-    const Result r = Run({"render", "--width", "8", "--output", "locked/Chromaplane.png/x.png", "z"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(r.err.empty());
-  } else {
-    const Result r = Run({"render", "--width", "8", "--output", "locked/Chromaplane.png", "z"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("locked/Chromaplane.png"), std::string::npos) << r.err;
-  }
+  if (access(Path("locked").c_str(), W_OK) == 0)
+    GTEST_SKIP() << "root writes into read-only folders";
+  const Result r = Run({"render", "--width", "8", "--output", "locked/Chromaplane.png", "z"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "chromaplane-cli: Cannot write \"locked/Chromaplane.png\": Permission denied\n");
   EXPECT_EQ(ReadFile(Path("locked/Chromaplane.png")), "earlier");
-  const Result missing = Run({"render", "--width", "8", "--output", "no/such/dir/p.png", "z"});
-  EXPECT_EQ(missing.status, 1);
 }
 
-TEST_F(Cli, PresetsHelpAndVersion) {
-  Result r = Run({"presets"});
-  EXPECT_EQ(r.status, 0);
-  std::istringstream lines(r.out);
-  std::string line;
-  Chromaplane model;
-  int count = 0;
-  while (std::getline(lines, line)) {
-    EXPECT_EQ(line, std::to_string(count) + "\t" + model.Presets[count]);
-    ++count;
+// A disk that fills while the file is written: every write is checked, so the tool fails
+// with the reason, and the earlier file stays whole.
+TEST_F(Cli, AWriteThatFailsMidwayKeepsTheEarlierFile) {
+  {
+    std::ofstream earlier(Path("Chromaplane.png"));
+    earlier << "earlier";
   }
-  EXPECT_EQ(count, 17);
-  r = Run({"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Usage: chromaplane-cli"), std::string::npos);
-  r = Run({"--version"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("chromaplane-cli ", 0), 0u);
+  RunOptions limited;
+  limited.inChild = [] {
+    // Writes beyond 64 KiB fail with EFBIG instead of killing the process.
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+  };
+  const Result r = Run({"render", "--width", "400", "--preset", "1"}, limited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "chromaplane-cli: Cannot write \"Chromaplane.png\": File too large\n");
+  EXPECT_EQ(ReadFile(Path("Chromaplane.png")), "earlier");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Chromaplane.png"});
+}
+
+TEST_F(Cli, ADeletedWorkingFolderSaysSo) {
+  ASSERT_EQ(mkdir(Path("gone").c_str(), 0700), 0);
+  RunOptions inGone;
+  const std::string gone = Path("gone");
+  inGone.inChild = [gone] {
+    if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) _exit(126);
+  };
+  const Result r = Run({"render", "--width", "8", "z"}, inGone);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(
+      r.err,
+      "chromaplane-cli: Cannot write \"Chromaplane.png\": the working folder has been deleted\n");
+}
+
+// File names are bytes: neither UTF-8 nor printable is required, and "\x01" is a name like
+// any other, not a missing value.
+TEST_F(Cli, OutputNamesReachTheFileSystemByteForByte) {
+  for (const std::string& name :
+       {std::string("\xff\xfe.png"), std::string("\x01x"), std::string("-z")}) {
+    const Result r = Run({"render", "--width", "4", "--output", name, "z"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{name});
+    ASSERT_EQ(unlink(Path(name).c_str()), 0);
+  }
+}
+
+// A link to a file is written through: the link stays and names the new picture.
+TEST_F(Cli, ALinkToAFileIsWrittenThrough) {
+  {
+    std::ofstream earlier(Path("target.png"));
+    earlier << "earlier";
+  }
+  ASSERT_EQ(symlink("target.png", Path("link.png").c_str()), 0);
+  const Result r = Run({"render", "--width", "5", "--output", "link.png", "z"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(lstat(Path("link.png").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(QImage(QString::fromStdString(Path("target.png"))).size(), QSize(5, 5));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"link.png", "target.png"}));
+}
+
+// A replaced file keeps its permissions; a new one gets those of any new file under the umask.
+TEST_F(Cli, PermissionsAreKeptOrFollowTheUmask) {
+  {
+    std::ofstream earlier(Path("kept.png"));
+    earlier << "earlier";
+  }
+  ASSERT_EQ(chmod(Path("kept.png").c_str(), 0640), 0);
+  RunOptions umask027;
+  umask027.inChild = [] { umask(027); };
+  ASSERT_EQ(Run({"render", "--width", "4", "--output", "kept.png", "z"}, umask027).status, 0);
+  ASSERT_EQ(Run({"render", "--width", "4", "--output", "new.png", "z"}, umask027).status, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(Path("kept.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(stat(Path("new.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  RunOptions umask002;
+  umask002.inChild = [] { umask(002); };
+  ASSERT_EQ(Run({"render", "--width", "4", "--output", "open.png", "z"}, umask002).status, 0);
+  ASSERT_EQ(stat(Path("open.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// The file names the program that wrote it, and a reader with its own inflater agrees with
+// the stream.
+TEST_F(Cli, TheFileCarriesTheSoftwareTextAndPassesPngcheck) {
+  ASSERT_EQ(Run({"render", "--width", "300", "--preset", "1"}).status, 0);
+  const std::string bytes = ReadFile(Path("Chromaplane.png"));
+  const std::string software = std::string("tEXtSoftware\0Chromaplane ", 25) + CHROMAPLANE_VERSION;
+  EXPECT_NE(bytes.find(software), std::string::npos);
+  EXPECT_EQ(std::system(("pngcheck -q '" + Path("Chromaplane.png") + "' > /dev/null").c_str()), 0);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+#ifndef CHROMAPLANE_PICTURE_ATOMICFILE_H
+#define CHROMAPLANE_PICTURE_ATOMICFILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A new version of a file, written to a temporary file in the same folder and renamed over the
+// target only once every byte is on disk: until Commit succeeds, an earlier file stays whole,
+// and on every failure the temporary file is removed. The target name is used byte for byte.
+//
+// Errors read "Cannot write "NAME": REASON", with the target's name as given and the system's
+// reason ("No space left on device", "Is a directory", ...).
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();  // discards an uncommitted temporary file
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Checks the target and creates the temporary file. A target that exists must be a regular
+  // file the caller may write (or a symbolic link to one, which is written through: the link
+  // stays and the file it names is replaced); anything else, a folder that is missing, gone
+  // or closed to new files, returns false with Error() set and leaves nothing behind.
+  bool Open(const std::string& target);
+
+  // Appends data (buffered). Returns false once any write has failed; Error() says why.
+  bool Write(const void* data, size_t size);
+
+  // Writes out the buffer, syncs the file, gives it the earlier file's permissions (or those
+  // of a new file under the umask), closes it, renames it over the target and syncs the
+  // folder. Returns false with Error() set when any step fails; the target is then untouched
+  // unless the rename itself succeeded and only the folder's sync failed.
+  bool Commit();
+
+  // Removes the temporary file, if any; the target stays as it was.
+  void Discard();
+
+  const std::string& Error() const { return ErrorText; }
+
+ private:
+  bool Fail(const std::string& reason);
+  bool FailErrno(int error);
+  bool Flush();
+
+  std::string Target;     // as the caller named it, for messages
+  std::string FinalPath;  // the file that is replaced (a link's target)
+  std::string Folder;     // FinalPath's folder
+  std::string TempPath;
+  int Fd = -1;
+  bool KeepMode = false;
+  uint32_t Mode = 0;
+  std::vector<uint8_t> Buffer;
+  std::string ErrorText;
+};
+
+#endif
