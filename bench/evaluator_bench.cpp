@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/stdformulas.h"
 #include "formula/complex.h"
 #include "formula/matherror.h"
 #include "formula/zcompiler.h"
@@ -31,12 +32,10 @@
 namespace {
 
 constexpr int32_t GridWidth = 512;
-constexpr int32_t PresetCount = 17;
+constexpr int32_t PresetCount = StdFormulaCount;
 constexpr int64_t Iterations = 5;
 
-using StdComplex = std::complex<double>;
 using DirectFormula = Complex (*)(Complex);
-using StdFormula = StdComplex (*)(StdComplex);
 
 // A literal compiles to (value, 0).
 Complex K(double value) { return Complex{value, 0.0}; }
@@ -108,34 +107,6 @@ const DirectFormula DirectFormulas[PresetCount] = {
       return ComplexSub(ComplexSub(ComplexPow(z, K(2)), K(0.75)),
                         ComplexMul(K(0.2), ImaginaryUnit));
     },
-};
-
-// The same formulas as a C++ programmer would write them with <complex>; "^" is std::pow
-// with a complex exponent, as the formula language has no other. These compute the textbook
-// functions (std::acos is not this program's acos), so they are a cost baseline, not a
-// reference for values.
-StdComplex Pw(StdComplex a, double n) { return std::pow(a, StdComplex(n, 0.0)); }
-
-const StdComplex I(0.0, 1.0);
-
-const StdFormula StdFormulas[PresetCount] = {
-    [](StdComplex z) { return std::acos((1.0 + I) * std::log(std::sin(Pw(z, 3) - 1.0) / z)); },
-    [](StdComplex z) { return (1.0 + I) * std::log(std::sin(Pw(z, 3) - 1.0) / z); },
-    [](StdComplex z) { return (1.0 + I) * std::sin(z); },
-    [](StdComplex z) { return z + Pw(z, 2) / std::sin(Pw(z, 4) - 1.0); },
-    [](StdComplex z) { return std::log(std::sin(z)); },
-    [](StdComplex z) { return std::cos(z) / std::sin(Pw(z, 4) - 1.0); },
-    [](StdComplex z) { return (Pw(z, 2) - 1.0) * Pw(z - 2.0 - I, 2) / (Pw(z, 2) + 2.0 * I); },
-    [](StdComplex z) { return std::sin(z) * StdComplex(1.0, 2.0); },
-    [](StdComplex z) { return std::sin(1.0 / z); },
-    [](StdComplex z) { return std::sin(z) * std::sin(1.0 / z); },
-    [](StdComplex z) { return 1.0 / std::sin(1.0 / std::sin(z)); },
-    [](StdComplex z) { return z; },
-    [](StdComplex z) { return (Pw(z, 2) + 1.0) / (Pw(z, 2) - 1.0); },
-    [](StdComplex z) { return (Pw(z, 2) + 1.0) / z; },
-    [](StdComplex z) { return (z + 3.0) * Pw(z + 1.0, 2); },
-    [](StdComplex z) { return Pw(z / 2.0, 2) * (z + 1.0 - 2.0); },
-    [](StdComplex z) { return Pw(z, 2) - 0.75 - (0.2 * I); },
 };
 
 // The renderer's grid, top row first: the span is multiplied by the index before the
@@ -286,6 +257,7 @@ int main(int argc, char** argv) {
   MaskFloatingPointExceptions();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  CheckPresetCount("evaluator_bench");
   CheckDirectFormulas();
 
   for (int32_t k = 0; k < PresetCount; ++k) {

@@ -19,6 +19,7 @@
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
+#include "model/renderengine.h"
 #include "picture/picturefile.h"
 
 namespace {
@@ -48,11 +49,14 @@ void PrintUsage(FILE* out) {
                "  compile FORMULA               print the error flag, the message, the code\n"
                "                                bytes and the constants of FORMULA\n"
                "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
-               "  render [--width W] [--output FILE] [--threads N] (--preset K | FORMULA)\n"
-               "                                render the square -3..3 at W x W pixels\n"
+               "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
+               "         (--preset K | FORMULA) render the square -3..3 at W x W pixels\n"
                "                                (default 512, at most %d) on N threads\n"
                "                                (default: one per core) and write FILE\n"
-               "                                (default Chromaplane.png) as PNG\n"
+               "                                (default Chromaplane.png) as PNG; E is\n"
+               "                                scalar, avx2, avx512 or auto (default: the\n"
+               "                                fastest this processor runs), all giving\n"
+               "                                the same picture\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "\n"
                "Options:\n"
@@ -178,7 +182,7 @@ void DrawProgress(const char* label, int32_t done, int32_t rows) {
 
 // What the render command was asked, as text; checked once the whole line is read.
 struct RenderArgs {
-  std::optional<std::string> Width, Output, Threads, Preset;
+  std::optional<std::string> Width, Output, Threads, Preset, Engine;
   std::optional<std::string> Formula;
   bool Help = false;
 };
@@ -193,6 +197,7 @@ const ValueOption RenderOptions[] = {
     {"--width",   &RenderArgs::Width},
     {"--output",  &RenderArgs::Output},
     {"--threads", &RenderArgs::Threads},
+    {"--engine",  &RenderArgs::Engine},
     {"--preset",  &RenderArgs::Preset},
 };
 // clang-format on
@@ -253,6 +258,7 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
 struct RenderJob {
   int32_t Width = 512;
   int32_t Threads = 0;
+  RenderEngine Engine = RenderEngine::Auto;
   std::string Output = "Chromaplane.png";
 };
 
@@ -275,6 +281,12 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
                       threadsText + "'");
   job->Width = static_cast<int32_t>(width);
   job->Threads = static_cast<int32_t>(threads);
+  const std::string engineText = args.Engine.value_or("auto");
+  if (!ParseEngine(engineText, &job->Engine))
+    return UsageError("engine must be scalar, avx2, avx512 or auto, not '" + engineText + "'");
+  if (!EngineSupported(job->Engine))
+    return UsageError(std::string("this processor cannot run the ") + EngineName(job->Engine) +
+                      " engine");
   return -1;
 }
 
@@ -306,6 +318,7 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   };
   RenderControl control;
   control.Threads = job.Threads;
+  control.Engine = job.Engine;
   control.Cancel = &Interrupted;
   if (showProgress)
     control.Progress = [](int32_t done, int32_t rows) { DrawProgress("Rendering", done, rows); };

@@ -1,10 +1,14 @@
 #include "model/chromaplane.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <thread>
 
+#include "model/batchevaluator.h"
 #include "model/pixelcolor.h"
 #include "model/renderpool.h"
+#include "model/vectorkernel.h"
 
 namespace {
 
@@ -32,6 +36,61 @@ const char* const PresetTable[PresetTableSize] = {
     "(z^2)-0.75-(0.2*i)",
 };
 
+// Fills whole rows of one render for one thread: with its own copy of the model, point by
+// point, or with its own batch evaluator and a kernel, a block of points at a time.
+class RowWriter {
+ public:
+  // xs holds the column points, padded with the last one to whole blocks.
+  RowWriter(const Chromaplane& model, const VectorKernel* kernel, const std::vector<double>& xs,
+            int32_t W)
+      : model_(model), kernel_(kernel), xs_(xs), W_(W) {
+    if (kernel_ == nullptr) return;
+    batch_ = std::make_unique<BatchEvaluator>(model.Compiler, *kernel_);
+    constexpr size_t n = BatchEvaluator::BlockSize;
+    ys_.resize(n);
+    re_.resize(n);
+    im_.resize(n);
+    pixels_.resize(n);
+  }
+
+  // Writes the W pixels of the row at height y; returns the value at its last pixel.
+  Complex Write(double y, uint32_t* row) {
+    Complex value{0.0, 0.0};
+    if (kernel_ == nullptr) {
+      for (int32_t c = 0; c < W_; ++c) {
+        value = (model_.*model_.CurrentFunction)({xs_[c], y});
+        row[c] = PixelColor(value);
+      }
+      return value;
+    }
+    std::fill(ys_.begin(), ys_.end(), y);
+    for (int32_t c0 = 0; c0 < W_; c0 += BatchEvaluator::BlockSize) {
+      // A short last block is padded with real points rather than taking another path, so a
+      // pixel's value does not depend on where it falls in a block.
+      const int32_t n = std::min(BatchEvaluator::BlockSize, W_ - c0);
+      const int32_t padded = (n + VectorKernel::LaneMultiple - 1) / VectorKernel::LaneMultiple *
+                             VectorKernel::LaneMultiple;
+      batch_->Evaluate(xs_.data() + c0, ys_.data(), re_.data(), im_.data(), n);
+      kernel_->Color(re_.data(), im_.data(), pixels_.data(), padded);
+      std::memcpy(row + c0, pixels_.data(), size_t(n) * sizeof(uint32_t));
+      value = {re_[n - 1], im_[n - 1]};
+    }
+    return value;
+  }
+
+  // Whether an evaluation set (or found) the compiler's error flag.
+  bool Error() const { return kernel_ != nullptr ? batch_->Failed() : model_.Compiler.Error; }
+
+ private:
+  Chromaplane model_;
+  const VectorKernel* kernel_;
+  const std::vector<double>& xs_;
+  int32_t W_;
+  std::unique_ptr<BatchEvaluator> batch_;
+  std::vector<double> ys_, re_, im_;
+  std::vector<uint32_t> pixels_;
+};
+
 }  // namespace
 
 Chromaplane::Chromaplane()
@@ -44,7 +103,9 @@ Chromaplane::Chromaplane()
       PixelCount(0),
       Compiler() {}
 
-Complex Chromaplane::CompiledFormula(Complex z) { return Compiler.Evaluate(z); }
+Complex Chromaplane::CompiledFormula(Complex z) {
+  return Compiler.Evaluate(z);
+}
 
 bool Chromaplane::SetFormula(const std::u16string& text) {
   const bool failed = Compiler.Compile(text);
@@ -83,40 +144,54 @@ double Chromaplane::RowY(int32_t r, int32_t H) {
   return TopBound - (TopBound - BottomBound) * r / (H - 1);
 }
 
-bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control) {
+std::vector<double> Chromaplane::ColumnPoints(int32_t W) {
+  const int32_t blocks = (W + BatchEvaluator::BlockSize - 1) / BatchEvaluator::BlockSize;
+  std::vector<double> xs(size_t(blocks) * BatchEvaluator::BlockSize);
+  for (int32_t c = 0; c < W; ++c) xs[c] = ColumnX(c, W);
+  std::fill(xs.begin() + W, xs.end(), xs[W - 1]);
+  return xs;
+}
+
+bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H,
+                               const RenderControl& control) {
   PixelCount = 0;
   if (W < 1 || H < 1) return true;
   int32_t threads = control.Threads > 0 ? control.Threads : DefaultThreads();
   threads = std::min({threads, MaxThreads, H});
+  // The kernels run the compiled program; any other function of the model has only its
+  // scalar form.
+  const VectorKernel* kernel =
+      CurrentFunction == &Chromaplane::CompiledFormula ? KernelFor(control.Engine) : nullptr;
   // Tiny pictures are not worth waking the pool for; the pixels are the same either way.
-  if (threads <= 1 || int64_t(W) * H < 4096) return RenderRows(buffer, W, H, control);
+  if (threads <= 1 || int64_t(W) * H < 4096) {
+    if (kernel == nullptr) return RenderRows(buffer, W, H, control);
+    return RenderBlockRows(buffer, W, H, control, *kernel);
+  }
 
+  const std::vector<double> xs = ColumnPoints(W);
   std::atomic<int32_t> nextRow{0};
   std::atomic<int32_t> rowsDone{0};
   std::atomic<bool> stop{false};
   std::atomic<bool> evaluationError{false};
   Complex lastValue{0.0, 0.0};
-  auto cancelled = [&] { return control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed); };
+  auto cancelled = [&] {
+    return control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed);
+  };
 
   const std::function<void(int32_t)> work = [&](int32_t) {
     try {
-      // A zCompiler is not re-entrant: each worker evaluates with a copy of the whole model.
-      Chromaplane local(*this);
+      // A zCompiler is not re-entrant: each worker evaluates with a copy of the whole model,
+      // or with its own batch evaluator.
+      RowWriter writer(*this, kernel, xs, W);
       for (;;) {
         if (stop.load(std::memory_order_relaxed) || cancelled()) break;
         const int32_t r = nextRow.fetch_add(1, std::memory_order_relaxed);
         if (r >= H) break;
-        const double y = RowY(r, H);
-        uint32_t* row = buffer + size_t(r) * size_t(W);
-        Complex value{0.0, 0.0};
-        for (int32_t c = 0; c < W; ++c) {
-          value = (local.*CurrentFunction)({ColumnX(c, W), y});
-          row[c] = PixelColor(value);
-        }
+        const Complex value = writer.Write(RowY(r, H), buffer + size_t(r) * size_t(W));
         if (r == H - 1) lastValue = value;
         rowsDone.fetch_add(1, std::memory_order_relaxed);
       }
-      if (local.Compiler.Error) evaluationError = true;
+      if (writer.Error()) evaluationError = true;
     } catch (...) {
       // A failing pixel ends the whole render, as it ends the single loop.
       stop = true;
@@ -138,12 +213,41 @@ bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const Ren
   return complete;
 }
 
+// The block loop on the calling thread: row after row, as the reference loop, and it leaves the
+// model's working state as that loop does (the last pixel written, its value, the count).
+bool Chromaplane::RenderBlockRows(uint32_t* buffer, int32_t W, int32_t H,
+                                  const RenderControl& control, const VectorKernel& kernel) {
+  auto lastTick = std::chrono::steady_clock::now();
+  try {
+    const std::vector<double> xs = ColumnPoints(W);
+    RowWriter writer(*this, &kernel, xs, W);
+    for (int32_t r = 0; r < H; ++r) {
+      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed))
+        return false;
+      if (control.Progress && std::chrono::steady_clock::now() - lastTick >= ProgressInterval) {
+        control.Progress(r, H);
+        lastTick = std::chrono::steady_clock::now();
+      }
+      const double y = RowY(r, H);
+      CurrentValue = writer.Write(y, buffer + size_t(r) * size_t(W));
+      CurrentPoint = {ColumnX(W - 1, W), y};
+      Compiler.Point = CurrentPoint;
+      PixelCount += W;
+      if (writer.Error()) Compiler.Error = true;
+    }
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
 // The reference loop: one thread, pixel after pixel, the model's own compiler.
 bool Chromaplane::RenderRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control) {
   auto lastTick = std::chrono::steady_clock::now();
   try {
     for (int32_t r = 0; r < H; ++r) {
-      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed)) return false;
+      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed))
+        return false;
       if (control.Progress && std::chrono::steady_clock::now() - lastTick >= ProgressInterval) {
         control.Progress(r, H);
         lastTick = std::chrono::steady_clock::now();

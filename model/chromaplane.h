@@ -6,16 +6,24 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "formula/complex.h"
 #include "formula/zcompiler.h"
+#include "model/renderengine.h"
+
+struct VectorKernel;
 
 // How a render runs: on how many threads, whether it can be stopped, who hears of progress.
 struct RenderControl {
-  int32_t Threads = 0;                         // 0: one per core
-  const std::atomic<bool>* Cancel = nullptr;   // set from anywhere to stop the render early
+  int32_t Threads = 0;                        // 0: one per core
+  const std::atomic<bool>* Cancel = nullptr;  // set from anywhere to stop the render early
   // Called on the calling thread while the render runs, with the rows finished so far.
   std::function<void(int32_t rowsDone, int32_t rows)> Progress;
+  // Which code computes the pixels; every engine gives the same picture. An engine that this
+  // processor lacks, or any engine while CurrentFunction is not the compiled formula, renders
+  // with the scalar loop.
+  RenderEngine Engine = RenderEngine::Auto;
 };
 
 // The function model: the 17 preset texts, the one formula compiler, and the function of z
@@ -84,6 +92,9 @@ class Chromaplane {
   static double ColumnX(int32_t c, int32_t W);
   static double RowY(int32_t r, int32_t H);
   bool RenderRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
+  bool RenderBlockRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control,
+                       const VectorKernel& kernel);
+  std::vector<double> ColumnPoints(int32_t W);
 };
 
 #endif

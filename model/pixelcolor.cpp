@@ -6,10 +6,7 @@
 
 namespace {
 
-constexpr double TwoPi = Pi.re * 2.0;             // 6.283185307179586
-constexpr double BandFactor = 2.718281828459045;  // e: band boundaries are its powers
-constexpr double SaturationFloor = 0.4, SaturationSpan = 0.6;
-constexpr double ValueFloor = 0.6, ValueSpan = 0.4;
+using namespace ColorMapping;
 
 uint8_t ChannelByte(double c) {
   const double scaled = std::floor(256.0 * c);

@@ -8,6 +8,14 @@
 // Packed pixel: red in bits 0-7, green 8-15, blue 16-23, 255 in bits 24-31.
 constexpr uint32_t BlackPixel = 0xFF000000u;
 
+// The colour mapping's constants, shared by PixelColor and the vector kernels.
+namespace ColorMapping {
+constexpr double TwoPi = Pi.re * 2.0;             // 6.283185307179586
+constexpr double BandFactor = 2.718281828459045;  // e: band boundaries are its powers
+constexpr double SaturationFloor = 0.4, SaturationSpan = 0.6;
+constexpr double ValueFloor = 0.6, ValueSpan = 0.4;
+}  // namespace ColorMapping
+
 // Colour of one value: the phase picks the hue (counter-clockwise, 0 red), the modulus the
 // band between consecutive powers of e (pale at the band edges, deep in the middle). A value
 // with an infinite or NaN part, or whose modulus overflows, is BlackPixel. Pure.

@@ -8,6 +8,7 @@ chromaplane_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libqt6opengl6-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsleef-dev
   xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
   zlib1g-dev libdeflate-dev pngcheck

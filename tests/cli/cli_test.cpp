@@ -20,8 +20,15 @@
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/pixelcolor.h"
+#include "model/renderengine.h"
 
 namespace {
+
+RenderEngine ParseEngineOrScalar(const std::string& text) {
+  RenderEngine engine = RenderEngine::Scalar;
+  ParseEngine(text, &engine);
+  return engine;
+}
 
 struct Result {
   int status;
@@ -166,11 +173,14 @@ const char* const Usage =
     "  compile FORMULA               print the error flag, the message, the code\n"
     "                                bytes and the constants of FORMULA\n"
     "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
-    "  render [--width W] [--output FILE] [--threads N] (--preset K | FORMULA)\n"
-    "                                render the square -3..3 at W x W pixels\n"
+    "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
+    "         (--preset K | FORMULA) render the square -3..3 at W x W pixels\n"
     "                                (default 512, at most 16384) on N threads\n"
     "                                (default: one per core) and write FILE\n"
-    "                                (default Chromaplane.png) as PNG\n"
+    "                                (default Chromaplane.png) as PNG; E is\n"
+    "                                scalar, avx2, avx512 or auto (default: the\n"
+    "                                fastest this processor runs), all giving\n"
+    "                                the same picture\n"
     "  presets                       list the preset formulas: index, tab, text\n"
     "\n"
     "Options:\n"
@@ -210,6 +220,10 @@ TEST_F(Cli, UsageErrorsExitWithStatus2AndSayWhy) {
       {{"render", "--threads", "65", "z"}, threads + "'65'"},
       {{"render", "--threads", "two", "z"}, threads + "'two'"},
       {{"render", "--output=", "z"}, "the output file name is empty"},
+      {{"render", "--engine", "avx", "z"}, "engine must be scalar, avx2, avx512 or auto, not 'avx'"},
+      {{"render", "--engine", "sse", "z"}, "engine must be scalar, avx2, avx512 or auto, not 'sse'"},
+      {{"render", "--engine", "", "z"}, "engine must be scalar, avx2, avx512 or auto, not ''"},
+      {{"render", "z", "--engine"}, "option '--engine' needs a value"},
       // A dash word that does not compile is an option the command does not know.
       {{"render", "-w", "64", "z"}, "unknown option '-w'"},
       {{"render", "z", "-o", "x.png"}, "unknown option '-o'"},
@@ -341,6 +355,35 @@ TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
   EXPECT_FALSE(one.empty());
   EXPECT_EQ(one, ReadFile(Path("three.png")));
   EXPECT_EQ(one, ReadFile(Path("all.png")));
+}
+
+TEST_F(Cli, EveryEngineWritesTheScalarPicture) {
+  ASSERT_EQ(Run({"render", "--width", "300", "--engine", "scalar", "--output", "scalar.png",
+                 "--preset", "3"})
+                .status,
+            0);
+  const std::string scalar = ReadFile(Path("scalar.png"));
+  ASSERT_FALSE(scalar.empty());
+  for (const char* engine : {"auto", "avx2", "avx512"}) {
+    if (!EngineSupported(ParseEngineOrScalar(engine))) continue;
+    const std::string file = std::string(engine) + ".png";
+    const Result r = Run({"render", "--width=300", "--engine=" + std::string(engine), "--output",
+                          file, "--preset", "3"});
+    ASSERT_EQ(r.status, 0) << engine << ": " << r.err;
+    EXPECT_EQ(ReadFile(Path(file)), scalar) << engine;
+  }
+}
+
+TEST_F(Cli, RenderRefusesAnEngineTheProcessorLacks) {
+  const char* lacking = !EngineSupported(RenderEngine::Avx2)     ? "avx2"
+                        : !EngineSupported(RenderEngine::Avx512) ? "avx512"
+                                                                 : nullptr;
+  if (lacking == nullptr) GTEST_SKIP() << "this processor runs every engine";
+  const Result r = Run({"render", "--engine", lacking, "z"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "chromaplane-cli: this processor cannot run the " + std::string(lacking) +
+                       " engine\nTry 'chromaplane-cli --help' for more information.\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{});
 }
 
 // A signal during the render ends the tool with 128 + the signal's number and leaves no file.
