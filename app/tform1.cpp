@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <clocale>
+#include <cstdio>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,7 @@
 #include "app/tfrmabout.h"
 #include "app/tpanel.h"
 #include "app/wholenumber.h"
+#include "formula/matherror.h"
 #include "picture/picturefile.h"
 #include "picture/pictureimage.h"
 #include "view3d/gltexture.h"
@@ -217,8 +219,18 @@ void TForm1::UseCNumbers() {
 // render), then its texture.
 void TForm1::SetUpModelAndView() {
   Model = std::make_unique<Chromaplane>();
-  OpenGL = new TOpenGL(Panel1);
-  Texture = std::make_unique<TGLTexture>(ScreenWidth, OpenGL);
+  // Without GL the window must not hold a GL surface at all: its first paint would crash. The
+  // rest of the window works as usual, on the flat picture.
+  QString why;
+  if (TOpenGL::CanCreateContext(&why)) {
+    OpenGL = new TOpenGL(Panel1);
+    OpenGL->SetTexture(std::make_unique<TGLTexture>(ScreenWidth));
+    Texture = OpenGL->CurrentTexture();
+  } else {
+    MaskFloatingPointExceptions();  // as the view would have done
+    NoViewMessage = QStringLiteral("No 3-D view: %1").arg(why);
+    std::fprintf(stderr, "chromaplane: %s\n", qPrintable(NoViewMessage));
+  }
 
   // The picture covers the whole panel; made after the view so that it lies above it.
   // Hidden while the solids turn.
@@ -239,15 +251,16 @@ void TForm1::ShowStartupFormula() {
   }
 }
 
-// The animation runs from the start.
+// The animation runs from the start, where there is a view to run it.
 void TForm1::StartAnimation() {
-  Animating = true;
+  Animating = OpenGL != nullptr;
+  Image1->setVisible(!Animating);
   IdleTimer.setInterval(0);
   connect(&IdleTimer, &QTimer::timeout, this, [this] {
     bool done = false;
-    OpenGL->AppIdle(this, done);
+    if (OpenGL != nullptr) OpenGL->AppIdle(this, done);
   });
-  IdleTimer.start();
+  if (Animating) IdleTimer.start();
 }
 
 TForm1::~TForm1() {
@@ -346,10 +359,14 @@ void TForm1::WritePicture(RenderProgress& progress) {
 }
 
 void TForm1::FormResize() {
-  OpenGL->Resize(Panel1->height(), Panel1->width());
+  if (OpenGL != nullptr) OpenGL->Resize(Panel1->height(), Panel1->width());
 }
 
 void TForm1::Image1Click() {
+  if (OpenGL == nullptr) {
+    StatusBar1->showMessage(NoViewMessage);
+    return;
+  }
   Animating = !Animating;
   if (!Animating) {
     IdleTimer.stop();
@@ -411,7 +428,7 @@ void TForm1::sbSaveClick() {
 void TForm1::FormDestroy() {
   if (ContextReleased) return;
   ContextReleased = true;
-  OpenGL->ReleaseContext();
+  if (OpenGL != nullptr) OpenGL->ReleaseContext();
 }
 
 void TForm1::FormShow() {

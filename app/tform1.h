@@ -48,8 +48,10 @@ class TForm1 : public QWidget {
   QToolButton* sbSave;
   TPanel* Panel1;
   QListWidget* lbFormulas;
+  // The 3-D view and its texture (owned by the view); both null where no GL context can be
+  // made, and the panel then shows only the flat picture.
   TOpenGL* OpenGL;
-  std::unique_ptr<TGLTexture> Texture;
+  TGLTexture* Texture = nullptr;
   std::unique_ptr<Chromaplane> Model;
   std::unique_ptr<uint32_t[]> Pixels;  // PixelsWidth × PixelsWidth, none before the first render
   int32_t PixelsWidth = 0;
@@ -95,7 +97,8 @@ class TForm1 : public QWidget {
   bool RenderPicture(int32_t W);
 
   void FormResize();
-  // Switches between the animation and the flat picture.
+  // Switches between the animation and the flat picture. Without a 3-D view it only says why
+  // in the status bar.
   void Image1Click();
   // Enter (13) renders eForm's text, the Tab character (9) switches the view, Esc (27)
   // closes the window; other characters are left alone. key is not changed.
@@ -177,6 +180,7 @@ class TForm1 : public QWidget {
   // Writes Pixels to SaveFileName, as sbSaveClick says, with progress's dialog.
   void WritePicture(RenderProgress& progress);
   QTimer IdleTimer;
+  QString NoViewMessage;  // why there is no 3-D view; empty when there is one
   bool ContextReleased = false;
 };
 
