@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
     Form1 = &form;
     TfrmAbout about(&form);
     frmAbout = &about;
+    // "chromaplane FILE.png" opens a picture saved by the program before the window shows, so
+    // that its first picture is that one; a file that cannot be opened says why and the
+    // program starts as usual.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1) form.OpenPicture(arguments.at(1));
     form.show();
     application.exec();
     frmAbout = nullptr;

@@ -1,15 +1,23 @@
 #include "app/tform1.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <clocale>
+#include <cstdio>
 #include <future>
 #include <stdexcept>
 #include <string>
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImageReader>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,15 +25,19 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolButton>
 
 #include "app/chromaplaneapplication.h"
+#include "app/readout.h"
+#include "app/regionrenderer.h"
 #include "app/renderprogress.h"
 #include "app/timage.h"
 #include "app/tfrmabout.h"
 #include "app/tpanel.h"
 #include "app/wholenumber.h"
+#include "formula/matherror.h"
 #include "picture/picturefile.h"
 #include "picture/pictureimage.h"
 #include "view3d/gltexture.h"
@@ -118,7 +130,13 @@ TForm1::TForm1(QWidget* owner)
       OpenGL(nullptr),
       StatusError(new QLabel(this)),
       SystemMenu(new QMenu(this)),
-      AboutAction(new QAction(QStringLiteral("&About\u2026"), this)) {
+      AboutAction(new QAction(QStringLiteral("&About\u2026"), this)),
+      ZoomInAction(new QAction(QStringLiteral("Zoom in"), this)),
+      ZoomOutAction(new QAction(QStringLiteral("Zoom out"), this)),
+      ZoomResetAction(new QAction(QStringLiteral("Whole square"), this)),
+      StatusRegion(new QLabel(this)),
+      StatusReadout(new QLabel(this)),
+      Explorer(new RegionRenderer(this)) {
   SetUpWindow();
   SetUpSaveButton();
   SetUpPresetList();
@@ -131,6 +149,7 @@ TForm1::TForm1(QWidget* owner)
   SetUpModelAndView();
   ShowStartupFormula();
   StartAnimation();
+  SetUpExploring();
   eForm->setFocus();
 }
 
@@ -210,8 +229,18 @@ void TForm1::UseCNumbers() {
 // render), then its texture.
 void TForm1::SetUpModelAndView() {
   Model = std::make_unique<Chromaplane>();
-  OpenGL = new TOpenGL(Panel1);
-  Texture = std::make_unique<TGLTexture>(ScreenWidth, OpenGL);
+  // Without GL the window must not hold a GL surface at all: its first paint would crash. The
+  // rest of the window works as usual, on the flat picture.
+  QString why;
+  if (TOpenGL::CanCreateContext(&why)) {
+    OpenGL = new TOpenGL(Panel1);
+    OpenGL->SetTexture(std::make_unique<TGLTexture>(ScreenWidth));
+    Texture = OpenGL->CurrentTexture();
+  } else {
+    MaskFloatingPointExceptions();  // as the view would have done
+    NoViewMessage = QStringLiteral("No 3-D view: %1").arg(why);
+    std::fprintf(stderr, "chromaplane: %s\n", qPrintable(NoViewMessage));
+  }
 
   // The picture covers the whole panel; made after the view so that it lies above it.
   // Hidden while the solids turn.
@@ -232,15 +261,16 @@ void TForm1::ShowStartupFormula() {
   }
 }
 
-// The animation runs from the start.
+// The animation runs from the start, where there is a view to run it.
 void TForm1::StartAnimation() {
-  Animating = true;
+  Animating = OpenGL != nullptr;
+  Image1->setVisible(!Animating);
   IdleTimer.setInterval(0);
   connect(&IdleTimer, &QTimer::timeout, this, [this] {
     bool done = false;
-    OpenGL->AppIdle(this, done);
+    if (OpenGL != nullptr) OpenGL->AppIdle(this, done);
   });
-  IdleTimer.start();
+  if (Animating) IdleTimer.start();
 }
 
 TForm1::~TForm1() {
@@ -259,6 +289,10 @@ bool TForm1::RenderPicture(int32_t W, RenderProgress& progress) {
   {
     BusyGuard busy;
     AnimationPause pause(IdleTimer);
+    // This picture supersedes whatever zooming and panning asked for; their renders would
+    // also hold up this one.
+    Explorer->Stop();
+    ++RenderTicket;
     const auto t0 = std::chrono::steady_clock::now();
     if (W < 1 || W > Chromaplane::MaxWidth) {
       Pixels.reset();
@@ -283,12 +317,15 @@ bool TForm1::RenderPicture(int32_t W, RenderProgress& progress) {
         &buffer, &error);
     if (result == PictureResult::Cancelled) {
       StatusBar1->showMessage(QStringLiteral("Render cancelled"));
+      if (!ViewIsPicture) Explore();
       return false;
     }
     if (result == PictureResult::Failed)
       throw std::runtime_error("The picture could not be rendered: " + error + ".");
     Pixels = std::move(buffer);
     PixelsWidth = W;
+    PictureRegion = Model->Region();
+    ViewIsPicture = true;
     PixelsToImage(Image1, Pixels.get(), W, W);
     if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
     const auto t1 = std::chrono::steady_clock::now();
@@ -313,8 +350,10 @@ void TForm1::WritePicture(RenderProgress& progress) {
   std::string error;
   const uint32_t* pixels = Pixels.get();
   const int32_t width = PixelsWidth;
+  // The file remembers what it shows, so that opening it brings the formula and region back.
+  const PngTextChunks text = PictureDescription();
   std::future<PictureResult> saving = std::async(std::launch::async, [&] {
-    return SavePng(SaveFileName, pixels, width, {}, control, &error);
+    return SavePng(SaveFileName, pixels, width, text, control, &error);
   });
   while (saving.wait_for(Chromaplane::ProgressInterval) != std::future_status::ready)
     progress.Update(rowsDone, width);
@@ -330,10 +369,14 @@ void TForm1::WritePicture(RenderProgress& progress) {
 }
 
 void TForm1::FormResize() {
-  OpenGL->Resize(Panel1->height(), Panel1->width());
+  if (OpenGL != nullptr) OpenGL->Resize(Panel1->height(), Panel1->width());
 }
 
 void TForm1::Image1Click() {
+  if (OpenGL == nullptr) {
+    StatusBar1->showMessage(NoViewMessage);
+    return;
+  }
   Animating = !Animating;
   if (!Animating) {
     IdleTimer.stop();
@@ -395,7 +438,7 @@ void TForm1::sbSaveClick() {
 void TForm1::FormDestroy() {
   if (ContextReleased) return;
   ContextReleased = true;
-  OpenGL->ReleaseContext();
+  if (OpenGL != nullptr) OpenGL->ReleaseContext();
 }
 
 void TForm1::FormShow() {
@@ -452,4 +495,200 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
   SystemMenu->exec(event->globalPos());
+}
+
+// Zooming and panning: the picture's own signals, the zoom keys wherever the focus is, the
+// status fields beside the compile error, and files dropped on the window.
+void TForm1::SetUpExploring() {
+  connect(Image1, &TImage::Wheeled, this, &TForm1::ZoomAt);
+  connect(Image1, &TImage::DragStarted, this, [this] { DragOrigin = ViewRegion(); });
+  connect(Image1, &TImage::Dragged, this, [this](QPoint total) {
+    ExploreTo(Shifted(DragOrigin, total.x(), total.y(), ScreenWidth));
+  });
+  connect(Image1, &TImage::Hovered, this, &TForm1::ShowReadout);
+  connect(Image1, &TImage::Left, this, [this] { ShowReadout(QPointF(-1, -1)); });
+  connect(Explorer, &RegionRenderer::Finished, this, &TForm1::PictureRendered);
+
+  // The habits of image viewers; Ctrl+= is Ctrl++ without the Shift that "+" needs.
+  const QPointF centre(ScreenWidth / 2.0, ScreenWidth / 2.0);
+  ZoomInAction->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  ZoomResetAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  connect(ZoomInAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, 120); });
+  connect(ZoomOutAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, -120); });
+  connect(ZoomResetAction, &QAction::triggered, this, [this] {
+    if (!Model->Region().IsDefault()) ExploreTo(PlaneRegion());
+  });
+  for (QAction* action : {ZoomInAction, ZoomOutAction, ZoomResetAction}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+
+  // Permanent widgets, so that the render time and other messages do not hide them.
+  StatusBar1->insertPermanentWidget(0, StatusRegion);
+  StatusBar1->insertPermanentWidget(1, StatusReadout);
+  ShowField(StatusRegion, QString());
+  ShowField(StatusReadout, QString());
+  setAcceptDrops(true);
+}
+
+PlaneRegion TForm1::ViewRegion() const {
+  // A picture saved at another width is shown unscaled: the panel shows its top-left part.
+  if (ViewIsPicture && PixelsWidth > 1) return TopLeftPart(PictureRegion, PixelsWidth, ScreenWidth);
+  return Model->Region();
+}
+
+void TForm1::ZoomAt(QPointF at, int delta) {
+  const PlaneRegion view = ViewRegion();
+  double factor = std::pow(ZoomStep, -delta / 120.0);
+  if (factor > 1 && view.HalfWidth * factor > PlaneRegion::MaxHalfWidth) {
+    factor = PlaneRegion::MaxHalfWidth / view.HalfWidth;
+    if (!(factor > 1)) {
+      StatusBar1->showMessage(QString::fromLatin1(ZoomOutLimit));
+      return;
+    }
+  }
+  // Pixel c covers panel x from c to c + 1; its sample is the grid point c.
+  ExploreTo(ZoomedAbout(view, at.x() - 0.5, at.y() - 0.5, ScreenWidth, factor));
+}
+
+bool TForm1::ExploreTo(PlaneRegion region) {
+  region.Center.re = std::clamp(region.Center.re, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
+  region.Center.im = std::clamp(region.Center.im, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
+  region.HalfWidth = std::min(region.HalfWidth, PlaneRegion::MaxHalfWidth);
+  if (CheckRegion(region, ScreenWidth) != RegionProblem::None) {
+    StatusBar1->showMessage(QString::fromLatin1(ZoomInLimit));
+    return false;
+  }
+  Model->SetRegion(region);
+  ViewIsPicture = false;
+  ShowViewTransform();
+  ShowRegion();
+  Explore();
+  return true;
+}
+
+void TForm1::Explore() {
+  Explorer->Request(*Model, ScreenWidth, RenderTicket);
+}
+
+// Maps the last picture onto the view: pixel centres of both grids meet where their points do.
+void TForm1::ShowViewTransform() {
+  if (PixelsWidth < 2) return;
+  const PlaneRegion view = Model->Region();
+  const double toView = (ScreenWidth - 1) / (2 * view.HalfWidth);
+  const double scale = toView * (2 * PictureRegion.HalfWidth) / (PixelsWidth - 1);
+  const double dx = 0.5 - 0.5 * scale + (view.Right() - PictureRegion.Right()) * toView;
+  const double dy = 0.5 - 0.5 * scale + (view.Top() - PictureRegion.Top()) * toView;
+  Image1->SetPictureTransform(QTransform(scale, 0, 0, scale, dx, dy));
+}
+
+void TForm1::ShowRegion() {
+  const PlaneRegion& region = Model->Region();
+  ShowField(StatusRegion, region.IsDefault()
+                              ? QString()
+                              : QString::fromStdString(RegionText(region, ScreenWidth)));
+  if (!StatusReadout->text().isEmpty()) StatusRegion->hide();
+}
+
+// An empty field takes no room from the messages beside it.
+void TForm1::ShowField(QLabel* field, const QString& text) {
+  field->setText(text);
+  field->setVisible(!text.isEmpty());
+}
+
+void TForm1::PictureRendered(const std::shared_ptr<RegionPicture>& picture) {
+  if (picture->Ticket != RenderTicket || RenderBusy) return;
+  Pixels = std::move(picture->Pixels);
+  PixelsWidth = picture->Width;
+  PictureRegion = picture->Region;
+  Image1->SetPicture(picture->Picture);
+  // A newer region may already be waiting: show this picture moved towards it meanwhile.
+  ViewIsPicture = PictureRegion == Model->Region();
+  if (!ViewIsPicture) ShowViewTransform();
+  if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
+  StatusBar1->showMessage(QStringLiteral("Render time: %1 ms").arg(picture->Milliseconds));
+  emit Rendered(PixelsWidth);
+}
+
+void TForm1::ShowReadout(QPointF at) {
+  const int c = static_cast<int>(std::floor(at.x()));
+  const int r = static_cast<int>(std::floor(at.y()));
+  const PlaneRegion region = ViewIsPicture ? PictureRegion : Model->Region();
+  const int32_t width = ViewIsPicture ? PixelsWidth : ScreenWidth;
+  if (!Pixels || c < 0 || r < 0 || c >= width || r >= width) {
+    ShowField(StatusReadout, QString());
+    ShowRegion();
+    return;
+  }
+  const Complex z = GridPoint(region, c, r, width);
+  // A copy evaluates, so that the model's error flag stays the compiler's.
+  zCompiler probe = Model->Compiler;
+  const Complex f = probe.Evaluate(z);
+  const int digits = CoordinateDigits(region, width);
+  ShowField(StatusReadout, QString::fromStdString(ReadoutText(z, f, digits)));
+  // The status bar has room for one of the two: the value under the mouse wins.
+  StatusRegion->hide();
+}
+
+TextChunks TForm1::PictureDescription() const {
+  return DescribePicture(QString::fromStdU16String(Model->Compiler.Source).toStdString(),
+                         PictureRegion);
+}
+
+bool TForm1::OpenPicture(const QString& fileName) {
+  auto refuse = [&](const QString& why) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Chromaplane"),
+                    QStringLiteral("Cannot open \"%1\": %2").arg(fileName, why), QMessageBox::Ok,
+                    this);
+    box.exec();
+    return false;
+  };
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString() + QStringLiteral("."));
+  QByteArray bytes = file.readAll();
+  const std::string problem = CheckPngStructure(bytes.toStdString());
+  if (!problem.empty())
+    return refuse(QStringLiteral("it is %1.").arg(QString::fromStdString(problem)));
+
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "png");
+  TextChunks found;
+  for (const QString& key : reader.textKeys())
+    found.emplace_back(key.toStdString(), reader.text(key).toUtf8().toStdString());
+  // Text after the pixels is read only with them.
+  if (std::none_of(found.begin(), found.end(),
+                   [](const auto& c) { return c.first == FormulaKeyword; })) {
+    const QImage image = reader.read();
+    if (image.isNull())
+      return refuse(QStringLiteral("it is damaged: %1.").arg(reader.errorString()));
+    for (const QString& key : image.textKeys())
+      found.emplace_back(key.toStdString(), image.text(key).toUtf8().toStdString());
+  }
+  std::string formula, error;
+  PlaneRegion region;
+  if (!ReadDescription(found, ScreenWidth, &formula, &region, &error))
+    return refuse(QString::fromStdString(error));
+
+  const QString text = QString::fromStdString(formula);
+  Model->SetFormula(text.toStdU16String());
+  ShowCompileResult();
+  eForm->setText(text);
+  Model->SetRegion(region);
+  ShowRegion();
+  if (isVisible()) RenderPicture(ScreenWidth);
+  return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  OpenPicture(urls.front().toLocalFile());
 }

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <memory>
 
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
 
 #include "model/chromaplane.h"
+#include "model/picturetext.h"
 
 class QAction;
 class QLabel;
@@ -16,6 +18,8 @@ class QListWidget;
 class QMenu;
 class QStatusBar;
 class QToolButton;
+class RegionRenderer;
+struct RegionPicture;
 class RenderProgress;
 class TGLTexture;
 class TImage;
@@ -44,8 +48,10 @@ class TForm1 : public QWidget {
   QToolButton* sbSave;
   TPanel* Panel1;
   QListWidget* lbFormulas;
+  // The 3-D view and its texture (owned by the view); both null where no GL context can be
+  // made, and the panel then shows only the flat picture.
   TOpenGL* OpenGL;
-  std::unique_ptr<TGLTexture> Texture;
+  TGLTexture* Texture = nullptr;
   std::unique_ptr<Chromaplane> Model;
   std::unique_ptr<uint32_t[]> Pixels;  // PixelsWidth × PixelsWidth, none before the first render
   int32_t PixelsWidth = 0;
@@ -58,6 +64,25 @@ class TForm1 : public QWidget {
   // The window's own menu (right click outside the controls): a separator and the about item.
   QMenu* SystemMenu;
   QAction* AboutAction;  // "&About…", also on F1
+
+  // Exploring the plane: the wheel and Ctrl++ / Ctrl+- zoom by ZoomStep per notch, a drag
+  // pans, Ctrl+0 goes back to the square -3..3.
+  static constexpr double ZoomStep = 1.25;
+  static constexpr const char* ZoomInLimit =
+      "Cannot zoom in further: neighbouring pixels would get the same coordinates";
+  static constexpr const char* ZoomOutLimit =
+      "Cannot zoom out further than a half-width of 1000000";
+  QAction* ZoomInAction;     // Ctrl++ (and Ctrl+=, the same key without Shift)
+  QAction* ZoomOutAction;    // Ctrl+-
+  QAction* ZoomResetAction;  // Ctrl+0
+  // Left of the compile error: the region while it is not the square -3..3, and z and f(z)
+  // at the pixel under the mouse while it rests on the flat picture.
+  QLabel* StatusRegion;
+  QLabel* StatusReadout;
+  // The region of the picture in Pixels and Image1.
+  PlaneRegion PictureRegion;
+  // Renders the pictures that zooming and panning ask for, off the window's thread.
+  RegionRenderer* Explorer;
 
   // Set while RenderPicture runs, for the whole process: a render asked for meanwhile is dropped.
   static bool RenderBusy;
@@ -74,7 +99,8 @@ class TForm1 : public QWidget {
   bool RenderPicture(int32_t W);
 
   void FormResize();
-  // Switches between the animation and the flat picture.
+  // Switches between the animation and the flat picture. Without a 3-D view it only says why
+  // in the status bar.
   void Image1Click();
   // Enter (13) renders eForm's text, the Tab character (9) switches the view, Esc (27)
   // closes the window; other characters are left alone. key is not changed.
@@ -92,6 +118,29 @@ class TForm1 : public QWidget {
   // Shows the about box, or brings it to the front when it is already shown.
   void AboutClick();
 
+  // Zooms by ZoomStep per notch (120 units; positive zooms in) about the point under at
+  // (panel pixels), which stays there. Stops with a status message at the limits.
+  void ZoomAt(QPointF at, int delta);
+  // Shows region in the panel: the model takes it at once, the last picture is shown moved
+  // and scaled to it, and its own picture follows when rendered. Centres beyond
+  // PlaneRegion::MaxCenter are brought back to it. A region too narrow for the screen's
+  // pixels is refused with ZoomInLimit in the status bar; returns false then.
+  bool ExploreTo(PlaneRegion region);
+  // The region that the panel shows, in the grid of a ScreenWidth picture.
+  PlaneRegion ViewRegion() const;
+  // Shows z and f(z) for the pixel at at (panel pixels), or clears the field when no pixel
+  // of the picture is there.
+  void ShowReadout(QPointF at);
+
+  // Opens a picture saved by this program: its formula goes into eForm and the model, its
+  // region becomes the model's, and it is rendered when the window is shown. A file that
+  // cannot be read, is not a whole PNG or does not hold a formula and a region shows a
+  // message naming the file and why, changes nothing and returns false.
+  bool OpenPicture(const QString& fileName);
+  // The text chunks that a saved file of the picture in Pixels carries: the current formula
+  // and the picture's region.
+  TextChunks PictureDescription() const;
+
  signals:
   // After every finished render, once the busy flag is cleared.
   void Rendered(int width);
@@ -101,6 +150,8 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // The constructor's steps, in the order it takes them.
@@ -115,12 +166,23 @@ class TForm1 : public QWidget {
   void SetUpModelAndView();
   void ShowStartupFormula();
   void StartAnimation();
+  void SetUpExploring();
+
+  void PictureRendered(const std::shared_ptr<RegionPicture>& picture);
+  void ShowViewTransform();
+  void ShowRegion();
+  static void ShowField(QLabel* field, const QString& text);
+  void Explore();  // asks Explorer for the view's picture
+  PlaneRegion DragOrigin;
+  bool ViewIsPicture = true;  // false while the panel waits for the view's picture
+  uint64_t RenderTicket = 0;  // pictures asked for before the last change of formula are old
 
   void ShowCompileResult();
   bool RenderPicture(int32_t W, RenderProgress& progress);
   // Writes Pixels to SaveFileName, as sbSaveClick says, with progress's dialog.
   void WritePicture(RenderProgress& progress);
   QTimer IdleTimer;
+  QString NoViewMessage;  // why there is no 3-D view; empty when there is one
   bool ContextReleased = false;
 };
 

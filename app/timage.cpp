@@ -2,29 +2,87 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <cstdlib>
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+}
 
 void TImage::SetPicture(const QImage& picture) {
   Picture_ = picture;
+  Transform_.reset();
+  update();
+}
+
+void TImage::SetPictureTransform(const QTransform& transform) {
+  Transform_ = transform;
   update();
 }
 
 void TImage::paintEvent(QPaintEvent*) {
   if (Picture_.isNull()) return;
   QPainter painter(this);
+  if (Transform_.isIdentity()) {
+    painter.drawImage(QPoint(0, 0), Picture_);
+    return;
+  }
+  // A stand-in until the new picture comes: the solids behind must not show through.
+  painter.fillRect(rect(), palette().window());
+  // Far beyond what a few wheel notches give, the old picture says nothing useful and Qt
+  // would spend long scaling it.
+  const double scale = Transform_.m11();
+  if (!(scale > 1.0 / 64 && scale < 64)) return;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.setTransform(Transform_);
   painter.drawImage(QPoint(0, 0), Picture_);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
   Pressed = event->button() == Qt::LeftButton;
+  Dragging = false;
+  PressedAt = event->position().toPoint();
   event->accept();
 }
 
-// A click is a press and a release of the left button inside the control, as on a button.
+void TImage::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  const QPoint at = event->position().toPoint();
+  if (!Pressed) {
+    if (event->buttons() == Qt::NoButton) emit Hovered(event->position());
+    return;
+  }
+  const QPoint total = at - PressedAt;
+  if (!Dragging && std::abs(total.x()) <= ClickTolerance && std::abs(total.y()) <= ClickTolerance)
+    return;
+  if (!Dragging) {
+    Dragging = true;
+    emit DragStarted();
+  }
+  emit Dragged(total);
+}
+
+// A click is a press and a release of the left button inside the control, as on a button,
+// without a drag between them.
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = Pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool click = Pressed && !Dragging && event->button() == Qt::LeftButton &&
+                     rect().contains(event->position().toPoint());
   Pressed = false;
+  Dragging = false;
   event->accept();
   if (click) emit Click();
+}
+
+void TImage::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  // A mouse wheel reports angles; a touchpad may report only pixels, taken here as the same
+  // units, so a long swipe zooms like a few notches.
+  const int delta =
+      event->angleDelta().y() != 0 ? event->angleDelta().y() : event->pixelDelta().y();
+  if (delta != 0) emit Wheeled(event->position(), delta);
+}
+
+void TImage::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  emit Left();
 }

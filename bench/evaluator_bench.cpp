@@ -114,11 +114,11 @@ const DirectFormula DirectFormulas[PresetCount] = {
 std::vector<Complex> MakeGrid() {
   std::vector<Complex> points;
   points.reserve(static_cast<size_t>(GridWidth) * GridWidth);
-  const double span = Chromaplane::RightBound - Chromaplane::LeftBound;
+  const double span = PlaneRegion().Right() - PlaneRegion().Left();
   for (int32_t r = 0; r < GridWidth; ++r) {
-    const double y = Chromaplane::TopBound - span * r / (GridWidth - 1);
+    const double y = PlaneRegion().Top() - span * r / (GridWidth - 1);
     for (int32_t c = 0; c < GridWidth; ++c) {
-      const double x = Chromaplane::RightBound - span * c / (GridWidth - 1);
+      const double x = PlaneRegion().Right() - span * c / (GridWidth - 1);
       points.push_back(Complex{x, y});
     }
   }

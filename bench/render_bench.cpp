@@ -87,11 +87,11 @@ double PassCpuMs[ColumnCount];
 std::vector<StdComplex> StdGrid(int32_t width) {
   std::vector<StdComplex> points;
   points.reserve(size_t(width) * size_t(width));
-  const double span = Chromaplane::RightBound - Chromaplane::LeftBound;
+  const double span = PlaneRegion().Right() - PlaneRegion().Left();
   for (int32_t r = 0; r < width; ++r) {
-    const double y = Chromaplane::TopBound - span * r / (width - 1);
+    const double y = PlaneRegion().Top() - span * r / (width - 1);
     for (int32_t c = 0; c < width; ++c)
-      points.emplace_back(Chromaplane::RightBound - span * c / (width - 1), y);
+      points.emplace_back(PlaneRegion().Right() - span * c / (width - 1), y);
   }
   return points;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,8 @@
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
+#include "model/picturetext.h"
+#include "model/planeregion.h"
 #include "model/renderengine.h"
 #include "picture/picturefile.h"
 
@@ -50,19 +53,23 @@ void PrintUsage(FILE* out) {
                "                                bytes and the constants of FORMULA\n"
                "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
                "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
-               "         (--preset K | FORMULA) render the square -3..3 at W x W pixels\n"
-               "                                (default 512, at most %d) on N threads\n"
-               "                                (default: one per core) and write FILE\n"
-               "                                (default Chromaplane.png) as PNG; E is\n"
-               "                                scalar, avx2, avx512 or auto (default: the\n"
-               "                                fastest this processor runs), all giving\n"
-               "                                the same picture\n"
+               "         [--center RE,IM] [--extent HALF_WIDTH] (--preset K | FORMULA)\n"
+               "                                render the square centred on RE + i*IM\n"
+               "                                (default 0,0) reaching HALF_WIDTH to each\n"
+               "                                side (default 3, at most %s) at W x W\n"
+               "                                pixels (default 512, at most %d) on N\n"
+               "                                threads (default: one per core) and write\n"
+               "                                FILE (default Chromaplane.png) as PNG with\n"
+               "                                the formula and the square in its text; E\n"
+               "                                is scalar, avx2, avx512 or auto (default:\n"
+               "                                the fastest this processor runs), all\n"
+               "                                giving the same picture\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "\n"
                "Options:\n"
                "  --help     show this help and exit\n"
                "  --version  show the version and exit\n",
-               Program, Chromaplane::MaxWidth);
+               Program, RoundedNumber(PlaneRegion::MaxHalfWidth, 17).c_str(), Chromaplane::MaxWidth);
 }
 
 int Help(int, char**) {
@@ -180,9 +187,47 @@ void DrawProgress(const char* label, int32_t done, int32_t rows) {
   std::fflush(stderr);
 }
 
+// The region of --center and --extent, within the window's limits; false with a message that
+// names the option.
+bool ReadRegion(const std::string& center, const std::string& extent, int32_t width,
+                PlaneRegion* region, std::string* message) {
+  PlaneRegion read;
+  if (!ReadPoint(center, &read.Center) || !std::isfinite(read.Center.re) ||
+      !std::isfinite(read.Center.im)) {
+    *message = "center must be two finite numbers RE,IM, not '" + center + "'";
+    return false;
+  }
+  if (!ReadNumber(extent, &read.HalfWidth) || !std::isfinite(read.HalfWidth)) {
+    *message = "extent must be a finite number, not '" + extent + "'";
+    return false;
+  }
+  switch (CheckRegion(read, width)) {
+    case RegionProblem::None: *region = read; return true;
+    case RegionProblem::NotFinite: break;
+    case RegionProblem::NotPositive:
+      *message = "extent must be above 0, not '" + extent + "'";
+      return false;
+    case RegionProblem::TooWide:
+      *message = "extent must be at most " + RoundedNumber(PlaneRegion::MaxHalfWidth, 17) +
+                 ", not '" + extent + "'";
+      return false;
+    case RegionProblem::TooFar:
+      *message = "center must lie within " + RoundedNumber(PlaneRegion::MaxCenter, 17) +
+                 " of 0 in both parts, not '" + center + "'";
+      return false;
+    case RegionProblem::TooNarrow:
+      *message = "extent '" + extent + "' is too small around '" + center + "' for " +
+                 std::to_string(width) +
+                 " pixels: neighbouring pixels would get the same coordinates";
+      return false;
+  }
+  *message = "center and extent must be finite";
+  return false;
+}
+
 // What the render command was asked, as text; checked once the whole line is read.
 struct RenderArgs {
-  std::optional<std::string> Width, Output, Threads, Preset, Engine;
+  std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent;
   std::optional<std::string> Formula;
   bool Help = false;
 };
@@ -199,6 +244,8 @@ const ValueOption RenderOptions[] = {
     {"--threads", &RenderArgs::Threads},
     {"--engine",  &RenderArgs::Engine},
     {"--preset",  &RenderArgs::Preset},
+    {"--center",  &RenderArgs::Center},
+    {"--extent",  &RenderArgs::Extent},
 };
 // clang-format on
 
@@ -260,6 +307,7 @@ struct RenderJob {
   int32_t Threads = 0;
   RenderEngine Engine = RenderEngine::Auto;
   std::string Output = "Chromaplane.png";
+  PlaneRegion Region;
 };
 
 int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
@@ -287,6 +335,10 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   if (!EngineSupported(job->Engine))
     return UsageError(std::string("this processor cannot run the ") + EngineName(job->Engine) +
                       " engine");
+  std::string message;
+  if (!ReadRegion(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width, &job->Region,
+                  &message))
+    return UsageError(message);
   return -1;
 }
 
@@ -342,7 +394,9 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   save.Cancel = &Interrupted;
   if (showProgress)
     save.Progress = [](int32_t done, int32_t rows) { DrawProgress("Writing  ", done, rows); };
-  const PictureResult saved = SavePng(job.Output, pixels.get(), job.Width, {}, save, &error);
+  // The file remembers what it shows: the window opens it with its formula and region.
+  const PngTextChunks text = DescribePicture(ToUtf8(model.Compiler.Source), job.Region);
+  const PictureResult saved = SavePng(job.Output, pixels.get(), job.Width, text, save, &error);
   clearProgress();
   if (saved == PictureResult::Cancelled) return Stopped();
   if (saved == PictureResult::Failed) {
@@ -362,6 +416,7 @@ int Render(int argc, char** argv) {
   if (const int status = CheckRenderArgs(args, &job); status >= 0) return status;
   MaskFloatingPointExceptions();
   Chromaplane model;
+  model.SetRegion(job.Region);
   if (const int status = ChooseFunction(args, &model); status >= 0) return status;
   return RenderAndSave(model, job);
 }

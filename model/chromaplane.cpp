@@ -135,14 +135,22 @@ uint32_t* Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H) {
   return buffer;
 }
 
-double Chromaplane::ColumnX(int32_t c, int32_t W) {
-  // The span is multiplied by the column first, then divided: pixel centres land exactly on
-  // both bounds. A single column divides 0 by 0 and samples at NaN.
-  return RightBound - (RightBound - LeftBound) * c / (W - 1);
+void Chromaplane::SetRegion(const PlaneRegion& region) {
+  Region_ = region;
+  RightBound = region.Right();
+  LeftBound = region.Left();
+  TopBound = region.Top();
+  BottomBound = region.Bottom();
 }
 
-double Chromaplane::RowY(int32_t r, int32_t H) {
-  return TopBound - (TopBound - BottomBound) * r / (H - 1);
+double Chromaplane::ColumnX(int32_t c, int32_t W) const {
+  // The span is multiplied by the column first, then divided: pixel centres land exactly on
+  // both bounds. A single column divides 0 by 0 and samples at NaN.
+  return GridCoordinate(RightBound, LeftBound, c, W);
+}
+
+double Chromaplane::RowY(int32_t r, int32_t H) const {
+  return GridCoordinate(TopBound, BottomBound, r, H);
 }
 
 std::vector<double> Chromaplane::ColumnPoints(int32_t W) {

@@ -10,6 +10,7 @@
 
 #include "formula/complex.h"
 #include "formula/zcompiler.h"
+#include "model/planeregion.h"
 #include "model/renderengine.h"
 
 struct VectorKernel;
@@ -38,12 +39,6 @@ class Chromaplane {
   // Largest picture width (and height) that the program renders: 16384 × 16384 packed
   // pixels are 1 GiB, plus 768 MiB for the 24-bit picture made from them.
   static constexpr int32_t MaxWidth = 16384;
-  // The plane region, fixed: both parts from -3 to 3.
-  static constexpr double RightBound = 3.0;
-  static constexpr double LeftBound = -3.0;
-  static constexpr double TopBound = 3.0;
-  static constexpr double BottomBound = -3.0;
-
   Chromaplane();
 
   // The value of the compiled formula at z (Evaluate of Compiler). Nothing else.
@@ -59,10 +54,11 @@ class Chromaplane {
   void SelectPreset(int32_t index);
 
   // Fills buffer (W × H packed pixels, top row first) with the picture of CurrentFunction over
-  // the plane region, pixel centres on the bounds, Re z = +3 at the left edge and Im z = +3
-  // at the top, on every core. Leaves CurrentPoint, CurrentValue and PixelCount at the last
-  // pixel, and sets the compiler's Error when an evaluation did. An exception inside the loop
-  // ends it early; the pixels written until then stay. W or H below 1 writes nothing.
+  // the plane region, pixel centres on the bounds, the largest Re z at the left edge and the
+  // largest Im z at the top, on every core. Leaves CurrentPoint, CurrentValue and PixelCount
+  // at the last pixel, and sets the compiler's Error when an evaluation did. An exception
+  // inside the loop ends it early; the pixels written until then stay. W or H below 1 writes
+  // nothing.
   // Returns buffer.
   uint32_t* RenderPixels(uint32_t* buffer, int32_t W, int32_t H);
   // The same picture, bit for bit, rendered as control says; with one thread it is the plain
@@ -80,6 +76,12 @@ class Chromaplane {
   // The preset text at index (0..PresetCount-1) as UTF-16.
   std::u16string PresetText(int32_t index) const;
 
+  // Makes region the part of the plane that renders show: its bounds become the grid's
+  // bounds. The caller checks it (CheckRegion) first; any region is taken as it is.
+  void SetRegion(const PlaneRegion& region);
+  // The region that renders show: the square -3..3 until SetRegion.
+  const PlaneRegion& Region() const { return Region_; }
+
   ComplexFunction CurrentFunction;
   int32_t PresetIndex;
   Complex CurrentPoint;
@@ -89,9 +91,17 @@ class Chromaplane {
   int32_t PixelCount;
   zCompiler Compiler;
 
+  // The grid's bounds, from the region: Re z of the first and the last column, Im z of the
+  // first and the last row.
+  double RightBound = PlaneRegion().Right();
+  double LeftBound = PlaneRegion().Left();
+  double TopBound = PlaneRegion().Top();
+  double BottomBound = PlaneRegion().Bottom();
+
  private:
-  static double ColumnX(int32_t c, int32_t W);
-  static double RowY(int32_t r, int32_t H);
+  double ColumnX(int32_t c, int32_t W) const;
+  double RowY(int32_t r, int32_t H) const;
+  PlaneRegion Region_;
   bool RenderRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
   bool RenderBlockRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control,
                        const VectorKernel& kernel);

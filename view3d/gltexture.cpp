@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <utility>
-
-#include "view3d/topengl.h"
+#include <vector>
 
 namespace {
 
@@ -15,8 +13,8 @@ namespace {
 // twice the size; Qt scales that small picture the rest of the way.
 QImage ReduceLarge(const QImage& picture, int size) {
   const int fx = picture.width() / size, fy = picture.height() / size;
-  const bool bytes24 = picture.format() == QImage::Format_BGR888 ||
-                       picture.format() == QImage::Format_RGB888;
+  const bool bytes24 =
+      picture.format() == QImage::Format_BGR888 || picture.format() == QImage::Format_RGB888;
   if (!bytes24 || (fx < 2 && fy < 2)) return picture;
   const int kx = std::max(fx, 1), ky = std::max(fy, 1);
   const int w = picture.width() / kx, h = picture.height() / ky;
@@ -38,36 +36,27 @@ QImage ReduceLarge(const QImage& picture, int size) {
       }
     }
     uchar* out = reduced.scanLine(y);
-    for (size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<uchar>((sums[i] + block / 2) / block);
+    for (size_t i = 0; i < sums.size(); ++i)
+      out[i] = static_cast<uchar>((sums[i] + block / 2) / block);
   }
   return reduced;
 }
 
 }  // namespace
 
-TGLTexture::TGLTexture(int size, TOpenGL* view) : Size(size), View(view) {
+TGLTexture::TGLTexture(int size) : Size(size) {
   if (Size > 0) WorkBitmap = QImage(Size, Size, QImage::Format_BGR888);
-  if (view != nullptr) view->SetTexture(this);
-}
-
-TGLTexture::~TGLTexture() {
-  if (View == nullptr) return;
-  {
-    TOpenGL::ContextLock lock(View);
-    if (lock.Active()) ContextLost();
-  }
-  if (View->CurrentTexture() == this) View->SetTexture(nullptr);
 }
 
 bool TGLTexture::UpdateFromImage(const QImage& picture, int slot) {
   // A slot outside the table addresses nothing: refused rather than written out of bounds.
   if (!ValidSlot(slot)) return false;
   CurrentSlot = slot;
-  return UploadTexture(ConvertImage(picture), slot);
+  return ConvertImage(picture) != nullptr;
 }
 
 const uint8_t* TGLTexture::ConvertImage(const QImage& picture) {
-  // A null picture has nothing to draw; the slot keeps what it had, as the view does.
+  // A null picture has nothing to draw; the slot keeps what it had.
   if (picture.isNull() || Size < 1 || !ValidSlot(CurrentSlot)) return nullptr;
   if (picture.size() == QSize(Size, Size))
     WorkBitmap = picture.convertToFormat(QImage::Format_BGR888);
@@ -85,32 +74,39 @@ const uint8_t* TGLTexture::ConvertImage(const QImage& picture) {
     std::memcpy(row, WorkBitmap.constScanLine(i), rowBytes);
     for (size_t p = 0; p < rowBytes; p += 3) std::swap(row[p], row[p + 2]);
   }
-  SlotPixels[static_cast<size_t>(CurrentSlot)] = std::move(pixels);
-  return SlotPixels[static_cast<size_t>(CurrentSlot)].get();
+  const size_t index = static_cast<size_t>(CurrentSlot);
+  SlotPixels[index] = std::move(pixels);
+  SlotPending[index] = true;
+  return SlotPixels[index].get();
 }
 
 bool TGLTexture::UploadTexture(const uint8_t* pixels, int slot) {
   if (pixels == nullptr || !ValidSlot(slot) || Size < 1) return false;
   auto& kept = SlotPixels[static_cast<size_t>(slot)];
   if (pixels != kept.get()) {
-    // The slot keeps its own copy so that a later context (first show, or a new one) can
-    // upload it again.
+    // The slot keeps its own copy so that a later context can be given it again.
     const size_t bytes = static_cast<size_t>(Size) * Size * 3;
     auto copy = std::make_unique<uint8_t[]>(bytes);
     std::memcpy(copy.get(), pixels, bytes);
     kept = std::move(copy);
   }
-  if (View == nullptr) return false;
-  TOpenGL::ContextLock lock(View);
-  // Not shown yet: kept for ContextCreated. Released: nothing will draw it again.
-  if (!lock.Active()) return !View->IsReleased() && !View->isValid();
   Upload(slot);
-  View->update();
   return true;
+}
+
+int TGLTexture::UploadPending() {
+  int uploaded = 0;
+  for (int slot = 0; slot < SlotCount; ++slot) {
+    if (!SlotPending[static_cast<size_t>(slot)]) continue;
+    Upload(slot);
+    ++uploaded;
+  }
+  return uploaded;
 }
 
 void TGLTexture::Upload(int slot) {
   const size_t index = static_cast<size_t>(slot);
+  SlotPending[index] = false;
   const GLuint replaced = SlotTextures[index];
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -135,6 +131,19 @@ void TGLTexture::Upload(int slot) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
+void TGLTexture::DeleteObjects() {
+  for (GLuint& name : SlotTextures) {
+    if (name != 0) glDeleteTextures(1, &name);
+  }
+  ForgetObjects();
+}
+
+void TGLTexture::ForgetObjects() {
+  SlotTextures.fill(0);
+  for (size_t index = 0; index < SlotPixels.size(); ++index)
+    SlotPending[index] = SlotPixels[index] != nullptr;
+}
+
 GLuint TGLTexture::SlotTexture(int slot) const {
   return ValidSlot(slot) ? SlotTextures[static_cast<size_t>(slot)] : 0;
 }
@@ -143,17 +152,6 @@ const uint8_t* TGLTexture::SlotData(int slot) const {
   return ValidSlot(slot) ? SlotPixels[static_cast<size_t>(slot)].get() : nullptr;
 }
 
-void TGLTexture::ContextCreated() {
-  SlotTextures.fill(0);
-  for (int slot = 0; slot < SlotCount; ++slot)
-    if (SlotPixels[static_cast<size_t>(slot)] != nullptr) Upload(slot);
+bool TGLTexture::Pending(int slot) const {
+  return ValidSlot(slot) && SlotPending[static_cast<size_t>(slot)];
 }
-
-void TGLTexture::ContextLost() {
-  for (GLuint& name : SlotTextures) {
-    if (name != 0) glDeleteTextures(1, &name);
-    name = 0;
-  }
-}
-
-void TGLTexture::ViewGone() { View = nullptr; }

@@ -1,59 +1,64 @@
 #ifndef CHROMAPLANE_VIEW3D_GLTEXTURE_H
 #define CHROMAPLANE_VIEW3D_GLTEXTURE_H
 
-#include <QImage>
-#include <QPointer>
 #include <QtGui/qopengl.h>
 
+#include <QImage>
 #include <array>
 #include <cstdint>
 #include <memory>
 
-class TOpenGL;
-
-// Turns a picture into the OpenGL texture that the view's solids carry. Each slot keeps the
-// pixels of its last conversion (Size × Size × 3 bytes, red, green, blue, bottom row first) and
-// the texture object of its last upload. The view draws with slot 0.
+// Turns a picture into the texture that the 3-D view's solids carry. Each of its slots keeps
+// the pixels of its last conversion (Size × Size × 3 bytes: red, green, blue, bottom row first)
+// and the name of the GL texture object made from them.
+//
+// Converting needs no GL context; the pixels wait in their slot until the next UploadPending.
+// The GL operations (UploadTexture, UploadPending, DeleteObjects) work in the context that is
+// current when they are called, and the texture names belong to that context: the owner (the
+// view) calls them with its own context current and always the same one.
 class TGLTexture {
  public:
   static constexpr int SlotCount = 200;
 
-  // size: width and height of the texture (the main window passes 512). Registers itself as
-  // the texture that view draws with.
-  TGLTexture(int size, TOpenGL* view);
-  // Frees the pixel buffers and, while the view's context exists, the texture objects.
-  ~TGLTexture();
+  // size: width and height of the texture (the main window passes 512). All slots empty.
+  explicit TGLTexture(int size);
+  // Frees the pixels. The texture objects are left to their context: the owner deletes them
+  // (DeleteObjects) with that context current before it lets the texture go.
+  ~TGLTexture() = default;
   TGLTexture(const TGLTexture&) = delete;
   TGLTexture& operator=(const TGLTexture&) = delete;
 
-  // Converts picture (any size and format) into slot and uploads it. True when the texture is
-  // uploaded, or kept to be uploaded as soon as the view's context exists (the view was not
-  // shown yet). False, with nothing changed, for a slot outside 0..SlotCount-1 or a null
-  // picture; false after the pixels were kept when the view was released or destroyed.
+  // Converts picture (any size and format) into slot, to be uploaded by the next
+  // UploadPending. True when converted; false, with nothing changed, for a slot outside
+  // 0..SlotCount-1, a null picture or a size below 1.
   bool UpdateFromImage(const QImage& picture, int slot);
   // Stretches picture to Size × Size and stores it into the slot of the conversion under way
-  // (CurrentSlot) in texture layout, replacing the slot's previous pixels. Returns the slot's
-  // new buffer, or nullptr (nothing changed) for a null picture or a size below 1.
+  // (CurrentSlot) in texture layout, replacing the slot's previous pixels, and marks the slot
+  // for upload. Returns the slot's new buffer, or nullptr (nothing changed) for a null picture
+  // or a size below 1.
   const uint8_t* ConvertImage(const QImage& picture);
-  // Uploads Size × Size pixels in texture layout as a new texture object of slot, deletes the
-  // object it replaces, and leaves the new one bound. False, nothing done, for null pixels or
-  // a bad slot. Before the view's context exists, the pixels are kept in the slot and uploaded
-  // when it does (true); after the view was released or destroyed, false.
-  bool UploadTexture(const uint8_t* pixels, int slot);
 
-  // The texture object of the slot's last upload, or 0 (none yet, bad slot, no context).
+  // GL context current. Uploads Size × Size pixels in texture layout as a new texture object
+  // of slot, deletes the object it replaces and leaves the new one bound; the slot keeps its
+  // own copy of the pixels. False, nothing done, for null pixels, a bad slot or a size below 1.
+  bool UploadTexture(const uint8_t* pixels, int slot);
+  // GL context current. Uploads every slot whose pixels wait for it (Pending); returns how
+  // many were uploaded.
+  int UploadPending();
+  // GL context current. Deletes every texture object; slots with pixels are uploaded again by
+  // the next UploadPending.
+  void DeleteObjects();
+  // For a context that went away with its objects: forgets the names without a GL call, and
+  // slots with pixels are uploaded again by the next UploadPending (in the new context).
+  void ForgetObjects();
+
+  // The texture object of the slot's last upload, or 0 (none yet, bad slot, deleted).
   GLuint SlotTexture(int slot) const;
   // The slot's pixels in texture layout, or nullptr when the slot holds none.
   const uint8_t* SlotData(int slot) const;
+  // True when the slot's pixels wait for UploadPending.
+  bool Pending(int slot) const;
   int GetSize() const { return Size; }
-
-  // Called by the view with its context current: a new context holds none of the slots'
-  // objects, so every slot that has pixels is uploaded (again).
-  void ContextCreated();
-  // Called by the view with its context current, before the context goes: deletes the objects.
-  void ContextLost();
-  // Called by the view's destructor.
-  void ViewGone();
 
  private:
   static bool ValidSlot(int slot) { return slot >= 0 && slot < SlotCount; }
@@ -64,7 +69,7 @@ class TGLTexture {
   int Size = 0;
   int CurrentSlot = 0;
   std::array<GLuint, SlotCount> SlotTextures{};
-  QPointer<TOpenGL> View;
+  std::array<bool, SlotCount> SlotPending{};
 };
 
 #endif

@@ -1,90 +1,93 @@
-// The three solids of TOpenGL: their geometry as data, and the immediate-mode calls that draw
-// it. The drawing issues geometry only; the frame sets matrices, colour and texture.
+#include "view3d/solids.h"
 
 #include <cmath>
+#include <cstddef>
 
-#include "view3d/topengl.h"
+namespace Solids {
 
 namespace {
 
-using Vec2 = TOpenGL::Vec2;
-using Vec3 = TOpenGL::Vec3;
-
-constexpr float CubeHalfEdge = 1.0f;
 constexpr float H = CubeHalfEdge;
 
-// Four vertices per face, in drawing order, each with its texture coordinate.
-constexpr TOpenGL::TexturedVertex CubeFaces[6][4] = {
+}  // namespace
+
+// clang-format off
+const TexturedVertex CubeFaces[CubeFaceCount][4] = {
     // 0: z = +1
-    {{{-H, -H, H}, {0, 0}}, {{H, -H, H}, {1, 0}}, {{H, H, H}, {1, 1}}, {{-H, H, H}, {0, 1}}},
+    {{{-H, -H,  H}, {0, 0}}, {{ H, -H,  H}, {1, 0}},
+     {{ H,  H,  H}, {1, 1}}, {{-H,  H,  H}, {0, 1}}},
     // 1: z = -1
-    {{{-H, -H, -H}, {1, 0}}, {{-H, H, -H}, {1, 1}}, {{H, H, -H}, {0, 1}}, {{H, -H, -H}, {0, 0}}},
+    {{{-H, -H, -H}, {1, 0}}, {{-H,  H, -H}, {1, 1}},
+     {{ H,  H, -H}, {0, 1}}, {{ H, -H, -H}, {0, 0}}},
     // 2: x = -1
-    {{{-H, -H, -H}, {0, 0}}, {{-H, -H, H}, {1, 0}}, {{-H, H, H}, {1, 1}}, {{-H, H, -H}, {0, 1}}},
+    {{{-H, -H, -H}, {0, 0}}, {{-H, -H,  H}, {1, 0}},
+     {{-H,  H,  H}, {1, 1}}, {{-H,  H, -H}, {0, 1}}},
     // 3: x = +1
-    {{{H, -H, -H}, {1, 0}}, {{H, H, -H}, {1, 1}}, {{H, H, H}, {0, 1}}, {{H, -H, H}, {0, 0}}},
+    {{{ H, -H, -H}, {1, 0}}, {{ H,  H, -H}, {1, 1}},
+     {{ H,  H,  H}, {0, 1}}, {{ H, -H,  H}, {0, 0}}},
     // 4: y = +1
-    {{{-H, H, -H}, {0, 1}}, {{-H, H, H}, {0, 0}}, {{H, H, H}, {1, 0}}, {{H, H, -H}, {1, 1}}},
+    {{{-H,  H, -H}, {0, 1}}, {{-H,  H,  H}, {0, 0}},
+     {{ H,  H,  H}, {1, 0}}, {{ H,  H, -H}, {1, 1}}},
     // 5: y = -1
-    {{{-H, -H, -H}, {1, 1}}, {{H, -H, -H}, {0, 1}}, {{H, -H, H}, {0, 0}}, {{-H, -H, H}, {1, 0}}},
+    {{{-H, -H, -H}, {1, 1}}, {{ H, -H, -H}, {0, 1}},
+     {{ H, -H,  H}, {0, 0}}, {{-H, -H,  H}, {1, 0}}},
 };
 
 // The values are kept exactly as first tabulated, so 0.618 and 0.618034 both occur: the solid
 // is very slightly irregular, and changing it would change every picture drawn on it.
-constexpr Vec3 DodecahedronVertices[20] = {
-    {0.0f, 0.0f, 1.07047f},                  // 0
-    {0.713644f, 0.0f, 0.797878f},            // 1
-    {-0.356822f, 0.618f, 0.797878f},         // 2
-    {-0.356822f, -0.618f, 0.797878f},        // 3
-    {0.797878f, 0.618034f, 0.356822f},       // 4
-    {0.797878f, -0.618f, 0.356822f},         // 5
-    {-0.934172f, 0.381966f, 0.356822f},      // 6
-    {0.136294f, 1.0f, 0.356822f},            // 7
-    {0.136294f, -1.0f, 0.356822f},           // 8
-    {-0.934172f, -0.381966f, 0.356822f},     // 9
-    {0.934172f, 0.381966f, -0.356822f},      // 10
-    {0.934172f, -0.381966f, -0.356822f},     // 11
-    {-0.797878f, 0.618f, -0.356822f},        // 12
-    {-0.136294f, 1.0f, -0.356822f},          // 13
-    {-0.136294f, -1.0f, -0.356822f},         // 14
-    {-0.797878f, -0.618034f, -0.356822f},    // 15
-    {0.356822f, 0.618f, -0.797878f},         // 16
-    {0.356822f, -0.618f, -0.797878f},        // 17
-    {-0.713644f, 0.0f, -0.797878f},          // 18
-    {0.0f, 0.0f, -1.07047f},                 // 19
+const Vec3 DodecahedronVertices[DodecahedronVertexCount] = {
+    { 0.0f,       0.0f,       1.07047f },  // 0
+    { 0.713644f,  0.0f,       0.797878f},  // 1
+    {-0.356822f,  0.618f,     0.797878f},  // 2
+    {-0.356822f, -0.618f,     0.797878f},  // 3
+    { 0.797878f,  0.618034f,  0.356822f},  // 4
+    { 0.797878f, -0.618f,     0.356822f},  // 5
+    {-0.934172f,  0.381966f,  0.356822f},  // 6
+    { 0.136294f,  1.0f,       0.356822f},  // 7
+    { 0.136294f, -1.0f,       0.356822f},  // 8
+    {-0.934172f, -0.381966f,  0.356822f},  // 9
+    { 0.934172f,  0.381966f, -0.356822f},  // 10
+    { 0.934172f, -0.381966f, -0.356822f},  // 11
+    {-0.797878f,  0.618f,    -0.356822f},  // 12
+    {-0.136294f,  1.0f,      -0.356822f},  // 13
+    {-0.136294f, -1.0f,      -0.356822f},  // 14
+    {-0.797878f, -0.618034f, -0.356822f},  // 15
+    { 0.356822f,  0.618f,    -0.797878f},  // 16
+    { 0.356822f, -0.618f,    -0.797878f},  // 17
+    {-0.713644f,  0.0f,      -0.797878f},  // 18
+    { 0.0f,       0.0f,      -1.07047f },  // 19
 };
 
-constexpr int DodecahedronFaces[12][5] = {
-    {0, 1, 4, 7, 2},     {0, 2, 6, 9, 3},      {0, 3, 8, 5, 1},      {1, 5, 11, 10, 4},
-    {2, 7, 13, 12, 6},   {3, 9, 15, 14, 8},    {4, 10, 16, 13, 7},   {5, 8, 14, 17, 11},
-    {6, 12, 18, 15, 9},  {10, 11, 17, 19, 16}, {12, 13, 16, 19, 18}, {14, 15, 18, 19, 17},
+const int DodecahedronFaces[DodecahedronFaceCount][5] = {
+    { 0,  1,  4,  7,  2}, { 0,  2,  6,  9,  3}, { 0,  3,  8,  5,  1}, { 1,  5, 11, 10,  4},
+    { 2,  7, 13, 12,  6}, { 3,  9, 15, 14,  8}, { 4, 10, 16, 13,  7}, { 5,  8, 14, 17, 11},
+    { 6, 12, 18, 15,  9}, {10, 11, 17, 19, 16}, {12, 13, 16, 19, 18}, {14, 15, 18, 19, 17},
 };
+// clang-format on
+
+namespace {
 
 // A face number taken modulo count, so that negative numbers also name a face.
-int WrapFace(int face, int count) { return ((face % count) + count) % count; }
-
-// The shared pentagon, made once and kept for the life of the process.
-const std::vector<Vec2>& SharedPentagon() {
-  static const std::vector<Vec2> pentagon = TOpenGL::PentagonTexCoords(5);
-  return pentagon;
+int WrapFace(int face, int count) {
+  return ((face % count) + count) % count;
 }
 
 }  // namespace
 
-std::array<TOpenGL::TexturedVertex, 4> TOpenGL::CubeFace(int face) {
-  const auto& table = CubeFaces[WrapFace(face, 6)];
+std::array<TexturedVertex, 4> CubeFace(int face) {
+  const auto& table = CubeFaces[WrapFace(face, CubeFaceCount)];
   return {table[0], table[1], table[2], table[3]};
 }
 
-std::array<TOpenGL::TexturedVertex, 5> TOpenGL::DodecahedronFace(int face) {
-  const int* numbers = DodecahedronFaces[WrapFace(face, 12)];
+std::array<TexturedVertex, 5> DodecahedronFace(int face) {
+  const int* numbers = DodecahedronFaces[WrapFace(face, DodecahedronFaceCount)];
   const std::vector<Vec2>& pentagon = SharedPentagon();
   std::array<TexturedVertex, 5> result{};
   for (int i = 0; i < 5; ++i) result[i] = {DodecahedronVertices[numbers[i]], pentagon[i]};
   return result;
 }
 
-std::vector<TOpenGL::Vec2> TOpenGL::PentagonTexCoords(int count) {
+std::vector<Vec2> PentagonTexCoords(int count) {
   std::vector<Vec2> coords;
   if (count < 1) return coords;
   const float step = 6.2831855f / static_cast<float>(count);
@@ -98,7 +101,12 @@ std::vector<TOpenGL::Vec2> TOpenGL::PentagonTexCoords(int count) {
   return coords;
 }
 
-TOpenGL::Vec3 TOpenGL::Normalize(float x, float y, float z) {
+const std::vector<Vec2>& SharedPentagon() {
+  static const std::vector<Vec2> pentagon = PentagonTexCoords(5);
+  return pentagon;
+}
+
+Vec3 Normalize(float x, float y, float z) {
   const double dx = x, dy = y, dz = z;
   const float squared = static_cast<float>(dx * dx + dy * dy + dz * dz);
   if (!(squared > 0.0f)) return {0.0f, 0.0f, 0.0f};  // zero or NaN
@@ -106,7 +114,7 @@ TOpenGL::Vec3 TOpenGL::Normalize(float x, float y, float z) {
   return {x / length, y / length, z / length};
 }
 
-TOpenGL::Vec3 TOpenGL::FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
+Vec3 FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
   const Vec3 u = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
   const Vec3 v = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
   const auto cross = [](float p, float q, float r, float s) {
@@ -116,8 +124,7 @@ TOpenGL::Vec3 TOpenGL::FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
                    cross(u[0], v[1], u[1], v[0]));
 }
 
-TOpenGL::SphereMesh TOpenGL::BuildSphere(float radius, int divisions, double latitudeSpan,
-                                         double longitudeSpan) {
+SphereMesh BuildSphere(float radius, int divisions, double latitudeSpan, double longitudeSpan) {
   SphereMesh mesh;
   if (divisions < 1) return mesh;
   const int n = divisions;
@@ -137,6 +144,7 @@ TOpenGL::SphereMesh TOpenGL::BuildSphere(float radius, int divisions, double lat
       const float phi = static_cast<float>(tu * longitudeSpan);
       const float sinPhi = static_cast<float>(std::sin(static_cast<double>(phi)));
       const float cosPhi = static_cast<float>(std::cos(static_cast<double>(phi)));
+      // base rotated about the y axis by phi
       const float x = base[0] * cosPhi + base[2] * sinPhi;
       const float y = base[1];
       const float z = -base[0] * sinPhi + base[2] * cosPhi;
@@ -152,57 +160,11 @@ TOpenGL::SphereMesh TOpenGL::BuildSphere(float radius, int divisions, double lat
       const std::array<int, 4> quad = {a * w + b, a * w + b + 1, (a + 1) * w + b + 1,
                                        (a + 1) * w + b};
       mesh.Quads.push_back(quad);
-      mesh.Normals.push_back(FaceNormal(mesh.Vertices[quad[0]], mesh.Vertices[quad[1]],
-                                        mesh.Vertices[quad[2]]));
+      mesh.Normals.push_back(
+          FaceNormal(mesh.Vertices[quad[0]], mesh.Vertices[quad[1]], mesh.Vertices[quad[2]]));
     }
   }
   return mesh;
 }
 
-void TOpenGL::DrawCubeFace(int face) {
-  const auto vertices = CubeFace(face);
-  glBegin(GL_QUADS);
-  for (const TexturedVertex& vertex : vertices) {
-    glTexCoord2fv(vertex.TexCoord.data());
-    glVertex3fv(vertex.Position.data());
-  }
-  glEnd();
-}
-
-void TOpenGL::DrawCube() {
-  for (int face = 0; face < 6; ++face) DrawCubeFace(face);
-}
-
-void TOpenGL::DrawDodecahedronFace(int face) {
-  const auto vertices = DodecahedronFace(face);
-  glBegin(GL_TRIANGLE_FAN);
-  for (const TexturedVertex& vertex : vertices) {
-    glTexCoord2fv(vertex.TexCoord.data());
-    glVertex3fv(vertex.Position.data());
-  }
-  glEnd();
-}
-
-void TOpenGL::DrawDodecahedron() {
-  for (int face = 0; face < 12; ++face) DrawDodecahedronFace(face);
-}
-
-void TOpenGL::DrawSphere(float radius, int divisions) {
-  if (divisions < 1) return;
-  // The mesh depends only on these two arguments (the spans are constants), so it is built
-  // once instead of every frame; the calls below draw exactly what a fresh build would.
-  if (Sphere.Divisions != divisions || SphereRadius != radius) {
-    Sphere = BuildSphere(radius, divisions, LatitudeSpan, LongitudeSpan);
-    SphereRadius = radius;
-  }
-  for (size_t q = 0; q < Sphere.Quads.size(); ++q) {
-    const float* normal = Sphere.Normals[q].data();
-    glBegin(GL_QUADS);
-    for (int number : Sphere.Quads[q]) {
-      glNormal3fv(normal);
-      glTexCoord2fv(Sphere.TexCoords[number].data());
-      glVertex3fv(Sphere.Vertices[number].data());
-    }
-    glEnd();
-  }
-}
+}  // namespace Solids

@@ -1,16 +1,19 @@
 #include "view3d/topengl.h"
 
 #include <GL/glu.h>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QSurfaceFormat>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "formula/matherror.h"
-#include "view3d/gltexture.h"
 
 int IdleCount = 0;
 float Angle = 0.0f;
@@ -23,7 +26,7 @@ constexpr int FrameThrottle = 1500;
 }  // namespace
 
 TOpenGL::ContextLock::ContextLock(TOpenGL* view) : View(view) {
-  if (View == nullptr || View->Released || !View->isValid()) return;
+  if (View == nullptr || !View->isValid()) return;
   Acquired = true;
   if (!View->InsideGL) {
     // Nested locks (BeginFrame calls SetClearColour) must leave the context current.
@@ -39,6 +42,35 @@ TOpenGL::ContextLock::~ContextLock() {
   View->doneCurrent();
 }
 
+bool TOpenGL::CanCreateContext(QString* why) {
+  const auto refuse = [why](const QString& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  // A GL widget composes its window through GL: on a platform without that (offscreen,
+  // minimal, or xcb told to use no GL integration) the window's first flush crashes, even
+  // where a bare context could be made.
+  const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+  if (platform == nullptr || !platform->hasCapability(QPlatformIntegration::OpenGL) ||
+      !platform->hasCapability(QPlatformIntegration::RhiBasedRendering)) {
+    return refuse(QStringLiteral("OpenGL is not available on the \"%1\" platform")
+                      .arg(QGuiApplication::platformName()));
+  }
+  // The platform may offer GL and the driver still fail (no GLX on the display, no driver).
+  QOpenGLContext context;
+  context.setFormat(PixelFormat());
+  QOffscreenSurface surface;
+  if (context.create()) {
+    surface.setFormat(context.format());
+    surface.create();
+  }
+  if (!context.isValid() || !surface.isValid() || !context.makeCurrent(&surface))
+    return refuse(QStringLiteral("no OpenGL context can be made on this display"));
+  context.doneCurrent();
+  if (why != nullptr) why->clear();
+  return true;
+}
+
 TOpenGL::TOpenGL(QWidget* panel) : QOpenGLWidget(panel) {
   // The complex arithmetic relies on IEEE default results instead of traps, and the view is
   // created before the first picture is rendered.
@@ -51,14 +83,13 @@ TOpenGL::TOpenGL(QWidget* panel) : QOpenGLWidget(panel) {
 }
 
 TOpenGL::~TOpenGL() {
-  // The context is deleted by the base class destructor, after this object is gone: free our
-  // objects now and stop listening.
+  // The context is deleted by the base class destructor, after this object is gone: free the
+  // texture's objects now, while it exists, and stop listening.
   disconnect(ContextGone);
   FreeGLObjects();
-  if (Texture != nullptr) Texture->ViewGone();
 }
 
-void TOpenGL::SetupPixelFormat() {
+QSurfaceFormat TOpenGL::PixelFormat() {
   // Double-buffered RGBA, 24 colour bits, 32 depth bits, no alpha, accumulation or stencil,
   // compatibility profile for the fixed-function pipeline; the platform gives the closest
   // match it has.
@@ -72,7 +103,11 @@ void TOpenGL::SetupPixelFormat() {
   format.setAlphaBufferSize(0);
   format.setDepthBufferSize(32);
   format.setStencilBufferSize(0);
-  setFormat(format);
+  return format;
+}
+
+void TOpenGL::SetupPixelFormat() {
+  setFormat(PixelFormat());
 }
 
 void TOpenGL::InitGL() {
@@ -95,11 +130,12 @@ void TOpenGL::initializeGL() {
   ApplyResize();
   disconnect(ContextGone);
   ContextGone = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-    // Qt replaces the context when the widget moves to another window; the texture is kept in
-    // memory and uploaded again by the next initializeGL.
+    // Qt replaces the context when the widget moves to another window; the texture keeps its
+    // pixels, and the new context's first frame uploads them again.
     FreeGLObjects();
   });
-  if (Texture != nullptr) Texture->ContextCreated();
+  // A new context holds none of the texture's objects, whatever names it remembers.
+  if (Texture != nullptr) Texture->ForgetObjects();
   InsideGL = outer;
 }
 
@@ -166,18 +202,22 @@ void TOpenGL::Scale(float factor) {
 }
 
 void TOpenGL::FreeGLObjects() {
-  if (Texture == nullptr || !isValid()) return;
+  if (Texture == nullptr) return;
   ContextLock lock(this);
-  if (lock.Active()) Texture->ContextLost();
+  if (lock.Active()) Texture->DeleteObjects();
 }
 
 void TOpenGL::ReleaseContext() {
-  if (Released) return;
   FreeGLObjects();
-  Released = true;
 }
 
-void TOpenGL::SetTexture(TGLTexture* texture) { Texture = texture; }
+void TOpenGL::SetTexture(std::unique_ptr<TGLTexture> texture) {
+  FreeGLObjects();
+  Texture = std::move(texture);
+  // Names it may hold come from a context that is not this view's.
+  if (Texture != nullptr) Texture->ForgetObjects();
+  update();
+}
 
 void TOpenGL::AppIdle(QObject* /*sender*/, bool& done) {
   done = false;
@@ -198,12 +238,13 @@ void TOpenGL::AppIdle(QObject* /*sender*/, bool& done) {
 }
 
 void TOpenGL::paintGL() {
-  if (Released) return;
   const bool outer = InsideGL;
   InsideGL = true;
-  // Qt sets the viewport to the whole widget and unbinds the texture before every paint:
-  // restore the viewport of the last Resize and bind the last upload of slot 0, so the frame
-  // draws what the view's own state says.
+  // Pictures that arrived since the last frame go to GL here, with this view's context
+  // current. Qt sets the viewport to the whole widget and unbinds the texture before every
+  // paint: restore the viewport of the last Resize and bind the last upload of slot 0, so the
+  // frame draws what the view's own state says.
+  if (Texture != nullptr) Texture->UploadPending();
   ApplyViewport();
   glBindTexture(GL_TEXTURE_2D, Texture != nullptr ? Texture->SlotTexture(0) : 0);
 
@@ -237,8 +278,64 @@ bool TOpenGL::eventFilter(QObject* watched, QEvent* event) {
   return QOpenGLWidget::eventFilter(watched, event);
 }
 
-void TOpenGL::mousePressEvent(QMouseEvent* event) { event->ignore(); }
+void TOpenGL::mousePressEvent(QMouseEvent* event) {
+  event->ignore();
+}
 
-void TOpenGL::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
+void TOpenGL::mouseReleaseEvent(QMouseEvent* event) {
+  event->ignore();
+}
 
-void TOpenGL::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
+void TOpenGL::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->ignore();
+}
+
+// The solids: geometry only, in the current matrix, with the texture the frame bound.
+
+void TOpenGL::DrawCubeFace(int face) {
+  const auto vertices = Solids::CubeFace(face);
+  glBegin(GL_QUADS);
+  for (const Solids::TexturedVertex& vertex : vertices) {
+    glTexCoord2fv(vertex.TexCoord.data());
+    glVertex3fv(vertex.Position.data());
+  }
+  glEnd();
+}
+
+void TOpenGL::DrawCube() {
+  for (int face = 0; face < Solids::CubeFaceCount; ++face) DrawCubeFace(face);
+}
+
+void TOpenGL::DrawDodecahedronFace(int face) {
+  const auto vertices = Solids::DodecahedronFace(face);
+  glBegin(GL_TRIANGLE_FAN);
+  for (const Solids::TexturedVertex& vertex : vertices) {
+    glTexCoord2fv(vertex.TexCoord.data());
+    glVertex3fv(vertex.Position.data());
+  }
+  glEnd();
+}
+
+void TOpenGL::DrawDodecahedron() {
+  for (int face = 0; face < Solids::DodecahedronFaceCount; ++face) DrawDodecahedronFace(face);
+}
+
+void TOpenGL::DrawSphere(float radius, int divisions) {
+  if (divisions < 1) return;
+  // The mesh depends only on these two arguments (the spans are constants), so it is built
+  // once instead of every frame; the calls below draw exactly what a fresh build would.
+  if (Sphere.Divisions != divisions || SphereRadius != radius) {
+    Sphere = Solids::BuildSphere(radius, divisions, LatitudeSpan, LongitudeSpan);
+    SphereRadius = radius;
+  }
+  for (size_t q = 0; q < Sphere.Quads.size(); ++q) {
+    const float* normal = Sphere.Normals[q].data();
+    glBegin(GL_QUADS);
+    for (int number : Sphere.Quads[q]) {
+      glNormal3fv(normal);
+      glTexCoord2fv(Sphere.TexCoords[number].data());
+      glVertex3fv(Sphere.Vertices[number].data());
+    }
+    glEnd();
+  }
+}

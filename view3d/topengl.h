@@ -2,13 +2,15 @@
 #define CHROMAPLANE_VIEW3D_TOPENGL_H
 
 #include <QOpenGLWidget>
-
+#include <QSurfaceFormat>
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
+
+#include "view3d/gltexture.h"
+#include "view3d/solids.h"
 
 class QMouseEvent;
-class TGLTexture;
 
 // Process-wide animation state, kept between idle calls and never reset by the program.
 // IdleCount counts AppIdle calls; it wraps from INT_MAX to INT_MIN instead of overflowing.
@@ -20,6 +22,9 @@ extern float Angle;
 // The animated 3-D view: an OpenGL 1.1 fixed-function context on the main window's panel that
 // draws a sphere, a cube and a dodecahedron carrying the texture of slot 0 of its TGLTexture.
 //
+// The view owns its texture and makes every GL call of both with its own context current:
+// pictures converted into the texture are uploaded at the start of the next frame.
+//
 // The context exists only once the widget has been shown (initializeGL). Every GL operation
 // below is safe before that: Resize is kept and applied as soon as the context exists, and the
 // other operations do nothing. Outside paintGL they make the context current themselves.
@@ -28,27 +33,9 @@ extern float Angle;
 // animated view reaches the panel's own handler (the main window toggles the view there).
 class TOpenGL : public QOpenGLWidget {
  public:
-  using Vec2 = std::array<float, 2>;
-  using Vec3 = std::array<float, 3>;
-
-  struct TexturedVertex {
-    Vec3 Position;
-    Vec2 TexCoord;
-  };
-
-  // The sphere as DrawSphere draws it: (n + 1)² vertices with their texture coordinates, n²
-  // quads of four vertex numbers, and one normal per quad.
-  struct SphereMesh {
-    int Divisions = 0;
-    std::vector<Vec3> Vertices;
-    std::vector<Vec2> TexCoords;
-    std::vector<std::array<int, 4>> Quads;
-    std::vector<Vec3> Normals;
-  };
-
   // While a ContextLock is alive and Active(), GL calls reach this view's context. Inside
   // paintGL/initializeGL it changes nothing; elsewhere it makes the context current and
-  // releases it again. Inactive when the context does not exist yet or was released.
+  // releases it again. Inactive while the context does not exist.
   class ContextLock {
    public:
     explicit ContextLock(TOpenGL* view);
@@ -63,9 +50,17 @@ class TOpenGL : public QOpenGLWidget {
     bool MadeCurrent = false;
   };
 
+  // True when this process can show the view: the display platform draws OpenGL widgets and a
+  // context can be made and made current. Otherwise false, with why set to a short sentence
+  // for the user (such as: OpenGL is not available on the "offscreen" platform). Needs the
+  // QGuiApplication. Ask before creating a view: where this is false, a window holding a view
+  // crashes at its first paint.
+  static bool CanCreateContext(QString* why);
+
   // Becomes a child of panel, fills it and follows its size. Masks the six floating-point
   // exceptions for the process and asks for the view's pixel format.
   explicit TOpenGL(QWidget* panel);
+  // Deletes the texture's GL objects with the context current, then the texture.
   ~TOpenGL() override;
 
   // The panel's client height and width. Sets the viewport (height as given, even 0) and a
@@ -79,19 +74,19 @@ class TOpenGL : public QOpenGLWidget {
   void EndFrame();
   // Uniform scale of the current matrix.
   void Scale(float factor);
-  // Frees the view's GL objects and stops all GL work of the view and its texture; called once
-  // when the main window is destroyed. Safe if the view was never shown. Qt deletes the
-  // context itself with the widget.
+  // Deletes the view's GL objects (the texture objects) while the context still exists;
+  // called when the main window is destroyed. Safe if the view was never shown, and twice.
+  // The texture keeps its pixels; Qt deletes the context itself with the widget.
   void ReleaseContext();
   // The idle handler. Sets done to false; on the first call and on every 1500th call after it,
   // advances Angle by 0.2 per solid and paints the frame (at once when Qt allows, otherwise
   // with the window's next composition; not at all while hidden).
   void AppIdle(QObject* sender, bool& done);
-  // The texture whose slot 0 every frame binds; nullptr draws untextured (white) solids.
-  // TGLTexture's constructor calls this with itself.
-  void SetTexture(TGLTexture* texture);
-  TGLTexture* CurrentTexture() const { return Texture; }
-  bool IsReleased() const { return Released; }
+  // Takes texture as the one whose slot 0 every frame binds (nullptr: untextured, white
+  // solids). The texture it replaces has its GL objects deleted and is destroyed. The new one's
+  // pixels are uploaded with the next frame.
+  void SetTexture(std::unique_ptr<TGLTexture> texture);
+  TGLTexture* CurrentTexture() const { return Texture.get(); }
 
   // The solids, in the current matrix; they issue geometry only (no texture, colour, matrix or
   // state change). The face numbers are taken modulo the face count, negative ones included.
@@ -101,19 +96,6 @@ class TOpenGL : public QOpenGLWidget {
   void DrawDodecahedronFace(int face);
   // Draws nothing when divisions < 1.
   void DrawSphere(float radius, int divisions);
-
-  // The geometry as data (pure, no GL).
-  static std::array<TexturedVertex, 4> CubeFace(int face);
-  static std::array<TexturedVertex, 5> DodecahedronFace(int face);
-  static SphereMesh BuildSphere(float radius, int divisions, double latitudeSpan,
-                                double longitudeSpan);
-  // count (u, v) pairs on the circle of radius 0.5 about the texture square's centre, the first
-  // at the middle of the bottom edge, counter-clockwise. Empty when count < 1.
-  static std::vector<Vec2> PentagonTexCoords(int count);
-  // The unit normal of the triangle a, b, c; (0, 0, 0) when degenerate.
-  static Vec3 FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c);
-  // (x, y, z) scaled to length 1; (0, 0, 0) when the squared length is 0 or NaN.
-  static Vec3 Normalize(float x, float y, float z);
 
   // Polar and azimuth spans of the sphere: deliberately not π and 2π, so the sphere's last row
   // lies just past the pole and its seam overlaps by 0.0002 radians.
@@ -138,24 +120,24 @@ class TOpenGL : public QOpenGLWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  static QSurfaceFormat PixelFormat();
   void SetupPixelFormat();
   void InitGL();
   void ApplyViewport();
   void ApplyResize();
   void FreeGLObjects();
 
-  TGLTexture* Texture = nullptr;
+  std::unique_ptr<TGLTexture> Texture;
   int ViewHeight = 1;
   int ViewWidth = 0;
   int ViewportHeight = 0;    // the height as given to Resize, for the viewport
   bool ResizeGiven = false;  // Resize was called at least once
-  bool InsideGL = false;  // within initializeGL, paintGL or a ContextLock: already current
-  bool Released = false;
+  bool InsideGL = false;     // within initializeGL, paintGL or a ContextLock: already current
   int Frames = 0;
   std::array<float, 3> SolidAngles{};
   QMetaObject::Connection ContextGone;
 
-  SphereMesh Sphere;  // kept between frames; rebuilt when radius or divisions change
+  Solids::SphereMesh Sphere;  // kept between frames; rebuilt when radius or divisions change
   float SphereRadius = 0.0f;
 };
 

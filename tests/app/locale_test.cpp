@@ -1,5 +1,6 @@
 // Runs under LC_ALL=de_DE.UTF-8 (set by the test's environment): formula numbers must read the
 // same as under any other locale.
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtTest>
@@ -27,6 +28,7 @@ class LocaleTest : public QObject {
   void initTestCase();
   void decimalPointsReadAsPoints_data();
   void decimalPointsReadAsPoints();
+  void statusNumbersAreWrittenWithPoints();
 };
 
 void LocaleTest::initTestCase() {
@@ -69,6 +71,23 @@ void LocaleTest::decimalPointsReadAsPoints() {
   QVERIFY(!form.Model->Compiler.Error);
   QCOMPARE(form.Image1->Picture(), Reference(sameWithoutPoints, 512));
   QCOMPARE(std::string(std::localeconv()->decimal_point), std::string("."));
+}
+
+void LocaleTest::statusNumbersAreWrittenWithPoints() {
+  TForm1 form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.eForm->setText("z");
+  QTest::keyClick(form.eForm, Qt::Key_Return);
+  form.Image1Click();
+  QMouseEvent move(QEvent::MouseMove, QPointF(100.7, 300.1),
+                   form.Image1->mapToGlobal(QPointF(100.7, 300.1)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(form.Image1, &move);
+  QCOMPARE(form.StatusReadout->text(),
+           QString("z = 1.826-0.5225i   f = 1.826-0.5225i   |f| = 1.899   arg = -16°"));
+  QVERIFY(form.ExploreTo({{-0.5, 0.125}, 1.5}));
+  QCOMPARE(form.StatusRegion->text(), QString("centre -0.5+0.125i, half-width 1.5"));
 }
 
 int main(int argc, char** argv) {

@@ -611,8 +611,11 @@ void TForm1Test::longSaveShowsProgressAndCancelKeepsEverything() {
   }
   const QImage pictureBefore = Form->Image1->Picture();
   const uint32_t* pixelsBefore = Form->Pixels.get();
+  // The first picture reaches GL with the view's next frame.
+  QTRY_VERIFY(!Form->Texture->Pending(0));
   const QByteArray textureBefore = SlotBytes(*Form->Texture);
   const GLuint textureNameBefore = Form->Texture->SlotTexture(0);
+  QVERIFY(textureNameBefore != 0);
 
   // 8192 × 8192 of the start-up formula takes seconds: the dialog comes after half a second.
   // Watch it for a while, to see that the animation stands still, then press Cancel.

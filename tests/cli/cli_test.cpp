@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QImageReader>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -174,13 +175,17 @@ const char* const Usage =
     "                                bytes and the constants of FORMULA\n"
     "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
     "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
-    "         (--preset K | FORMULA) render the square -3..3 at W x W pixels\n"
-    "                                (default 512, at most 16384) on N threads\n"
-    "                                (default: one per core) and write FILE\n"
-    "                                (default Chromaplane.png) as PNG; E is\n"
-    "                                scalar, avx2, avx512 or auto (default: the\n"
-    "                                fastest this processor runs), all giving\n"
-    "                                the same picture\n"
+    "         [--center RE,IM] [--extent HALF_WIDTH] (--preset K | FORMULA)\n"
+    "                                render the square centred on RE + i*IM\n"
+    "                                (default 0,0) reaching HALF_WIDTH to each\n"
+    "                                side (default 3, at most 1000000) at W x W\n"
+    "                                pixels (default 512, at most 16384) on N\n"
+    "                                threads (default: one per core) and write\n"
+    "                                FILE (default Chromaplane.png) as PNG with\n"
+    "                                the formula and the square in its text; E\n"
+    "                                is scalar, avx2, avx512 or auto (default:\n"
+    "                                the fastest this processor runs), all\n"
+    "                                giving the same picture\n"
     "  presets                       list the preset formulas: index, tab, text\n"
     "\n"
     "Options:\n"
@@ -327,6 +332,93 @@ TEST_F(Cli, RenderWritesThePictureOfTheModelAsRgbPng) {
       ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF))
           << x << "," << y;
     }
+}
+
+TEST_F(Cli, RenderRefusesBadRegionsNamingTheOptionAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const std::string tail = "\nTry 'chromaplane-cli --help' for more information.\n";
+  const Case cases[] = {
+      {{"--center", "1"}, "center must be two finite numbers RE,IM, not '1'"},
+      {{"--center", "1;2"}, "center must be two finite numbers RE,IM, not '1;2'"},
+      {{"--center", "1,2,3"}, "center must be two finite numbers RE,IM, not '1,2,3'"},
+      {{"--center", "a,b"}, "center must be two finite numbers RE,IM, not 'a,b'"},
+      {{"--center", "nan,0"}, "center must be two finite numbers RE,IM, not 'nan,0'"},
+      {{"--center", "0,-inf"}, "center must be two finite numbers RE,IM, not '0,-inf'"},
+      {{"--center", "1e400,0"}, "center must be two finite numbers RE,IM, not '1e400,0'"},
+      {{"--center", ""}, "center must be two finite numbers RE,IM, not ''"},
+      {{"--center=2e6,0"}, "center must lie within 1000000 of 0 in both parts, not '2e6,0'"},
+      {{"--extent", "x"}, "extent must be a finite number, not 'x'"},
+      {{"--extent", "inf"}, "extent must be a finite number, not 'inf'"},
+      {{"--extent", "nan"}, "extent must be a finite number, not 'nan'"},
+      {{"--extent", "3 "}, "extent must be a finite number, not '3 '"},
+      {{"--extent", "0"}, "extent must be above 0, not '0'"},
+      {{"--extent", "-2"}, "extent must be above 0, not '-2'"},
+      {{"--extent=1.5e6"}, "extent must be at most 1000000, not '1.5e6'"},
+      {{"--center", "0.5,0", "--extent", "1e-15"},
+       "extent '1e-15' is too small around '0.5,0' for 512 pixels: neighbouring pixels would get "
+       "the same coordinates"},
+      // Fine for 512 pixels, not for 4096.
+      {{"--center", "0.5,0", "--extent", "2e-13", "--width", "4096"},
+       "extent '2e-13' is too small around '0.5,0' for 4096 pixels: neighbouring pixels would "
+       "get the same coordinates"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("z");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "chromaplane-cli: " + c.message + tail);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(Exists("Chromaplane.png")) << c.message;
+  }
+}
+
+TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string formula, center, extent;
+  };
+  const Case cases[] = {
+      {{"--center", "0.03,0", "--extent", "0.08", "sin(1/z)"}, "sin(1/z)", "0.03,0", "0.08"},
+      {{"--preset", "16"}, "(z^2)-0.75-(0.2*i)", "0,0", "3"},
+      {{"--center=-1e-3,+2.50", "--", "-z \xE2\x88\x99"}, "-z \xE2\x88\x99", "-0.001,2.5", "3"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render", "--width", "8"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    QImageReader reader(QString::fromStdString(Path("Chromaplane.png")));
+    EXPECT_EQ(reader.text("ChromaplaneFormula").toStdString(), c.formula);
+    EXPECT_EQ(reader.text("ChromaplaneCenter").toStdString(), c.center);
+    EXPECT_EQ(reader.text("ChromaplaneExtent").toStdString(), c.extent);
+    EXPECT_EQ(reader.text("Software").toStdString(), "Chromaplane " CHROMAPLANE_VERSION);
+  }
+}
+
+TEST_F(Cli, RenderShowsTheRegionAskedFor) {
+  const Result r = Run({"render", "--width", "5", "--center", "+1e-3,-2", "--extent", "0.5", "z"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  QImage image(QString::fromStdString(Path("Chromaplane.png")));
+  ASSERT_EQ(image.size(), QSize(5, 5));
+  // Columns from 0.501 to -0.499 in steps of 0.25, rows from -1.5 to -2.5.
+  const Complex corners[4] = {{0.501, -1.5}, {-0.499, -1.5}, {0.501, -2.5}, {-0.499, -2.5}};
+  const QPoint at[4] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t p = PixelColor(corners[k]);
+    EXPECT_EQ(image.pixel(at[k]), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF)) << k;
+  }
+  // The defaults are the square -3..3.
+  ASSERT_EQ(Run({"render", "--width", "64", "--output", "a.png", "--preset", "3"}).status, 0);
+  ASSERT_EQ(Run({"render", "--width", "64", "--output", "b.png", "--center", "0,0", "--extent", "3",
+                 "--preset", "3"})
+                .status,
+            0);
+  EXPECT_EQ(ReadFile(Path("a.png")), ReadFile(Path("b.png")));
 }
 
 TEST_F(Cli, RenderTakesFormulaTextAndOutputName) {

@@ -2,7 +2,9 @@
 #include <GL/gl.h>
 
 #include <QOpenGLContext>
+#include <climits>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "view3d_fixture.h"
@@ -21,7 +23,9 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 const QColor TopLeft(250, 10, 20), TopRight(30, 240, 40), BottomLeft(50, 60, 230),
     BottomRight(200, 180, 90);
 
-Rgb RgbOf(QColor c) { return {c.red(), c.green(), c.blue()}; }
+Rgb RgbOf(QColor c) {
+  return {c.red(), c.green(), c.blue()};
+}
 
 // Four quadrants of distinct colours, any size and format.
 QImage Quadrants(int width, int height, QImage::Format format = QImage::Format_BGR888) {
@@ -29,8 +33,8 @@ QImage Quadrants(int width, int height, QImage::Format format = QImage::Format_B
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const bool left = x < width / 2, top = y < height / 2;
-      picture.setPixelColor(
-          x, y, top ? (left ? TopLeft : TopRight) : (left ? BottomLeft : BottomRight));
+      picture.setPixelColor(x, y,
+                            top ? (left ? TopLeft : TopRight) : (left ? BottomLeft : BottomRight));
     }
   return picture;
 }
@@ -69,24 +73,53 @@ GLuint BoundTexture(TOpenGL& view) {
   return static_cast<GLuint>(bound);
 }
 
+// Converts picture into slot of the view's texture and waits for the view's next frame to
+// upload it.
+::testing::AssertionResult UpdateAndUpload(TOpenGL& view, const QImage& picture, int slot) {
+  TGLTexture* texture = view.CurrentTexture();
+  if (texture == nullptr) return ::testing::AssertionFailure() << "the view has no texture";
+  if (!texture->UpdateFromImage(picture, slot))
+    return ::testing::AssertionFailure() << "slot " << slot << " refused the picture";
+  if (!texture->Pending(slot))
+    return ::testing::AssertionFailure() << "slot " << slot << " does not wait for the frame";
+  view.update();
+  if (!QTest::qWaitFor([&] { return !texture->Pending(slot); }, 10000))
+    return ::testing::AssertionFailure() << "slot " << slot << " never uploaded";
+  return ::testing::AssertionSuccess();
+}
+
+// The four corners of a size × size texture carry the four quadrants' colours, the picture's
+// bottom row first.
+void ExpectCorners(const TexImage& image, int size, const std::string& what) {
+  struct Corner {
+    int column, row;
+    QColor colour;
+  };
+  const Corner corners[] = {{0, 0, BottomLeft},
+                            {size - 1, 0, BottomRight},
+                            {0, size - 1, TopLeft},
+                            {size - 1, size - 1, TopRight}};
+  ASSERT_EQ(image.width, size) << what;
+  ASSERT_EQ(image.height, size) << what;
+  for (const Corner& corner : corners)
+    EXPECT_EQ(image.At(corner.column, corner.row), RgbOf(corner.colour))
+        << what << " at " << corner.column << "," << corner.row;
+}
+
 class TextureTest : public ShownView {
  protected:
   void SetUp() override {
     ShownView::SetUp();
-    texture = std::make_unique<TGLTexture>(512, view);
+    view->SetTexture(std::make_unique<TGLTexture>(512));
+    texture = view->CurrentTexture();
   }
-  std::unique_ptr<TGLTexture> texture;
+  TGLTexture* texture = nullptr;  // owned by view
 };
 
 TEST_F(TextureTest, FirstRowIsTheBottomRowAndBytesAreRedGreenBlue) {
-  ASSERT_TRUE(texture->UpdateFromImage(Quadrants(512, 512), 0));
+  ASSERT_TRUE(UpdateAndUpload(*view, Quadrants(512, 512), 0));
   const TexImage image = ReadTexture(*view, texture->SlotTexture(0));
-  ASSERT_EQ(image.width, 512);
-  ASSERT_EQ(image.height, 512);
-  EXPECT_EQ(image.At(0, 0), RgbOf(BottomLeft));
-  EXPECT_EQ(image.At(511, 0), RgbOf(BottomRight));
-  EXPECT_EQ(image.At(0, 511), RgbOf(TopLeft));
-  EXPECT_EQ(image.At(511, 511), RgbOf(TopRight));
+  ExpectCorners(image, 512, "512 x 512");
   // The quadrant borders fall exactly at 256: a 512 picture is copied, not resampled.
   EXPECT_EQ(image.At(255, 255), RgbOf(BottomLeft));
   EXPECT_EQ(image.At(256, 256), RgbOf(TopRight));
@@ -101,24 +134,23 @@ TEST_F(TextureTest, EveryPictureSizeAndFormatBecomesTheTextureSize) {
     QImage::Format format;
   };
   const Row rows[] = {
-      {2000, 2000, QImage::Format_BGR888}, {100, 100, QImage::Format_BGR888},
-      {512, 512, QImage::Format_RGB32},    {512, 512, QImage::Format_RGB888},
-      {700, 300, QImage::Format_ARGB32},   {64, 1000, QImage::Format_RGB32},
+      {2000, 2000, QImage::Format_BGR888},
+      {100, 100, QImage::Format_BGR888},
+      {512, 512, QImage::Format_RGB32},
+      {512, 512, QImage::Format_RGB888},
+      {700, 300, QImage::Format_ARGB32},
+      {64, 1000, QImage::Format_RGB32},
       // Large 24-bit pictures are first averaged over whole-pixel blocks.
-      {4099, 1537, QImage::Format_BGR888}, {1030, 3000, QImage::Format_RGB888},
+      {4099, 1537, QImage::Format_BGR888},
+      {1030, 3000, QImage::Format_RGB888},
   };
   for (const Row& row : rows) {
-    ASSERT_TRUE(texture->UpdateFromImage(Quadrants(row.width, row.height, row.format), 0));
-    const TexImage image = ReadTexture(*view, texture->SlotTexture(0));
-    EXPECT_EQ(image.width, 512) << row.width << "x" << row.height;
-    EXPECT_EQ(image.height, 512) << row.width << "x" << row.height;
+    const std::string what = std::to_string(row.width) + " x " + std::to_string(row.height);
+    ASSERT_TRUE(UpdateAndUpload(*view, Quadrants(row.width, row.height, row.format), 0)) << what;
     // Corners stay pure after smooth scaling; bottom-left comes first.
-    EXPECT_EQ(image.At(0, 0), RgbOf(BottomLeft)) << row.width << "x" << row.height;
-    EXPECT_EQ(image.At(511, 0), RgbOf(BottomRight)) << row.width << "x" << row.height;
-    EXPECT_EQ(image.At(0, 511), RgbOf(TopLeft)) << row.width << "x" << row.height;
-    EXPECT_EQ(image.At(511, 511), RgbOf(TopRight)) << row.width << "x" << row.height;
+    ExpectCorners(ReadTexture(*view, texture->SlotTexture(0)), 512, what);
   }
-  ASSERT_TRUE(texture->UpdateFromImage(Uniform(1, 1, QColor(9, 8, 7)), 0));
+  ASSERT_TRUE(UpdateAndUpload(*view, Uniform(1, 1, QColor(9, 8, 7)), 0));
   const TexImage single = ReadTexture(*view, texture->SlotTexture(0));
   EXPECT_EQ(single.At(0, 0), (Rgb{9, 8, 7}));
   EXPECT_EQ(single.At(300, 400), (Rgb{9, 8, 7}));
@@ -126,9 +158,13 @@ TEST_F(TextureTest, EveryPictureSizeAndFormatBecomesTheTextureSize) {
 
 TEST_F(TextureTest, UploadSetsModulateAndLinearFilteringAndStaysBound) {
   ASSERT_TRUE(texture->UpdateFromImage(Quadrants(64, 64), 0));
-  const GLuint name = texture->SlotTexture(0);
-  EXPECT_EQ(BoundTexture(*view), name);
   TOpenGL::ContextLock lock(view);
+  ASSERT_TRUE(lock.Active());
+  ASSERT_TRUE(texture->UploadTexture(texture->SlotData(0), 0));
+  const GLuint name = texture->SlotTexture(0);
+  EXPECT_NE(name, 0u);
+  EXPECT_FALSE(texture->Pending(0));
+  EXPECT_EQ(BoundTexture(*view), name);
   GLint value = 0;
   glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
   EXPECT_EQ(value, GL_MODULATE);
@@ -141,38 +177,55 @@ TEST_F(TextureTest, UploadSetsModulateAndLinearFilteringAndStaysBound) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(TextureTest, UploadingOtherPixelsKeepsACopyInTheSlot) {
+  const QImage picture = Quadrants(512, 512);
+  TGLTexture source(512);
+  ASSERT_TRUE(source.UpdateFromImage(picture, 0));
+  TOpenGL::ContextLock lock(view);
+  ASSERT_TRUE(texture->UploadTexture(source.SlotData(0), 3));
+  ASSERT_NE(texture->SlotData(3), nullptr);
+  EXPECT_NE(texture->SlotData(3), source.SlotData(0));
+  EXPECT_TRUE(
+      std::equal(source.SlotData(0), source.SlotData(0) + 512 * 512 * 3, texture->SlotData(3)));
+  ExpectCorners(ReadTexture(*view, texture->SlotTexture(3)), 512, "slot 3");
+}
+
 TEST_F(TextureTest, AThousandUploadsLeaveOneTextureObject) {
   std::vector<GLuint> names;
   GLuint previous = 0;
+  TOpenGL::ContextLock lock(view);
+  ASSERT_TRUE(lock.Active());
   for (int i = 0; i < 1000; ++i) {
+    // What the view's frame does with each new picture.
     ASSERT_TRUE(texture->UpdateFromImage(Uniform(8, 8, QColor(i % 256, 0, 0)), 0));
+    ASSERT_EQ(texture->UploadPending(), 1);
     const GLuint name = texture->SlotTexture(0);
     ASSERT_NE(name, 0u);
     ASSERT_NE(name, previous) << "upload " << i << " reused the replaced name";
     previous = name;
     names.push_back(name);
   }
-  TOpenGL::ContextLock lock(view);
   int alive = 0;
   for (GLuint name : std::set<GLuint>(names.begin(), names.end()))
     if (glIsTexture(name)) ++alive;
   EXPECT_EQ(alive, 1);
   EXPECT_TRUE(glIsTexture(texture->SlotTexture(0)));
+  EXPECT_EQ(texture->UploadPending(), 0);  // nothing new: nothing uploaded
 }
 
 TEST_F(TextureTest, SlotsOutsideTheTableAreRefused) {
-  ASSERT_TRUE(texture->UpdateFromImage(Uniform(8, 8, Qt::red), 0));
+  ASSERT_TRUE(UpdateAndUpload(*view, Uniform(8, 8, Qt::red), 0));
   const GLuint slot0 = texture->SlotTexture(0);
-  struct Row {
-    int slot;
-    bool accepted;
-  };
-  for (const Row& row : {Row{-1, false}, Row{200, false}, Row{1 << 30, false},
-                         Row{INT32_MIN, false}, Row{199, true}, Row{1, true}}) {
-    EXPECT_EQ(texture->UpdateFromImage(Uniform(8, 8, Qt::green), row.slot), row.accepted)
-        << row.slot;
-    EXPECT_EQ(texture->SlotTexture(row.slot) != 0, row.accepted) << row.slot;
-    EXPECT_EQ(texture->SlotData(row.slot) != nullptr, row.accepted) << row.slot;
+  for (int slot : {-1, 200, 1 << 30, INT32_MIN}) {
+    EXPECT_FALSE(texture->UpdateFromImage(Uniform(8, 8, Qt::green), slot)) << slot;
+    EXPECT_FALSE(texture->Pending(slot)) << slot;
+    EXPECT_EQ(texture->SlotTexture(slot), 0u) << slot;
+    EXPECT_EQ(texture->SlotData(slot), nullptr) << slot;
+  }
+  for (int slot : {199, 1}) {
+    EXPECT_TRUE(UpdateAndUpload(*view, Uniform(8, 8, Qt::green), slot)) << slot;
+    EXPECT_NE(texture->SlotTexture(slot), 0u) << slot;
+    EXPECT_NE(texture->SlotData(slot), nullptr) << slot;
   }
   // Slot 0, the one the view draws, is untouched by all of them.
   EXPECT_EQ(texture->SlotTexture(0), slot0);
@@ -181,26 +234,33 @@ TEST_F(TextureTest, SlotsOutsideTheTableAreRefused) {
 }
 
 TEST_F(TextureTest, NullPicturesAndPixelsAreRefused) {
-  ASSERT_TRUE(texture->UpdateFromImage(Uniform(8, 8, Qt::red), 0));
+  ASSERT_TRUE(UpdateAndUpload(*view, Uniform(8, 8, Qt::red), 0));
   const GLuint name = texture->SlotTexture(0);
   EXPECT_FALSE(texture->UpdateFromImage(QImage(), 0));
-  EXPECT_FALSE(texture->UploadTexture(nullptr, 0));
+  EXPECT_FALSE(texture->Pending(0));
+  {
+    TOpenGL::ContextLock lock(view);
+    EXPECT_FALSE(texture->UploadTexture(nullptr, 0));
+  }
   EXPECT_EQ(texture->SlotTexture(0), name);
   EXPECT_EQ(ReadTexture(*view, name).At(0, 0), (Rgb{255, 0, 0}));
 }
 
 TEST_F(TextureTest, OtherSizesIncludingUnalignedRows) {
+  texture = nullptr;  // replaced below
   for (int size : {5, 64, 513}) {
-    TGLTexture other(size, view);
-    ASSERT_TRUE(other.UpdateFromImage(Quadrants(40, 40), 0)) << size;
-    const TexImage image = ReadTexture(*view, other.SlotTexture(0));
-    ASSERT_EQ(image.width, size);
-    EXPECT_EQ(image.At(0, 0), RgbOf(BottomLeft)) << size;
-    EXPECT_EQ(image.At(size - 1, size - 1), RgbOf(TopRight)) << size;
-    EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), other.SlotData(0))) << size;
+    view->SetTexture(std::make_unique<TGLTexture>(size));
+    const std::string what = "size " + std::to_string(size);
+    ASSERT_TRUE(UpdateAndUpload(*view, Quadrants(40, 40), 0)) << what;
+    const TexImage image = ReadTexture(*view, view->CurrentTexture()->SlotTexture(0));
+    ExpectCorners(image, size, what);
+    EXPECT_TRUE(
+        std::equal(image.bytes.begin(), image.bytes.end(), view->CurrentTexture()->SlotData(0)))
+        << what;
   }
-  TGLTexture empty(0, view);
+  TGLTexture empty(0);
   EXPECT_FALSE(empty.UpdateFromImage(Quadrants(40, 40), 0));
+  EXPECT_EQ(empty.SlotData(0), nullptr);
 }
 
 TEST(Texture, UploadBeforeTheContextIsDoneWhenItExists) {
@@ -208,47 +268,69 @@ TEST(Texture, UploadBeforeTheContextIsDoneWhenItExists) {
   panel.setFixedSize(512, 512);
   auto* view = new TOpenGL(&panel);
   view->Resize(512, 512);
-  TGLTexture texture(512, view);
-  EXPECT_TRUE(texture.UpdateFromImage(Quadrants(512, 512), 0));
-  EXPECT_EQ(texture.SlotTexture(0), 0u);  // no context, no object yet
+  view->SetTexture(std::make_unique<TGLTexture>(512));
+  TGLTexture* texture = view->CurrentTexture();
+  EXPECT_TRUE(texture->UpdateFromImage(Quadrants(512, 512), 0));
+  EXPECT_TRUE(texture->Pending(0));
+  EXPECT_EQ(texture->SlotTexture(0), 0u);  // no context, no object yet
   ASSERT_TRUE(ShowAndWait(panel, *view));
-  ASSERT_NE(texture.SlotTexture(0), 0u);
-  const TexImage image = ReadTexture(*view, texture.SlotTexture(0));
-  EXPECT_EQ(image.At(0, 0), RgbOf(BottomLeft));
-  EXPECT_EQ(image.At(511, 511), RgbOf(TopRight));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return texture->SlotTexture(0) != 0; }, 10000));
+  ExpectCorners(ReadTexture(*view, texture->SlotTexture(0)), 512, "first frame");
   // And the first frame carries it: the cube's middle shows one of the four colours.
   const QImage frame = view->grabFramebuffer();
   const QColor centre = frame.pixelColor(256, 256);
   bool known = false;
   for (const QColor& c : {TopLeft, TopRight, BottomLeft, BottomRight})
-    known = known || (std::abs(centre.red() - c.red()) <= 2 &&
-                      std::abs(centre.green() - c.green()) <= 2 &&
-                      std::abs(centre.blue() - c.blue()) <= 2);
+    known = known ||
+            (std::abs(centre.red() - c.red()) <= 2 && std::abs(centre.green() - c.green()) <= 2 &&
+             std::abs(centre.blue() - c.blue()) <= 2);
   EXPECT_TRUE(known) << centre.name().toStdString();
 }
 
-TEST(Texture, ConversionWithoutAViewKeepsThePixels) {
-  TGLTexture texture(4, nullptr);
-  EXPECT_FALSE(texture.UpdateFromImage(Quadrants(4, 4), 2));  // nothing can draw it
+TEST(Texture, ConversionNeedsNoContext) {
+  TGLTexture texture(4);
+  EXPECT_TRUE(texture.UpdateFromImage(Quadrants(4, 4), 2));
+  EXPECT_TRUE(texture.Pending(2));
+  EXPECT_EQ(texture.SlotTexture(2), 0u);
   const uint8_t* pixels = texture.SlotData(2);
   ASSERT_NE(pixels, nullptr);
-  // Row 0 is the bottom row: bottom-left, bottom-left, bottom-right, bottom-right.
-  const uint8_t expected[] = {50, 60, 230, 50, 60, 230, 200, 180, 90, 200, 180, 90};
+  // Row 0 is the bottom row: bottom-left, bottom-left, bottom-right, bottom-right; the last
+  // row is the top one.
+  const uint8_t expected[4 * 4 * 3] = {
+      50,  60, 230, 50,  60, 230, 200, 180, 90, 200, 180, 90,  //
+      50,  60, 230, 50,  60, 230, 200, 180, 90, 200, 180, 90,  //
+      250, 10, 20,  250, 10, 20,  30,  240, 40, 30,  240, 40,  //
+      250, 10, 20,  250, 10, 20,  30,  240, 40, 30,  240, 40,
+  };
   EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), pixels));
-  const uint8_t* top = pixels + 3 * 4 * 3;
-  EXPECT_EQ((Rgb{top[0], top[1], top[2]}), RgbOf(TopLeft));
   EXPECT_EQ(texture.SlotData(0), nullptr);
+  EXPECT_FALSE(texture.Pending(0));
 }
 
-}  // namespace
+TEST(Texture, ForgettingTheObjectsQueuesEverySlotWithPixels) {
+  TGLTexture texture(4);
+  ASSERT_TRUE(texture.UpdateFromImage(Quadrants(4, 4), 0));
+  ASSERT_TRUE(texture.UpdateFromImage(Quadrants(4, 4), 7));
+  texture.ForgetObjects();
+  for (int slot = 0; slot < TGLTexture::SlotCount; ++slot) {
+    EXPECT_EQ(texture.Pending(slot), slot == 0 || slot == 7) << slot;
+    EXPECT_EQ(texture.SlotTexture(slot), 0u) << slot;
+  }
+}
 
-namespace {
-
-TEST_F(TextureTest, UploadWhileTheViewIsHidden) {
-  view->hide();  // the main window hides the view while the flat picture is shown
+TEST_F(TextureTest, APictureWaitsWhileTheViewIsHidden) {
+  ASSERT_TRUE(UpdateAndUpload(*view, Uniform(8, 8, Qt::red), 0));
+  const GLuint before = texture->SlotTexture(0);
+  view->hide();
   ASSERT_TRUE(texture->UpdateFromImage(Quadrants(512, 512), 0));
-  ASSERT_NE(texture->SlotTexture(0), 0u);
-  EXPECT_EQ(ReadTexture(*view, texture->SlotTexture(0)).At(0, 0), RgbOf(BottomLeft));
+  view->update();
+  QTest::qWait(50);  // a hidden widget paints nothing
+  EXPECT_TRUE(texture->Pending(0));
+  EXPECT_EQ(texture->SlotTexture(0), before);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !texture->Pending(0); }, 10000));
+  EXPECT_NE(texture->SlotTexture(0), before);
+  ExpectCorners(ReadTexture(*view, texture->SlotTexture(0)), 512, "after showing again");
 }
 
 TEST(Texture, ANewContextGetsTheKeptPixelsAgain) {
@@ -256,18 +338,19 @@ TEST(Texture, ANewContextGetsTheKeptPixelsAgain) {
   first.setFixedSize(512, 512);
   second.setFixedSize(512, 512);
   auto* view = new TOpenGL(&first);
-  TGLTexture texture(512, view);
+  view->SetTexture(std::make_unique<TGLTexture>(512));
+  TGLTexture* texture = view->CurrentTexture();
   ASSERT_TRUE(ShowAndWait(first, *view));
-  ASSERT_TRUE(texture.UpdateFromImage(Quadrants(512, 512), 0));
+  ASSERT_TRUE(UpdateAndUpload(*view, Quadrants(512, 512), 0));
   const QOpenGLContext* before = view->context();
   second.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, 10000));
   view->setParent(&second);  // another window: Qt gives the view a new context
   view->show();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return view->isValid() && view->context() != before && texture.SlotTexture(0); },
+      [&] { return view->isValid() && view->context() != before && texture->SlotTexture(0); },
       10000));
-  EXPECT_EQ(ReadTexture(*view, texture.SlotTexture(0)).At(511, 511), RgbOf(TopRight));
+  ExpectCorners(ReadTexture(*view, texture->SlotTexture(0)), 512, "new context");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The view: pixel format, GL state, projection, frame throttle, the drawn frame.
 #include <GL/gl.h>
 
-#include <QOpenGLContext>
 #include <QEventLoop>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <cfenv>
 #include <climits>
@@ -68,7 +69,7 @@ bool Same(const FeedbackVertex& a, const FeedbackVertex& b) {
          std::fabs(a.t - b.t) < 1e-6f;
 }
 
-bool Contains(const std::vector<FeedbackVertex>& drawn, const TOpenGL::TexturedVertex& v) {
+bool Contains(const std::vector<FeedbackVertex>& drawn, const Solids::TexturedVertex& v) {
   const FeedbackVertex wanted{v.Position[0], v.Position[1], v.Position[2], v.TexCoord[0],
                               v.TexCoord[1]};
   for (const FeedbackVertex& d : drawn)
@@ -76,7 +77,9 @@ bool Contains(const std::vector<FeedbackVertex>& drawn, const TOpenGL::TexturedV
   return false;
 }
 
-QColor PixelAt(const QImage& frame, int x, int y) { return frame.pixelColor(x, y); }
+QColor PixelAt(const QImage& frame, int x, int y) {
+  return frame.pixelColor(x, y);
+}
 
 bool Close(QColor actual, QColor expected, int tolerance = 2) {
   return std::abs(actual.red() - expected.red()) <= tolerance &&
@@ -134,8 +137,8 @@ TEST_F(ShownView, ResizeSetsViewportAndPerspective) {
     double aspect;
   };
   const Row rows[] = {
-      {0, 512, 1, 512.0}, {512, 512, 512, 1.0}, {256, 512, 256, 2.0},
-      {512, 256, 512, 0.5}, {1, 1, 1, 1.0},     {-7, 300, 1, 300.0},
+      {0, 512, 1, 512.0},   {512, 512, 512, 1.0}, {256, 512, 256, 2.0},
+      {512, 256, 512, 0.5}, {1, 1, 1, 1.0},       {-7, 300, 1, 300.0},
   };
   const double focal = 1.0 / std::tan(15.0 * M_PI / 180.0);
   for (const Row& row : rows) {
@@ -269,8 +272,9 @@ TEST_F(ShownView, ThrottleByCountBeforeTheCall) {
     int after;
   };
   const Row rows[] = {
-      {1499, false, 1500}, {1500, true, 1501},     {2999, false, 3000},
-      {3000, true, 3001},  {-1500, true, -1499},   {INT_MAX, false, INT_MIN},
+      {1499, false, 1500},           {1500, true, 1501},
+      {2999, false, 3000},           {3000, true, 3001},
+      {-1500, true, -1499},          {INT_MAX, false, INT_MIN},
       {INT_MIN, false, INT_MIN + 1},
   };
   for (const Row& row : rows) {
@@ -330,8 +334,8 @@ TEST_F(ShownView, NothingAdvancesWhileTheIdleTimerIsStopped) {
 
 TEST_F(ShownView, FrameShowsTheTextureOnAllThreeSolids) {
   const QColor colour(200, 60, 30);
-  TGLTexture texture(512, view);
-  ASSERT_TRUE(texture.UpdateFromImage(Uniform(64, 64, colour), 0));
+  view->SetTexture(std::make_unique<TGLTexture>(512));
+  ASSERT_TRUE(view->CurrentTexture()->UpdateFromImage(Uniform(64, 64, colour), 0));
   IdleCount = 0;
   bool done = false;
   view->AppIdle(nullptr, done);
@@ -343,13 +347,13 @@ TEST_F(ShownView, FrameShowsTheTextureOnAllThreeSolids) {
     const char* solid;
     int x, y;
   };
-  for (const Probe& p : {Probe{"sphere", 97, 415}, Probe{"cube", 256, 256},
-                         Probe{"dodecahedron", 415, 97}}) {
+  for (const Probe& p :
+       {Probe{"sphere", 97, 415}, Probe{"cube", 256, 256}, Probe{"dodecahedron", 415, 97}}) {
     for (int dx : {-12, 0, 12})
       for (int dy : {-12, 0, 12}) {
         const QColor pixel = PixelAt(frame, p.x + dx, p.y + dy);
-        EXPECT_TRUE(Close(pixel, colour)) << p.solid << " at " << dx << "," << dy << ": "
-                                          << pixel.name().toStdString();
+        EXPECT_TRUE(Close(pixel, colour))
+            << p.solid << " at " << dx << "," << dy << ": " << pixel.name().toStdString();
       }
   }
   for (const auto& corner : {QPoint(5, 5), QPoint(506, 506), QPoint(5, 256), QPoint(480, 256)})
@@ -366,14 +370,14 @@ TEST_F(ShownView, FrameWithoutTextureDrawsWhiteSolids) {
 }
 
 TEST_F(ShownView, SolidsTurnBetweenFrames) {
-  TGLTexture texture(512, view);
+  view->SetTexture(std::make_unique<TGLTexture>(512));
   // Four quadrants of different colours, so that turning changes what a pixel shows.
   QImage picture(512, 512, QImage::Format_BGR888);
   picture.fill(Qt::red);
   for (int y = 0; y < 512; ++y)
     for (int x = 0; x < 512; ++x)
       if ((x < 256) != (y < 256)) picture.setPixelColor(x, y, QColor(0, 0, 255));
-  ASSERT_TRUE(texture.UpdateFromImage(picture, 0));
+  ASSERT_TRUE(view->CurrentTexture()->UpdateFromImage(picture, 0));
   IdleCount = 0;
   Angle = 0.0f;
   bool done = false;
@@ -393,34 +397,39 @@ TEST_F(ShownView, CubeFaceSevenDrawsFaceOne) {
   };
   for (const Row& row : {Row{7, 1}, Row{0, 0}, Row{5, 5}, Row{-1, 5}, Row{12, 0}}) {
     int triangles = 0;
-    const auto drawn = Feedback(*view, [&] { view->DrawCubeFace(row.face); }, &triangles);
+    const auto drawn = Feedback(
+        *view, [&] { view->DrawCubeFace(row.face); }, &triangles);
     EXPECT_EQ(triangles, 2) << row.face;
-    for (const auto& vertex : TOpenGL::CubeFace(row.drawn))
+    for (const auto& vertex : Solids::CubeFace(row.drawn))
       EXPECT_TRUE(Contains(drawn, vertex)) << row.face;
   }
   int triangles = 0;
-  Feedback(*view, [&] { view->DrawCube(); }, &triangles);
+  Feedback(
+      *view, [&] { view->DrawCube(); }, &triangles);
   EXPECT_EQ(triangles, 12);
 }
 
 TEST_F(ShownView, DodecahedronDrawsTwelveTexturedPentagons) {
   for (int face : {0, 6, 11}) {
     int triangles = 0;
-    const auto drawn = Feedback(*view, [&] { view->DrawDodecahedronFace(face); }, &triangles);
+    const auto drawn = Feedback(
+        *view, [&] { view->DrawDodecahedronFace(face); }, &triangles);
     EXPECT_EQ(triangles, 3) << face;
-    for (const auto& vertex : TOpenGL::DodecahedronFace(face))
+    for (const auto& vertex : Solids::DodecahedronFace(face))
       EXPECT_TRUE(Contains(drawn, vertex)) << face;
   }
   int triangles = 0;
-  Feedback(*view, [&] { view->DrawDodecahedron(); }, &triangles);
+  Feedback(
+      *view, [&] { view->DrawDodecahedron(); }, &triangles);
   EXPECT_EQ(triangles, 36);
 }
 
 TEST_F(ShownView, SphereDrawsItsMeshTheSameEveryTime) {
   int triangles = 0;
-  const auto drawn = Feedback(*view, [&] { view->DrawSphere(0.4f, 20); }, &triangles);
+  const auto drawn = Feedback(
+      *view, [&] { view->DrawSphere(0.4f, 20); }, &triangles);
   EXPECT_EQ(triangles, 800);  // 400 quads
-  const auto mesh = TOpenGL::BuildSphere(0.4f, 20, view->LatitudeSpan, view->LongitudeSpan);
+  const auto mesh = Solids::BuildSphere(0.4f, 20, view->LatitudeSpan, view->LongitudeSpan);
   for (size_t i : {size_t{0}, size_t{210}, size_t{230}, size_t{440}}) {
     EXPECT_TRUE(Contains(drawn, {mesh.Vertices[i], mesh.TexCoords[i]})) << i;
   }
@@ -436,9 +445,8 @@ TEST_F(ShownView, SphereDrawsItsMeshTheSameEveryTime) {
   // The seam: column 20 of the equator row lies 0.0002 radians past column 0.
   EXPECT_EQ(view->LatitudeSpan, 3.141692);
   EXPECT_EQ(view->LongitudeSpan, 6.283384);
-  const TOpenGL::TexturedVertex seam = {{mesh.Vertices[230][0], mesh.Vertices[230][1],
-                                         0.4f * std::sin(6.283384f)},
-                                        {1.0f, 0.5f}};
+  const Solids::TexturedVertex seam = {
+      {mesh.Vertices[230][0], mesh.Vertices[230][1], 0.4f * std::sin(6.283384f)}, {1.0f, 0.5f}};
   EXPECT_TRUE(Contains(drawn, seam));
 
   // Another radius is drawn at its own size, not from the kept mesh.
@@ -446,7 +454,9 @@ TEST_F(ShownView, SphereDrawsItsMeshTheSameEveryTime) {
   ASSERT_FALSE(larger.empty());
   EXPECT_NEAR(larger[0].y, 1.5f, 1e-5f);
   int none = -1;
-  EXPECT_TRUE(Feedback(*view, [&] { view->DrawSphere(1.0f, 0); }, &none).empty());
+  EXPECT_TRUE(Feedback(
+                  *view, [&] { view->DrawSphere(1.0f, 0); }, &none)
+                  .empty());
   EXPECT_EQ(none, 0);
 }
 
@@ -479,7 +489,7 @@ TEST(View, WorksWithoutAContextAndReleasesSafely) {
   TestPanel panel;
   panel.setFixedSize(512, 512);
   auto* view = new TOpenGL(&panel);
-  TGLTexture texture(512, view);
+  view->SetTexture(std::make_unique<TGLTexture>(512));
   bool done = true;
   IdleCount = 0;
   view->AppIdle(nullptr, done);  // never shown: counts, draws nothing
@@ -490,60 +500,95 @@ TEST(View, WorksWithoutAContextAndReleasesSafely) {
   view->Scale(2.0f);
   view->SetClearColour(0x123456);
   view->EndFrame();
+  // Converted all the same; it waits for a context that never comes.
+  EXPECT_TRUE(view->CurrentTexture()->UpdateFromImage(Uniform(8, 8, Qt::red), 0));
   view->ReleaseContext();
   view->ReleaseContext();
-  EXPECT_FALSE(texture.UpdateFromImage(Uniform(8, 8, Qt::red), 0));  // nothing will draw it
+  EXPECT_TRUE(view->CurrentTexture()->Pending(0));
+  EXPECT_EQ(view->CurrentTexture()->SlotTexture(0), 0u);
 }
 
-TEST_F(ShownView, ReleaseContextFreesTheTextureAndStopsDrawing) {
-  TGLTexture texture(512, view);
-  ASSERT_TRUE(texture.UpdateFromImage(Uniform(16, 16, Qt::green), 0));
-  const GLuint name = texture.SlotTexture(0);
-  ASSERT_NE(name, 0u);
+TEST_F(ShownView, ReleaseContextFreesTheTextureObjectsAndKeepsThePixels) {
+  view->SetTexture(std::make_unique<TGLTexture>(512));
+  TGLTexture* texture = view->CurrentTexture();
+  ASSERT_TRUE(texture->UpdateFromImage(Uniform(16, 16, Qt::green), 0));
+  view->repaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return texture->SlotTexture(0) != 0; }, 10000));
+  const GLuint name = texture->SlotTexture(0);
   view->ReleaseContext();
-  EXPECT_EQ(texture.SlotTexture(0), 0u);
-  EXPECT_FALSE(TOpenGL::ContextLock(view).Active());
+  EXPECT_EQ(texture->SlotTexture(0), 0u);
   {
-    view->makeCurrent();
+    TOpenGL::ContextLock lock(view);
+    ASSERT_TRUE(lock.Active());
     EXPECT_FALSE(glIsTexture(name));
-    view->doneCurrent();
   }
-  const int frames = view->FramesDrawn();
+  ASSERT_NE(texture->SlotData(0), nullptr);
+  EXPECT_EQ(texture->SlotData(0)[1], 255);  // green, kept
+  EXPECT_TRUE(texture->Pending(0));
+}
+
+TEST_F(ShownView, ANewTextureReplacesTheOldOneAndItsObjects) {
+  view->SetTexture(std::make_unique<TGLTexture>(512));
+  ASSERT_TRUE(view->CurrentTexture()->UpdateFromImage(Uniform(8, 8, Qt::blue), 0));
+  view->repaint();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentTexture()->SlotTexture(0) != 0; }, 10000));
+  const GLuint old = view->CurrentTexture()->SlotTexture(0);
+
+  const QColor colour(30, 200, 60);
+  auto replacement = std::make_unique<TGLTexture>(512);
+  ASSERT_TRUE(replacement->UpdateFromImage(Uniform(8, 8, colour), 0));
+  view->SetTexture(std::move(replacement));
+  {
+    TOpenGL::ContextLock lock(view);
+    EXPECT_FALSE(glIsTexture(old));
+  }
   IdleCount = 0;
-  bool done = true;
+  bool done = false;
   view->AppIdle(nullptr, done);
-  EXPECT_FALSE(done);
-  EXPECT_EQ(view->FramesDrawn(), frames);
-  EXPECT_FALSE(texture.UpdateFromImage(Uniform(16, 16, Qt::green), 0));
+  EXPECT_TRUE(Close(PixelAt(view->grabFramebuffer(), 256, 256), colour));
+  EXPECT_FALSE(view->CurrentTexture()->Pending(0));
+
+  view->SetTexture(nullptr);  // untextured: white solids
+  EXPECT_EQ(view->CurrentTexture(), nullptr);
+  EXPECT_TRUE(Close(PixelAt(view->grabFramebuffer(), 256, 256), Qt::white));
 }
 
-TEST(View, TextureAndViewMayBeDestroyedInEitherOrder) {
-  {
-    TestPanel panel;
-    auto* view = new TOpenGL(&panel);
-    ASSERT_TRUE(ShowAndWait(panel, *view));
-    auto texture = std::make_unique<TGLTexture>(512, view);
-    ASSERT_TRUE(texture->UpdateFromImage(Uniform(8, 8, Qt::blue), 0));
-    const GLuint name = texture->SlotTexture(0);
-    texture.reset();  // the texture goes first: its object goes with it
-    EXPECT_EQ(view->CurrentTexture(), nullptr);
-    view->makeCurrent();
-    EXPECT_FALSE(glIsTexture(name));
-    view->doneCurrent();
-    view->repaint();
-  }
-  {
-    auto panel = std::make_unique<TestPanel>();
-    auto* view = new TOpenGL(panel.get());
-    TGLTexture texture(512, view);
-    ASSERT_TRUE(ShowAndWait(*panel, *view));
-    ASSERT_TRUE(texture.UpdateFromImage(Uniform(8, 8, Qt::blue), 0));
-    panel.reset();  // the view goes first: the texture keeps its pixels and uploads no more
-    EXPECT_FALSE(texture.UpdateFromImage(Uniform(8, 8, Qt::red), 0));
-    ASSERT_NE(texture.SlotData(0), nullptr);
-    EXPECT_EQ(texture.SlotData(0)[0], 255);  // converted all the same
-    EXPECT_EQ(texture.SlotTexture(0), 0u);
-  }
+// A context in the view's share group outlives the view and sees whether the view deleted its
+// texture objects on the way out.
+TEST(View, DestroyingTheViewDeletesItsTextureObjects) {
+  TestPanel panel;
+  panel.setFixedSize(64, 64);
+  auto* view = new TOpenGL(&panel);
+  view->SetTexture(std::make_unique<TGLTexture>(64));
+  ASSERT_TRUE(view->CurrentTexture()->UpdateFromImage(Uniform(8, 8, Qt::blue), 0));
+  ASSERT_TRUE(ShowAndWait(panel, *view));
+  view->update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentTexture()->SlotTexture(0) != 0; }, 10000));
+  const GLuint name = view->CurrentTexture()->SlotTexture(0);
+
+  QOpenGLContext witness;
+  witness.setShareContext(view->context());
+  witness.setFormat(view->context()->format());
+  ASSERT_TRUE(witness.create());
+  ASSERT_EQ(witness.shareGroup(), view->context()->shareGroup());
+  QOffscreenSurface surface;
+  surface.setFormat(witness.format());
+  surface.create();
+  ASSERT_TRUE(witness.makeCurrent(&surface));
+  EXPECT_TRUE(glIsTexture(name));
+  witness.doneCurrent();
+
+  delete view;
+  ASSERT_TRUE(witness.makeCurrent(&surface));
+  EXPECT_FALSE(glIsTexture(name));
+  witness.doneCurrent();
+}
+
+TEST(View, AContextCanBeMadeOnThisDisplay) {
+  QString why = QStringLiteral("left over");
+  EXPECT_TRUE(TOpenGL::CanCreateContext(&why));
+  EXPECT_EQ(why.toStdString(), "");
+  EXPECT_TRUE(TOpenGL::CanCreateContext(nullptr));
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#ifndef CHROMAPLANE_APP_READOUT_H
+#define CHROMAPLANE_APP_READOUT_H
+
+// The status bar's texts about the plane, written the same under every locale.
+
+#include <cstdint>
+#include <string>
+
+#include "formula/complex.h"
+#include "model/planeregion.h"
+
+// Significant digits that tell neighbouring pixels of a width × width picture of region
+// apart, and no more: 4 for the square -3..3 at 512, up to 17 deep in a zoom.
+int CoordinateDigits(const PlaneRegion& region, int32_t width);
+
+// z as "RE+IMi" or "RE-IMi", each part with at most digits significant digits
+// ("0.25-1.5i", "-3+0i", "nan+nani").
+std::string ComplexText(Complex z, int digits);
+
+// "centre RE+IMi, half-width H": the centre as precise as the pixels of a width × width
+// picture are, the half-width to 4 digits.
+std::string RegionText(const PlaneRegion& region, int32_t width);
+
+// "z = …   f = …   |f| = …   arg = …°": z with zDigits, f and |f| to 4 digits, the phase of f
+// in whole degrees from -180 to 180.
+std::string ReadoutText(Complex z, Complex f, int zDigits);
+
+#endif

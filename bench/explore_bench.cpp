@@ -1,0 +1,85 @@
+// What the window waits for after one wheel notch or one drag step over preset 1: a copy of
+// the model with the new region rendered at the screen width on every core and turned into
+// the 24-bit picture that the panel shows, as the window's background render does it; with
+// the fastest engine this processor runs (what the window uses) and with the scalar one. The
+// figure to compare is the wall-clock time per picture (Time, in milliseconds).
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdint>
+
+#include "app/regionrenderer.h"
+#include "formula/matherror.h"
+#include "model/chromaplane.h"
+
+namespace {
+
+constexpr int32_t ScreenWidth = 512;
+constexpr int64_t Iterations = 20;
+
+RenderEngine EngineOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? RenderEngine::Auto : RenderEngine::Scalar;
+}
+
+void Label(benchmark::State& state) {
+  state.SetLabel(EngineName(ResolveEngine(EngineOf(state))));
+}
+
+// One notch in about a point off the centre, then one out from there: every iteration renders
+// a region it has not rendered before.
+void WheelNotch(benchmark::State& state) {
+  Chromaplane model;
+  model.SelectPreset(1);
+  PlaneRegion region;
+  bool in = true;
+  for (auto _ : state) {
+    region = ZoomedAbout(region, 140.5, 300.5, ScreenWidth, in ? 1 / 1.25 : 1.25);
+    in = !in;
+    model.SetRegion(region);
+    benchmark::DoNotOptimize(
+        RegionRenderer::MakePicture(model, ScreenWidth, nullptr, EngineOf(state)));
+  }
+  Label(state);
+}
+
+// A drag that moves the picture 8 pixels right and 3 up per step.
+void DragStep(benchmark::State& state) {
+  Chromaplane model;
+  model.SelectPreset(1);
+  PlaneRegion region;
+  for (auto _ : state) {
+    region = Shifted(region, 8, -3, ScreenWidth);
+    model.SetRegion(region);
+    benchmark::DoNotOptimize(
+        RegionRenderer::MakePicture(model, ScreenWidth, nullptr, EngineOf(state)));
+  }
+  Label(state);
+}
+
+// Argument 0: the window's engine (auto); 1: scalar.
+BENCHMARK(WheelNotch)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(Iterations)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DragStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(Iterations)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // QImage needs no display; the application object only completes Qt's set-up.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication application(argc, argv);
+  MaskFloatingPointExceptions();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,103 @@
+#ifndef CHROMAPLANE_MODEL_PLANEREGION_H
+#define CHROMAPLANE_MODEL_PLANEREGION_H
+
+#include <cstdint>
+#include <string>
+
+#include "formula/complex.h"
+
+// The square part of the complex plane that a picture shows: Center ± HalfWidth in both
+// parts. The picture's left edge is its largest real part and its top edge its largest
+// imaginary part.
+struct PlaneRegion {
+  // The square -3..3 that the program shows until the user zooms or pans.
+  static constexpr double DefaultHalfWidth = 3.0;
+  // Zooming out stops here: at this half-width the whole default square is a few pixels
+  // across, every function shows only how it behaves far away (mostly overflow to black or
+  // white), and the largest coordinate (MaxCenter + MaxHalfWidth) stays far from where the
+  // grid arithmetic or the formulas' powers lose finiteness.
+  static constexpr double MaxHalfWidth = 1e6;
+  // Panning stops where either part of the centre reaches this size, for the same reason.
+  static constexpr double MaxCenter = 1e6;
+
+  Complex Center{0.0, 0.0};
+  double HalfWidth = DefaultHalfWidth;
+
+  double Right() const { return Center.re + HalfWidth; }
+  double Left() const { return Center.re - HalfWidth; }
+  double Top() const { return Center.im + HalfWidth; }
+  double Bottom() const { return Center.im - HalfWidth; }
+
+  bool IsDefault() const {
+    return Center.re == 0.0 && Center.im == 0.0 && HalfWidth == DefaultHalfWidth;
+  }
+  bool operator==(const PlaneRegion& other) const {
+    return Center.re == other.Center.re && Center.im == other.Center.im &&
+           HalfWidth == other.HalfWidth;
+  }
+  bool operator!=(const PlaneRegion& other) const { return !(*this == other); }
+};
+
+// Sample i of n along one axis that runs from first to last: the span is multiplied by i
+// first and then divided, so that samples 0 and n - 1 land exactly on the two bounds. One
+// sample divides 0 by 0 and is NaN.
+inline double GridCoordinate(double first, double last, int32_t i, int32_t n) {
+  return first - (first - last) * i / (n - 1);
+}
+
+// The point that the renderer samples at column c and row r of a width × width picture of
+// region.
+inline Complex GridPoint(const PlaneRegion& region, double c, double r, int32_t width) {
+  return {region.Right() - (region.Right() - region.Left()) * c / (width - 1),
+          region.Top() - (region.Top() - region.Bottom()) * r / (width - 1)};
+}
+
+// The region, factor times as wide as view, in whose width × width grid the point at column
+// c and row r of view's grid (fractions allowed) lies again at column c and row r: zooming
+// about that point.
+PlaneRegion ZoomedAbout(const PlaneRegion& view, double c, double r, int32_t width, double factor);
+
+// view moved so that its picture moves dx columns to the right and dy rows down in a
+// width × width grid: the point at (c, r) comes to (c + dx, r + dy).
+PlaneRegion Shifted(const PlaneRegion& view, double dx, double dy, int32_t width);
+
+// The region whose width × width grid is the top-left width × width part of the grid of a
+// picture of region at pictureWidth, as the picture is shown unscaled from its top-left corner.
+PlaneRegion TopLeftPart(const PlaneRegion& region, int32_t pictureWidth, int32_t width);
+
+// Why a region cannot be drawn at some width.
+enum class RegionProblem {
+  None,
+  NotFinite,    // a part of the centre or the half-width is NaN or infinite
+  NotPositive,  // the half-width is zero or negative
+  TooWide,      // the half-width is above MaxHalfWidth
+  TooFar,       // a part of the centre is beyond ±MaxCenter
+  TooNarrow,    // neighbouring samples of the grid would share a coordinate
+};
+
+// Checks region for a width × width picture: None when every column and every row of the
+// grid gets its own coordinate, strictly falling from the first to the last, and the limits
+// above hold; else the first problem found, in the order of the enum.
+RegionProblem CheckRegion(const PlaneRegion& region, int32_t width);
+
+// A number written the same under every locale, with the fewest digits that read back as the
+// same double ("3", "-0.5", "1e-07", "nan", "inf").
+std::string ExactNumber(double value);
+
+// A number with at most significant digits (1..17), under every locale, without trailing
+// zeros ("0.333", "1.2e+06").
+std::string RoundedNumber(double value, int significant);
+
+// Reads a whole text as one double written in C notation (an optional sign, digits with a
+// point, an exponent; "nan" and "inf" too), under every locale. False for anything else,
+// including spaces before or after.
+bool ReadNumber(const std::string& text, double* value);
+
+// Reads "RE,IM" (two numbers as ReadNumber reads them, one comma, nothing else). False for
+// anything else.
+bool ReadPoint(const std::string& text, Complex* value);
+
+// "RE,IM" with ExactNumber for both parts: ReadPoint gives back the same point.
+std::string WritePoint(Complex value);
+
+#endif

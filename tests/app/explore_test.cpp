@@ -1,0 +1,487 @@
+// Exploring the plane in the window: zoom, pan, the zoom keys, the value under the cursor,
+// and opening saved pictures.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QBuffer>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+#include <cmath>
+
+#include "app/chromaplaneapplication.h"
+#include "app/readout.h"
+#include "app/regionrenderer.h"
+#include "app/tform1.h"
+#include "app/timage.h"
+#include "app/tpanel.h"
+#include "modalanswers.h"
+#include "picture/pictureimage.h"
+
+namespace {
+
+const QRegularExpression RenderTime("^Render time: \\d+ ms$");
+
+// The picture of formula over region at width, made by a model of its own.
+QImage RegionReference(const QString& formula, const PlaneRegion& region, int width) {
+  Chromaplane model;
+  model.SetFormula(formula.toStdU16String());
+  model.SetRegion(region);
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * width);
+  model.RenderPixels(pixels.data(), width, width);
+  return PixelsToPicture(pixels.data(), width, width);
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+
+void Wheel(QWidget* w, QPointF at, int delta) {
+  QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &event);
+}
+
+// Where point lies in the grid of a width × width picture of region, in (fractional) columns.
+double ColumnOf(const PlaneRegion& region, Complex point, int width) {
+  return (region.Right() - point.re) * (width - 1) / (region.Right() - region.Left());
+}
+double RowOf(const PlaneRegion& region, Complex point, int width) {
+  return (region.Top() - point.im) * (width - 1) / (region.Top() - region.Bottom());
+}
+
+int RunCli(const QStringList& args, const QString& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.toLocal8Bit().constData()) != 0) _exit(127);
+    std::vector<QByteArray> bytes{QByteArray(CHROMAPLANE_CLI)};
+    for (const QString& a : args) bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    execv(CHROMAPLANE_CLI, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+class ExploreTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void nothingChangesUntilTheUserExplores();
+  void zoomedPictureEqualsTheCliPictureOfTheSameRegion();
+  void wheelKeepsThePointUnderTheCursor();
+  void touchpadPixelDeltasZoomToo();
+  void dragMovesTheRegionByWholePixels_data();
+  void dragMovesTheRegionByWholePixels();
+  void smallMovementIsStillAClick();
+  void fastWheelRendersOnlyTheLatestRegion();
+  void zoomKeysWorkFromAnyControlAndCtrl0Resets();
+  void zoomStopsAtTheLimits();
+  void readoutShowsZAndFAtThePixel_data();
+  void readoutShowsZAndFAtThePixel();
+  void formulaChangeKeepsTheRegion();
+  void openingASavedPictureRestoresFormulaAndRegion();
+  void savedPictureOpensWithItsFormulaAndRegion();
+  void droppingASavedPictureOpensIt();
+  void badFilesChangeNothing_data();
+  void badFilesChangeNothing();
+
+ private:
+  void ShowFlatPicture();
+  void WaitForView();
+  QTemporaryDir Dir;
+  std::unique_ptr<TForm1> Form;
+};
+
+void ExploreTest::init() {
+  cleanup();
+  Form = std::make_unique<TForm1>();
+  Form1 = Form.get();
+  Form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+  QTRY_VERIFY(Form->PixelsWidth == 512);
+}
+
+void ExploreTest::cleanup() {
+  Form1 = nullptr;
+  Form.reset();
+}
+
+void ExploreTest::ShowFlatPicture() {
+  QTest::mouseClick(Form->Panel1, Qt::LeftButton, {}, QPoint(100, 100));
+  QVERIFY(!Form->Animating);
+  QVERIFY(Form->Image1->isVisible());
+}
+
+// Until the picture of the region that the panel shows has come.
+void ExploreTest::WaitForView() {
+  QTRY_VERIFY_WITH_TIMEOUT(!Form->Explorer->Busy() && Form->PictureRegion == Form->Model->Region(),
+                           20000);
+  QCOMPARE(Form->Image1->PictureTransform(), QTransform());
+}
+
+void ExploreTest::nothingChangesUntilTheUserExplores() {
+  QVERIFY(Form->Model->Region().IsDefault());
+  QCOMPARE(Form->StatusRegion->text(), QString());
+  QCOMPARE(Form->StatusReadout->text(), QString());
+  QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
+  QCOMPARE(Form->Image1->Picture(), RegionReference("(1+i)*log(sin(z^3-1)/z)", PlaneRegion(), 512));
+}
+
+void ExploreTest::zoomedPictureEqualsTheCliPictureOfTheSameRegion() {
+  ShowFlatPicture();
+  Form->eForm->setText("sin(1/z)");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  for (int notch = 0; notch < 6; ++notch) Wheel(Form->Image1, QPointF(301.5, 190.25), 120);
+  WaitForView();
+  const PlaneRegion region = Form->Model->Region();
+  QVERIFY(region.HalfWidth < 1);
+  QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
+  const QString out = Dir.filePath("zoomed.png");
+  QCOMPARE(
+      RunCli({"render", "--center", QString::fromStdString(WritePoint(region.Center)), "--extent",
+              QString::fromStdString(ExactNumber(region.HalfWidth)), "--output", out, "sin(1/z)"},
+             Dir.path()),
+      0);
+  QImage cli(out);
+  QVERIFY(!cli.isNull());
+  QCOMPARE(Form->Image1->Picture().convertToFormat(QImage::Format_RGB32),
+           cli.convertToFormat(QImage::Format_RGB32));
+  QCOMPARE(Form->Image1->Picture(), RegionReference("sin(1/z)", region, 512));
+}
+
+void ExploreTest::wheelKeepsThePointUnderTheCursor() {
+  ShowFlatPicture();
+  const QPointF cursor(137.0, 301.0);
+  // The grid point that the cursor is on: pixel 136's right edge is column 136.5.
+  const Complex point = GridPoint(Form->Model->Region(), 136.5, 300.5, 512);
+  const int notches[] = {120, 120, 360, -120, 240, -600, 120, 1200};
+  double halfWidth = 3;
+  for (int delta : notches) {
+    Wheel(Form->Image1, cursor, delta);
+    const PlaneRegion region = Form->Model->Region();
+    halfWidth *= std::pow(1.25, -delta / 120.0);
+    QVERIFY(std::fabs(region.HalfWidth / halfWidth - 1) < 1e-12);
+    QVERIFY2(std::fabs(ColumnOf(region, point, 512) - 136.5) <= 0.5,
+             qPrintable(QString::number(ColumnOf(region, point, 512))));
+    QVERIFY(std::fabs(RowOf(region, point, 512) - 300.5) <= 0.5);
+  }
+  WaitForView();
+  QCOMPARE(Form->Image1->Picture(),
+           RegionReference("(1+i)*log(sin(z^3-1)/z)", Form->Model->Region(), 512));
+}
+
+void ExploreTest::touchpadPixelDeltasZoomToo() {
+  ShowFlatPicture();
+  QWheelEvent event(QPointF(256, 256), Form->Image1->mapToGlobal(QPointF(256, 256)), QPoint(0, 60),
+                    QPoint(), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+  QApplication::sendEvent(Form->Image1, &event);
+  QVERIFY(std::fabs(Form->Model->Region().HalfWidth - 3 / std::sqrt(1.25)) < 1e-12);
+}
+
+void ExploreTest::dragMovesTheRegionByWholePixels_data() {
+  QTest::addColumn<QPoint>("move");
+  QTest::addColumn<double>("re");
+  QTest::addColumn<double>("im");
+  // A pixel is 6/511 wide; moving the picture right or down shows larger parts.
+  QTest::newRow("right 30, up 10") << QPoint(30, -10) << 180.0 / 511 << -60.0 / 511;
+  QTest::newRow("left 100") << QPoint(-100, 0) << -600.0 / 511 << 0.0;
+  QTest::newRow("down 4, just past a click") << QPoint(0, 4) << 0.0 << 24.0 / 511;
+}
+
+void ExploreTest::dragMovesTheRegionByWholePixels() {
+  QFETCH(QPoint, move);
+  QFETCH(double, re);
+  QFETCH(double, im);
+  ShowFlatPicture();
+  const QPointF from(200, 220);
+  Mouse(Form->Image1, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, from + QPointF(move) / 2, Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, from + QPointF(move), Qt::LeftButton);
+  // The old picture follows the mouse at once.
+  const QTransform shown = Form->Image1->PictureTransform();
+  QCOMPARE(shown.m11(), 1.0);
+  QVERIFY(std::fabs(shown.dx() - move.x()) < 1e-9 && std::fabs(shown.dy() - move.y()) < 1e-9);
+  Mouse(Form->Image1, QEvent::MouseButtonRelease, from + QPointF(move), Qt::NoButton);
+  QVERIFY(!Form->Animating);  // a drag is no click
+  const PlaneRegion region = Form->Model->Region();
+  QVERIFY(std::fabs(region.Center.re - re) < 1e-15);
+  QVERIFY(std::fabs(region.Center.im - im) < 1e-15);
+  QCOMPARE(region.HalfWidth, 3.0);
+  WaitForView();
+  QCOMPARE(Form->Image1->Picture(), RegionReference("(1+i)*log(sin(z^3-1)/z)", region, 512));
+  QCOMPARE(Form->StatusRegion->text(), QString::fromStdString(RegionText(region, 512)));
+}
+
+void ExploreTest::smallMovementIsStillAClick() {
+  ShowFlatPicture();
+  const QPointF from(50, 60);
+  Mouse(Form->Image1, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, from + QPointF(3, -3), Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseButtonRelease, from + QPointF(3, -3), Qt::NoButton);
+  QVERIFY(Form->Animating);
+  QVERIFY(!Form->Image1->isVisible());
+  QVERIFY(Form->Model->Region().IsDefault());
+  QVERIFY(!Form->Explorer->Busy());
+}
+
+void ExploreTest::fastWheelRendersOnlyTheLatestRegion() {
+  ShowFlatPicture();
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  for (int notch = 0; notch < 25; ++notch) Wheel(Form->Image1, QPointF(400, 80), 120);
+  // Meanwhile the old picture is shown scaled about the cursor.
+  const QTransform shown = Form->Image1->PictureTransform();
+  QVERIFY(std::fabs(shown.m11() - std::pow(1.25, 25)) < 1e-6);
+  WaitForView();
+  // The first request started at once; the other 24 coalesced into one.
+  QVERIFY2(rendered.count() <= 2, qPrintable(QString::number(rendered.count())));
+  QCOMPARE(Form->Image1->Picture(),
+           RegionReference("(1+i)*log(sin(z^3-1)/z)", Form->Model->Region(), 512));
+}
+
+void ExploreTest::zoomKeysWorkFromAnyControlAndCtrl0Resets() {
+  // The shortcut map answers only in the active window, which a shared display cannot
+  // promise; so check the bindings and fire the actions as the map would.
+  QCOMPARE(Form->ZoomInAction->shortcuts(),
+           (QList<QKeySequence>{QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}));
+  QCOMPARE(Form->ZoomOutAction->shortcut(), QKeySequence("Ctrl+-"));
+  QCOMPARE(Form->ZoomResetAction->shortcut(), QKeySequence("Ctrl+0"));
+  for (QAction* action : {Form->ZoomInAction, Form->ZoomOutAction, Form->ZoomResetAction}) {
+    QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+    QVERIFY(Form->actions().contains(action));
+  }
+  // While the solids turn too: the texture follows the region.
+  Form->ZoomInAction->trigger();
+  Form->ZoomInAction->trigger();
+  // About the centre: it stays where it was, to the last few bits.
+  PlaneRegion region = Form->Model->Region();
+  QVERIFY(std::fabs(region.Center.re) < 1e-15 && std::fabs(region.Center.im) < 1e-15);
+  QVERIFY(std::fabs(region.HalfWidth - 3 / 1.25 / 1.25) < 1e-15);
+  Form->ZoomOutAction->trigger();
+  region = Form->Model->Region();
+  QVERIFY(std::fabs(region.Center.re) < 1e-15 && std::fabs(region.Center.im) < 1e-15);
+  QVERIFY(std::fabs(region.HalfWidth - 3 / 1.25) < 1e-15);
+  WaitForView();
+  QVERIFY(Form->Animating);
+  Form->ZoomResetAction->trigger();
+  QVERIFY(Form->Model->Region().IsDefault());
+  QCOMPARE(Form->StatusRegion->text(), QString());
+  WaitForView();
+  QCOMPARE(Form->Image1->Picture(), RegionReference("(1+i)*log(sin(z^3-1)/z)", PlaneRegion(), 512));
+}
+
+void ExploreTest::zoomStopsAtTheLimits() {
+  ShowFlatPicture();
+  const PlaneRegion narrow{{0.5, 0.25}, 2e-13};
+  QVERIFY(Form->ExploreTo(narrow));
+  Wheel(Form->Image1, QPointF(256, 256), 120 * 10);
+  QCOMPARE(Form->Model->Region(), narrow);
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString(TForm1::ZoomInLimit));
+  QCOMPARE(Form->StatusBar1->currentMessage(),
+           QString("Cannot zoom in further: neighbouring pixels would get the same coordinates"));
+
+  QVERIFY(Form->ExploreTo({{0, 0}, 9e5}));
+  Form->ZoomOutAction->trigger();
+  QCOMPARE(Form->Model->Region().HalfWidth, 1e6);
+  Form->ZoomOutAction->trigger();
+  QCOMPARE(Form->Model->Region().HalfWidth, 1e6);
+  QCOMPARE(Form->StatusBar1->currentMessage(),
+           QString("Cannot zoom out further than a half-width of 1000000"));
+  // Panning stops where the centre reaches its limit.
+  QVERIFY(Form->ExploreTo({{2e6, -5e6}, 1}));
+  QCOMPARE(Form->Model->Region(), (PlaneRegion{{1e6, -1e6}, 1}));
+  WaitForView();
+}
+
+void ExploreTest::readoutShowsZAndFAtThePixel_data() {
+  QTest::addColumn<QString>("formula");
+  QTest::addColumn<QPointF>("at");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("z*z, top left") << "z*z" << QPointF(0.5, 0.2)
+                                 << "z = 3+3i   f = 0+18i   |f| = 18   arg = 90°";
+  QTest::newRow("z*z, top right") << "z*z" << QPointF(511.9, 0)
+                                  << "z = -3+3i   f = 0-18i   |f| = 18   arg = -90°";
+  QTest::newRow("z at 100, 300") << "z" << QPointF(100.7, 300.1)
+                                 << "z = 1.826-0.5225i   f = 1.826-0.5225i   |f| = 1.899   "
+                                    "arg = -16°";
+  QTest::newRow("1/z at a pole-free corner")
+      << "1/z" << QPointF(511, 511)
+      << "z = -3-3i   f = -0.1667+0.1667i   |f| = 0.2357   arg = 135°";
+}
+
+void ExploreTest::readoutShowsZAndFAtThePixel() {
+  QFETCH(QString, formula);
+  QFETCH(QPointF, at);
+  QFETCH(QString, expected);
+  ShowFlatPicture();
+  Form->eForm->setText(formula);
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  Mouse(Form->Image1, QEvent::MouseMove, at, Qt::NoButton);
+  QCOMPARE(Form->StatusReadout->text(), expected);
+  QVERIFY(!Form->Model->Compiler.Error);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(Form->Image1, &leave);
+  QCOMPARE(Form->StatusReadout->text(), QString());
+}
+
+void ExploreTest::formulaChangeKeepsTheRegion() {
+  ShowFlatPicture();
+  Wheel(Form->Image1, QPointF(10, 500), 240);
+  const PlaneRegion region = Form->Model->Region();
+  Form->eForm->setText("z^3");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QCOMPARE(Form->Model->Region(), region);
+  QCOMPARE(Form->PictureRegion, region);
+  QCOMPARE(Form->Image1->Picture(), RegionReference("z^3", region, 512));
+  // Nothing asked for before the formula changed may replace its picture.
+  QTest::qWait(200);
+  QCOMPARE(Form->Image1->Picture(), RegionReference("z^3", region, 512));
+}
+
+void ExploreTest::openingASavedPictureRestoresFormulaAndRegion() {
+  const PlaneRegion region{{-0.0123, 0.0456}, 0.01};
+  const QString file = Dir.filePath("saved.png");
+  QImage saved(8, 8, QImage::Format_RGB888);
+  saved.fill(Qt::black);
+  for (const auto& [key, value] : DescribePicture("sin(1/z) \xE2\x88\x92 0", region))
+    saved.setText(QString::fromStdString(key), QString::fromStdString(value));
+  QVERIFY(saved.save(file, "png"));
+  ShowFlatPicture();
+  ModalAnswers modal({});
+  QVERIFY(Form->OpenPicture(file));
+  QCOMPARE(modal.Unexpected, 0);
+  QCOMPARE(Form->eForm->text(), QString::fromUtf8("sin(1/z) \xE2\x88\x92 0"));
+  QCOMPARE(Form->Model->Region(), region);
+  QCOMPARE(Form->PictureRegion, region);
+  QCOMPARE(Form->Image1->Picture(),
+           RegionReference(QString::fromUtf8("sin(1/z) \xE2\x88\x92 0"), region, 512));
+  QCOMPARE(Form->StatusRegion->text(), QString("centre -0.0123+0.0456i, half-width 0.01"));
+}
+
+void ExploreTest::savedPictureOpensWithItsFormulaAndRegion() {
+  QVERIFY(QDir::setCurrent(Dir.path()));
+  QFile::remove("Chromaplane.png");
+  ShowFlatPicture();
+  Form->eForm->setText("sin(1/z)");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  for (int notch = 0; notch < 9; ++notch) Wheel(Form->Image1, QPointF(220.5, 260.5), 120);
+  Mouse(Form->Image1, QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, QPointF(117, 91), Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseButtonRelease, QPointF(117, 91), Qt::NoButton);
+  WaitForView();
+  const PlaneRegion region = Form->Model->Region();
+  {
+    ModalAnswers modal({ModalAnswers::Input("300")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QTRY_COMPARE(Form->StatusBar1->currentMessage(),
+                 QString("Image saved to file \"Chromaplane.png\""));
+    QCOMPARE(modal.Unexpected, 0);
+  }
+  const QImage saved = Form->Image1->Picture();
+  QCOMPARE(saved, RegionReference("sin(1/z)", region, 300));
+
+  // A new window, as after a restart, opens the file.
+  cleanup();
+  init();
+  ModalAnswers none({});
+  QVERIFY(Form->OpenPicture(QDir(Dir.path()).filePath("Chromaplane.png")));
+  QCOMPARE(none.Unexpected, 0);
+  QCOMPARE(Form->eForm->text(), QString("sin(1/z)"));
+  QCOMPARE(Form->Model->Region(), region);
+  QCOMPARE(Form->Image1->Picture(), RegionReference("sin(1/z)", region, 512));
+  QCOMPARE(
+      QImage(QDir(Dir.path()).filePath("Chromaplane.png")).convertToFormat(QImage::Format_RGB32),
+      saved.convertToFormat(QImage::Format_RGB32));
+}
+
+void ExploreTest::droppingASavedPictureOpensIt() {
+  const PlaneRegion region{{0.03, 0}, 0.08};
+  const QString file = Dir.filePath("dropped.png");
+  QImage saved(4, 4, QImage::Format_RGB888);
+  saved.fill(Qt::black);
+  for (const auto& [key, value] : DescribePicture("sin(1/z)", region))
+    saved.setText(QString::fromStdString(key), QString::fromStdString(value));
+  QVERIFY(saved.save(file, "png"));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file)});
+  const QPointF at(256, 400);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form.get(), &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form.get(), &drop);
+  QCOMPARE(Form->eForm->text(), QString("sin(1/z)"));
+  QCOMPARE(Form->PictureRegion, region);
+  QCOMPARE(Form->Image1->Picture(), RegionReference("sin(1/z)", region, 512));
+  // Other things dragged over the window are not taken.
+  QMimeData text;
+  text.setText("z^2");
+  QDragEnterEvent other(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  other.setAccepted(false);
+  QApplication::sendEvent(Form.get(), &other);
+  QVERIFY(!other.isAccepted());
+}
+
+void ExploreTest::badFilesChangeNothing_data() {
+  QTest::addColumn<QByteArray>("bytes");  // empty: no such file
+  QTest::addColumn<QString>("why");
+  QImage image(4, 4, QImage::Format_RGB888);
+  image.fill(Qt::red);
+  QByteArray plain;
+  QBuffer buffer(&plain);
+  buffer.open(QIODevice::WriteOnly);
+  QVERIFY(image.save(&buffer, "png"));
+  QByteArray truncated = plain.left(plain.size() - 20);
+  QTest::newRow("missing") << QByteArray() << "No such file or directory.";
+  QTest::newRow("not a PNG") << QByteArray("GIF89a and so on") << "it is not a PNG file.";
+  QTest::newRow("cut short") << truncated << "it is damaged: it ends inside the IDAT chunk.";
+  QTest::newRow("a PNG of another program") << plain << "it holds no Chromaplane formula.";
+}
+
+void ExploreTest::badFilesChangeNothing() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, why);
+  const QString file = Dir.filePath("bad.png");
+  QFile::remove(file);
+  if (!bytes.isEmpty()) {
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  }
+  const QImage before = Form->Image1->Picture();
+  const std::u16string source = Form->Model->Compiler.Source;
+  ModalAnswers modal({ModalAnswers::Ok()});
+  QVERIFY(!Form->OpenPicture(file));
+  QCOMPARE(modal.Answered, 1);
+  QCOMPARE(modal.Texts, QStringList{QString("Cannot open \"%1\": %2").arg(file, why)});
+  QCOMPARE(Form->eForm->text(), QString("(1+i)*log(sin(z^3-1)/z)"));
+  QVERIFY(Form->Model->Compiler.Source == source);
+  QVERIFY(Form->Model->Region().IsDefault());
+  QCOMPARE(Form->Image1->Picture(), before);
+}
+
+int main(int argc, char** argv) {
+  ChromaplaneApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  ExploreTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "explore_test.moc"
