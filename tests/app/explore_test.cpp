@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "app/chromaplaneapplication.h"
+#include "tests/leakcheck.h"
 #include "app/readout.h"
 #include "app/regionrenderer.h"
 #include "app/tform1.h"
@@ -481,7 +482,9 @@ int main(int argc, char** argv) {
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   ExploreTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
 }
 
 #include "explore_test.moc"

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
+#include "tests/leakcheck.h"
 #include "app/tform1.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
@@ -201,7 +202,9 @@ int main(int argc, char** argv) {
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   NoOpenGLTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
 }
 
 #include "noopengl_test.moc"
