@@ -30,6 +30,7 @@
 #include <QToolButton>
 
 #include "app/chromaplaneapplication.h"
+#include "app/elidedlabel.h"
 #include "app/readout.h"
 #include "app/regionrenderer.h"
 #include "app/renderprogress.h"
@@ -104,6 +105,7 @@ struct AnimationPause {
 // longest time there can be, plus the status bar's own margins around its text.
 constexpr const char* LongestRenderTime = "Render time: 2147483647 ms";
 constexpr int StatusTextMargins = 24;
+constexpr int StatusFieldPadding = 8;  // a field's frame and the bar's spacing before it
 
 // The message box of the save dialog: no owner, no icon, no title, one OK button.
 void PlainMessage(const QString& text) {
@@ -128,14 +130,14 @@ TForm1::TForm1(QWidget* owner)
       Panel1(new TPanel(this)),
       lbFormulas(new QListWidget(this)),
       OpenGL(nullptr),
-      StatusError(new QLabel(this)),
+      StatusError(new ElidedLabel(this)),
       SystemMenu(new QMenu(this)),
       AboutAction(new QAction(QStringLiteral("&About\u2026"), this)),
       ZoomInAction(new QAction(QStringLiteral("Zoom in"), this)),
       ZoomOutAction(new QAction(QStringLiteral("Zoom out"), this)),
       ZoomResetAction(new QAction(QStringLiteral("Whole square"), this)),
-      StatusRegion(new QLabel(this)),
-      StatusReadout(new QLabel(this)),
+      StatusRegion(new ElidedLabel(this)),
+      StatusReadout(new ElidedLabel(this)),
       Explorer(new RegionRenderer(this)) {
   SetUpWindow();
   SetUpSaveButton();
@@ -201,11 +203,28 @@ void TForm1::SetUpStatusBar() {
   StatusBar1->addPermanentWidget(StatusError);
   // A long message is cut short with an ellipsis (the whole of it is the tooltip), so that it
   // never pushes the render time out of sight.
-  StatusError->setMaximumWidth(
-      StatusBar1->width() - StatusTextMargins -
-      StatusBar1->fontMetrics().horizontalAdvance(QString::fromLatin1(LongestRenderTime)));
+  ErrorFieldWidth = StatusBar1->width() - StatusTextMargins -
+                    StatusBar1->fontMetrics().horizontalAdvance(QString::fromLatin1(LongestRenderTime));
+  StatusError->setMaximumWidth(ErrorFieldWidth);
+  connect(StatusBar1, &QStatusBar::messageChanged, this, &TForm1::FitStatusFields);
   // The status bar is laid out after the panel and overlaps its last rows, so it stays on top.
   StatusBar1->raise();
+}
+
+// The message on the left (the render time) always shows whole; the fields share what is left
+// of the bar, the value under the mouse first, and each is cut short with an ellipsis where it
+// does not fit.
+void TForm1::FitStatusFields() {
+  const QFontMetrics metrics = StatusBar1->fontMetrics();
+  int room = StatusBar1->width() - StatusTextMargins -
+             metrics.horizontalAdvance(StatusBar1->currentMessage());
+  for (QLabel* field : {StatusReadout, StatusRegion, StatusError}) {
+    if (field->isHidden()) continue;
+    const int natural = field->fontMetrics().horizontalAdvance(field->text()) + StatusFieldPadding;
+    const int width = std::max(0, std::min(room, natural));
+    field->setMaximumWidth(width);
+    room -= width + StatusFieldPadding;
+  }
 }
 
 // The about command, where a Linux desktop has room for it: the window's own menu and F1.
@@ -467,7 +486,8 @@ void TForm1::ShowCompileResult() {
       Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage) : QString();
   StatusError->setToolTip(message);
   StatusError->setText(
-      StatusError->fontMetrics().elidedText(message, Qt::ElideRight, StatusError->maximumWidth()));
+      StatusError->fontMetrics().elidedText(message, Qt::ElideRight, ErrorFieldWidth));
+  FitStatusFields();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -590,12 +610,14 @@ void TForm1::ShowRegion() {
                               ? QString()
                               : QString::fromStdString(RegionText(region, ScreenWidth)));
   if (!StatusReadout->text().isEmpty()) StatusRegion->hide();
+  FitStatusFields();
 }
 
 // An empty field takes no room from the messages beside it.
 void TForm1::ShowField(QLabel* field, const QString& text) {
   field->setText(text);
   field->setVisible(!text.isEmpty());
+  FitStatusFields();
 }
 
 void TForm1::PictureRendered(const std::shared_ptr<RegionPicture>& picture) {
@@ -630,6 +652,7 @@ void TForm1::ShowReadout(QPointF at) {
   ShowField(StatusReadout, QString::fromStdString(ReadoutText(z, f, digits)));
   // The status bar has room for one of the two: the value under the mouse wins.
   StatusRegion->hide();
+  FitStatusFields();
 }
 
 TextChunks TForm1::PictureDescription() const {

@@ -171,13 +171,15 @@ class TForm1 : public QWidget {
   void PictureRendered(const std::shared_ptr<RegionPicture>& picture);
   void ShowViewTransform();
   void ShowRegion();
-  static void ShowField(QLabel* field, const QString& text);
+  void ShowField(QLabel* field, const QString& text);
   void Explore();  // asks Explorer for the view's picture
   PlaneRegion DragOrigin;
   bool ViewIsPicture = true;  // false while the panel waits for the view's picture
   uint64_t RenderTicket = 0;  // pictures asked for before the last change of formula are old
 
   void ShowCompileResult();
+  void FitStatusFields();
+  int ErrorFieldWidth = 0;  // the compiler message is cut to this, the rest in its tooltip
   bool RenderPicture(int32_t W, RenderProgress& progress);
   // Writes Pixels to SaveFileName, as sbSaveClick says, with progress's dialog.
   void WritePicture(RenderProgress& progress);

@@ -337,6 +337,12 @@ void ExploreTest::readoutShowsZAndFAtThePixel() {
   Mouse(Form->Image1, QEvent::MouseMove, at, Qt::NoButton);
   QCOMPARE(Form->StatusReadout->text(), expected);
   QVERIFY(!Form->Model->Compiler.Error);
+  // The readout shares the bar with the render time, which stays whole to its left.
+  QVERIFY(Form->StatusBar1->currentMessage().startsWith("Render time: "));
+  const QFontMetrics metrics(Form->StatusBar1->font());
+  QTRY_VERIFY(6 + metrics.horizontalAdvance(Form->StatusBar1->currentMessage()) <=
+              Form->StatusReadout->x() - 2);
+  QVERIFY(Form->StatusReadout->geometry().right() < Form->StatusBar1->width());
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(Form->Image1, &leave);
   QCOMPARE(Form->StatusReadout->text(), QString());
