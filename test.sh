@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the release build's tests, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+# Installs what is missing, checks the formatting, builds, and runs every test: the release
+# build's tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a
+# short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -12,6 +13,9 @@ fuzz_seconds=${CHROMAPLANE_FUZZ_SECONDS:-20}
 run_with_display() {
   if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
 }
+
+echo "== formatting"
+bash scripts/check-format.sh
 
 echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release

@@ -5,7 +5,9 @@
 
 // The resources (style, about text, pictures) live in a static library; registering them
 // here keeps the linker from dropping them.
-static void InitResources() { Q_INIT_RESOURCE(app); }
+static void InitResources() {
+  Q_INIT_RESOURCE(app);
+}
 
 ChromaplaneApplication::ChromaplaneApplication(int& argc, char** argv) : QApplication(argc, argv) {
   InitResources();

@@ -1,11 +1,10 @@
 #ifndef CHROMAPLANE_APP_CHROMAPLANEAPPLICATION_H
 #define CHROMAPLANE_APP_CHROMAPLANEAPPLICATION_H
 
-#include <exception>
-#include <functional>
-
 #include <QApplication>
 #include <QString>
+#include <exception>
+#include <functional>
 
 // The application object: names the program, applies its look, and shows an exception that
 // leaves an event handler instead of letting it end the program.

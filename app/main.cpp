@@ -4,8 +4,8 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/display.h"
-#include "app/tfrmabout.h"
 #include "app/tform1.h"
+#include "app/tfrmabout.h"
 
 int main(int argc, char** argv) {
   // Without a display Qt would abort with a message about reinstalling; say what is wrong and

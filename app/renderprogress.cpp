@@ -4,8 +4,7 @@
 #include <QProgressDialog>
 
 RenderProgress::RenderProgress(QWidget* owner, int32_t width)
-    : Owner(owner),
-      Label(QStringLiteral("Rendering %1 × %1 pixels…").arg(width)) {
+    : Owner(owner), Label(QStringLiteral("Rendering %1 × %1 pixels…").arg(width)) {
   Clock.start();
 }
 

@@ -1,12 +1,11 @@
 #ifndef CHROMAPLANE_APP_RENDERPROGRESS_H
 #define CHROMAPLANE_APP_RENDERPROGRESS_H
 
+#include <QElapsedTimer>
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-
-#include <QElapsedTimer>
-#include <QString>
 
 class QProgressDialog;
 class QWidget;

@@ -1,15 +1,5 @@
 #include "app/tform1.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <clocale>
-#include <cstdio>
-#include <future>
-#include <stdexcept>
-#include <string>
-
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -28,14 +18,23 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <stdexcept>
+#include <string>
 
 #include "app/chromaplaneapplication.h"
 #include "app/elidedlabel.h"
 #include "app/readout.h"
 #include "app/regionrenderer.h"
 #include "app/renderprogress.h"
-#include "app/timage.h"
 #include "app/tfrmabout.h"
+#include "app/timage.h"
 #include "app/tpanel.h"
 #include "app/wholenumber.h"
 #include "formula/matherror.h"
@@ -91,7 +90,9 @@ struct WaitCursor {
 // The animation pauses while a render runs (its window keeps repainting) and resumes on every
 // way out if it was on.
 struct AnimationPause {
-  explicit AnimationPause(QTimer& timer) : Timer(timer), WasActive(timer.isActive()) { Timer.stop(); }
+  explicit AnimationPause(QTimer& timer) : Timer(timer), WasActive(timer.isActive()) {
+    Timer.stop();
+  }
   ~AnimationPause() {
     if (WasActive) Timer.start();
   }
@@ -203,8 +204,9 @@ void TForm1::SetUpStatusBar() {
   StatusBar1->addPermanentWidget(StatusError);
   // A long message is cut short with an ellipsis (the whole of it is the tooltip), so that it
   // never pushes the render time out of sight.
-  ErrorFieldWidth = StatusBar1->width() - StatusTextMargins -
-                    StatusBar1->fontMetrics().horizontalAdvance(QString::fromLatin1(LongestRenderTime));
+  ErrorFieldWidth =
+      StatusBar1->width() - StatusTextMargins -
+      StatusBar1->fontMetrics().horizontalAdvance(QString::fromLatin1(LongestRenderTime));
   StatusError->setMaximumWidth(ErrorFieldWidth);
   connect(StatusBar1, &QStatusBar::messageChanged, this, &TForm1::FitStatusFields);
   // The status bar is laid out after the panel and overlaps its last rows, so it stays on top.
@@ -316,8 +318,9 @@ bool TForm1::RenderPicture(int32_t W, RenderProgress& progress) {
     if (W < 1 || W > Chromaplane::MaxWidth) {
       Pixels.reset();
       PixelsWidth = 0;
-      throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
-                              " pixels wide; " + std::to_string(W) + " cannot be rendered.");
+      throw std::length_error("A picture must be from 1 to " +
+                              std::to_string(Chromaplane::MaxWidth) + " pixels wide; " +
+                              std::to_string(W) + " cannot be rendered.");
     }
     RenderControl control;
     control.Cancel = &progress.Cancelled;
@@ -414,14 +417,9 @@ void TForm1::eFormKeyPress(QObject*, char16_t& key) {
       ShowCompileResult();
       RenderPicture(ScreenWidth);
       break;
-    case 9:
-      Image1Click();
-      break;
-    case 27:
-      close();
-      break;
-    default:
-      break;
+    case 9: Image1Click(); break;
+    case 27: close(); break;
+    default: break;
   }
 }
 

@@ -1,12 +1,11 @@
 #ifndef CHROMAPLANE_APP_TFORM1_H
 #define CHROMAPLANE_APP_TFORM1_H
 
-#include <cstdint>
-#include <memory>
-
 #include <QPointF>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <memory>
 
 #include "model/chromaplane.h"
 #include "model/picturetext.h"
@@ -33,8 +32,8 @@ class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int32_t ScreenWidth = 512;     // the picture on screen and on the solids
-  static constexpr int32_t BadNumberWidth = 1024; // the save width after a bad number
+  static constexpr int32_t ScreenWidth = 512;      // the picture on screen and on the solids
+  static constexpr int32_t BadNumberWidth = 1024;  // the save width after a bad number
   static constexpr const char* SaveFileName = "Chromaplane.png";
 
   // Builds the window with its controls, model, view and texture, selects the start-up

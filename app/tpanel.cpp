@@ -10,7 +10,8 @@ void TPanel::mousePressEvent(QMouseEvent* event) {
 }
 
 void TPanel::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = Pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool click =
+      Pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   Pressed = false;
   event->accept();
   if (click) emit Click();

@@ -1,9 +1,8 @@
 #ifndef CHROMAPLANE_APP_WHOLENUMBER_H
 #define CHROMAPLANE_APP_WHOLENUMBER_H
 
-#include <cstdint>
-
 #include <QString>
+#include <cstdint>
 
 // Reads a whole number the way the save dialog's width is read: leading spaces, an optional
 // sign, then decimal digits, or hexadecimal digits after "$" or "0x"/"0X"; nothing may follow,

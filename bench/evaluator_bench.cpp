@@ -38,7 +38,9 @@ constexpr int64_t Iterations = 5;
 using DirectFormula = Complex (*)(Complex);
 
 // A literal compiles to (value, 0).
-Complex K(double value) { return Complex{value, 0.0}; }
+Complex K(double value) {
+  return Complex{value, 0.0};
+}
 
 // The compiled bytes of each preset, read back as calls. "^" is ComplexPow even for squares;
 // preset 5 lacks a ")" that the parser never asks for; preset 15 stops at "2i", whose "i"
@@ -46,9 +48,9 @@ Complex K(double value) { return Complex{value, 0.0}; }
 const DirectFormula DirectFormulas[PresetCount] = {
     // 0: acos((1+i)*log(sin(z^3-1)/z))
     [](Complex z) {
-      return ComplexAcos(ComplexMul(
-          ComplexAdd(K(1), ImaginaryUnit),
-          ComplexLog(ComplexDiv(ComplexSin(ComplexSub(ComplexPow(z, K(3)), K(1))), z))));
+      return ComplexAcos(
+          ComplexMul(ComplexAdd(K(1), ImaginaryUnit),
+                     ComplexLog(ComplexDiv(ComplexSin(ComplexSub(ComplexPow(z, K(3)), K(1))), z))));
     },
     // 1: (1+i)*log(sin(z^3-1)/z)
     [](Complex z) {
@@ -60,8 +62,8 @@ const DirectFormula DirectFormulas[PresetCount] = {
     [](Complex z) { return ComplexMul(ComplexAdd(K(1), ImaginaryUnit), ComplexSin(z)); },
     // 3: z + z^2/sin(z^4-1)
     [](Complex z) {
-      return ComplexAdd(z, ComplexDiv(ComplexPow(z, K(2)),
-                                      ComplexSin(ComplexSub(ComplexPow(z, K(4)), K(1)))));
+      return ComplexAdd(
+          z, ComplexDiv(ComplexPow(z, K(2)), ComplexSin(ComplexSub(ComplexPow(z, K(4)), K(1)))));
     },
     // 4: log(sin(z))
     [](Complex z) { return ComplexLog(ComplexSin(z)); },
@@ -139,7 +141,9 @@ const std::vector<StdComplex>& StdGrid() {
   return grid;
 }
 
-bool SameBits(Complex a, Complex b) { return std::memcmp(&a, &b, sizeof(Complex)) == 0; }
+bool SameBits(Complex a, Complex b) {
+  return std::memcmp(&a, &b, sizeof(Complex)) == 0;
+}
 
 // Stops the program when a direct formula and the compiled program differ anywhere on the
 // grid, or when a preset fails to compile.
@@ -190,8 +194,12 @@ void Report(benchmark::State& state, Variant variant, int32_t k, double ns) {
   Measured[variant][k] = perPoint;
 }
 
-double PartsSum(const Complex& w) { return w.re + w.im; }
-double PartsSum(const StdComplex& w) { return w.real() + w.imag(); }
+double PartsSum(const Complex& w) {
+  return w.re + w.im;
+}
+double PartsSum(const StdComplex& w) {
+  return w.real() + w.imag();
+}
 
 // Times f over the whole grid, CPU time of this thread, and reports ns per point.
 template <typename Point, typename Formula>
@@ -212,7 +220,8 @@ void BM_Evaluator(benchmark::State& state, int32_t k) {
   Chromaplane model;
   model.SelectPreset(k);
   zCompiler& compiler = model.Compiler;
-  TimeOverGrid(state, Grid(), [&compiler](Complex z) { return compiler.Evaluate(z); }, Evaluator, k);
+  TimeOverGrid(
+      state, Grid(), [&compiler](Complex z) { return compiler.Evaluate(z); }, Evaluator, k);
 }
 
 void BM_Direct(benchmark::State& state, int32_t k) {
@@ -245,8 +254,8 @@ void PrintTable() {
                 e / d, e / s, model.Presets[k]);
   }
   if (sum[Direct] > 0 && sum[StdLib] > 0) {
-    std::printf("%-4s %10.1f %8.1f %12.1f %10.2f %12.2f  (all presets)\n", "sum",
-                sum[Evaluator], sum[Direct], sum[StdLib], sum[Evaluator] / sum[Direct],
+    std::printf("%-4s %10.1f %8.1f %12.1f %10.2f %12.2f  (all presets)\n", "sum", sum[Evaluator],
+                sum[Direct], sum[StdLib], sum[Evaluator] / sum[Direct],
                 sum[Evaluator] / sum[StdLib]);
   }
 }

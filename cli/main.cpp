@@ -6,8 +6,8 @@
 #include <QString>
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +69,8 @@ void PrintUsage(FILE* out) {
                "Options:\n"
                "  --help     show this help and exit\n"
                "  --version  show the version and exit\n",
-               Program, RoundedNumber(PlaneRegion::MaxHalfWidth, 17).c_str(), Chromaplane::MaxWidth);
+               Program, RoundedNumber(PlaneRegion::MaxHalfWidth, 17).c_str(),
+               Chromaplane::MaxWidth);
 }
 
 int Help(int, char**) {

@@ -8,9 +8,13 @@
 namespace {
 
 // Zero or subnormal: the magnitudes the library treats as "no size" for atan2 and pow.
-bool IsTiny(double x) { return std::fabs(x) < DBL_MIN; }
+bool IsTiny(double x) {
+  return std::fabs(x) < DBL_MIN;
+}
 
-bool IsNotFinite(double x) { return !std::isfinite(x); }
+bool IsNotFinite(double x) {
+  return !std::isfinite(x);
+}
 
 double Report(const char* name, double arg1, double arg2, double proposed) {
   MathError error{MathErrorKind::Domain, name, arg1, arg2, proposed};
@@ -53,7 +57,8 @@ double RealAtan2(double y, double x) {
 double RealPow(double x, double y) {
   const bool tinyBaseNoPositiveExponent = IsTiny(x) && y <= 0.0;
   const bool negativeBaseFraction = x < 0.0 && std::isfinite(y) && std::nearbyint(y) != y;
-  if (tinyBaseNoPositiveExponent || negativeBaseFraction) return Report("pow", x, y, std::pow(x, y));
+  if (tinyBaseNoPositiveExponent || negativeBaseFraction)
+    return Report("pow", x, y, std::pow(x, y));
   return std::pow(x, y);
 }
 

@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   constexpr double inf = std::numeric_limits<double>::infinity();
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  const Complex points[] = {{0, 0},      {-0.0, -0.0}, {1, 1},     {inf, 0},   {0, -inf},
-                            {nan, nan},  {nan, 1},     {1e308, -1e308}, {4.9e-324, 2e-310},
-                            {-3, 3},     {2.5, -0.5}};
+  const Complex points[] = {
+      {0, 0},          {-0.0, -0.0},       {1, 1},  {inf, 0},   {0, -inf}, {nan, nan}, {nan, 1},
+      {1e308, -1e308}, {4.9e-324, 2e-310}, {-3, 3}, {2.5, -0.5}};
   uint32_t sink = 0;
   for (const Complex& z : points) sink += PixelColor(compiler.Evaluate(z));
   return sink == 1 ? 0 : 0;

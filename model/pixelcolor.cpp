@@ -51,12 +51,36 @@ uint32_t HsvToRgb(double h, double s, double v) {
   const double r = (1.0 - (1.0 - f) * s) * v;
   double red, green, blue;
   switch (sector) {
-    case 0: red = v; green = r; blue = p; break;
-    case 1: red = q; green = v; blue = p; break;
-    case 2: red = p; green = v; blue = r; break;
-    case 3: red = p; green = q; blue = v; break;
-    case 4: red = r; green = p; blue = v; break;
-    default: red = v; green = p; blue = q; break;
+    case 0:
+      red = v;
+      green = r;
+      blue = p;
+      break;
+    case 1:
+      red = q;
+      green = v;
+      blue = p;
+      break;
+    case 2:
+      red = p;
+      green = v;
+      blue = r;
+      break;
+    case 3:
+      red = p;
+      green = q;
+      blue = v;
+      break;
+    case 4:
+      red = r;
+      green = p;
+      blue = v;
+      break;
+    default:
+      red = v;
+      green = p;
+      blue = q;
+      break;
   }
   return 0xFF000000u + uint32_t(ChannelByte(blue)) * 65536u + uint32_t(ChannelByte(green)) * 256u +
          uint32_t(ChannelByte(red));

@@ -10,7 +10,7 @@ chromaplane_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsleef-dev
   xvfb xauth x11-utils fonts-dejavu-core
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   zlib1g-dev libdeflate-dev pngcheck
   locales
 )

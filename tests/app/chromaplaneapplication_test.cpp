@@ -1,9 +1,9 @@
 #include "app/chromaplaneapplication.h"
-#include "tests/leakcheck.h"
 
 #include <QtTest>
 
 #include "modalanswers.h"
+#include "tests/leakcheck.h"
 
 class ChromaplaneApplicationTest : public QObject {
   Q_OBJECT

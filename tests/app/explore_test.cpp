@@ -10,14 +10,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
 #include <cmath>
 
 #include "app/chromaplaneapplication.h"
-#include "tests/leakcheck.h"
 #include "app/readout.h"
 #include "app/regionrenderer.h"
 #include "app/tform1.h"
@@ -25,6 +24,7 @@
 #include "app/tpanel.h"
 #include "modalanswers.h"
 #include "picture/pictureimage.h"
+#include "tests/leakcheck.h"
 
 namespace {
 

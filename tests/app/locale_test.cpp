@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/chromaplaneapplication.h"
-#include "tests/leakcheck.h"
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "picture/pictureimage.h"
 #include "reference.h"
+#include "tests/leakcheck.h"
 
 namespace {
 

@@ -5,9 +5,6 @@
 // Qt reports as the active modal widget and must close it before returning. A dialog beyond
 // the answers given is rejected (so a test cannot hang) and counted in Unexpected.
 
-#include <functional>
-#include <vector>
-
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
@@ -15,6 +12,8 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
+#include <vector>
 
 class ModalAnswers {
  public:

@@ -14,13 +14,13 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
-#include "tests/leakcheck.h"
 #include "app/tform1.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
 #include "reference.h"
+#include "tests/leakcheck.h"
 #include "view3d/topengl.h"
 
 namespace {

@@ -1,11 +1,10 @@
 #ifndef CHROMAPLANE_TESTS_APP_REFERENCE_H
 #define CHROMAPLANE_TESTS_APP_REFERENCE_H
 
-#include <cstdint>
-#include <vector>
-
 #include <QImage>
 #include <QString>
+#include <cstdint>
+#include <vector>
 
 #include "model/chromaplane.h"
 #include "picture/pictureimage.h"

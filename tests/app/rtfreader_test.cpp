@@ -1,9 +1,10 @@
+#include "app/rtfreader.h"
+
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
-#include "tests/leakcheck.h"
-#include "app/rtfreader.h"
 #include "documentdump.h"
+#include "tests/leakcheck.h"
 
 class RtfReaderTest : public QObject {
   Q_OBJECT
@@ -32,7 +33,8 @@ void RtfReaderTest::reads_data() {
       << QByteArray(R"({\rtf1\ul Usage\ulnone :\ul x\ul0 y\par})")
       << "L: [Usage]{u 12} [:]{12} [x]{u 12} [y]{12}";
   QTest::newRow("colour table, index 0 is automatic")
-      << QByteArray(R"({\rtf1{\colortbl ;\red255\green0\blue0;\red0\green77\blue187;}\cf1 r\cf2 b\cf0 a\par})")
+      << QByteArray(
+             R"({\rtf1{\colortbl ;\red255\green0\blue0;\red0\green77\blue187;}\cf1 r\cf2 b\cf0 a\par})")
       << "L: [r]{12 #ff0000} [b]{12 #004dbb} [a]{12}";
   QTest::newRow("a colour index beyond the table is automatic")
       << QByteArray(R"({\rtf1{\colortbl ;\red1\green2\blue3;}\cf7 x\par})") << "L: [x]{12}";
@@ -50,20 +52,25 @@ void RtfReaderTest::reads_data() {
   QTest::newRow("hex escapes in Windows-1252")
       << QByteArray(R"({\rtf1 caf\'e9 \'85\'80\par})") << QString::fromUtf8("L: [café …€]{12}");
   QTest::newRow("unicode with its fallback skipped")
-      << QByteArray(R"({\rtf1\uc1 a\u8364?b\uc2\u8211 xyc\par})") << QString::fromUtf8("L: [a€b–c]{12}");
+      << QByteArray(R"({\rtf1\uc1 a\u8364?b\uc2\u8211 xyc\par})")
+      << QString::fromUtf8("L: [a€b–c]{12}");
   QTest::newRow("line break, tab and non-breaking space")
-      << QByteArray(R"({\rtf1 a\line b\tab c\~d\par})") << QString::fromUtf8("L: [a\u2028b\tc\u00a0d]{12}");
+      << QByteArray(R"({\rtf1 a\line b\tab c\~d\par})")
+      << QString::fromUtf8("L: [a\u2028b\tc\u00a0d]{12}");
   QTest::newRow("line ends in the source are not text")
       << QByteArray("{\\rtf1 a\r\nb\\par\n}") << "L: [ab]{12}";
   QTest::newRow("field shows its result, not its instruction")
-      << QByteArray(R"({\rtf1{\field{\*\fldinst{HYPERLINK "https://a.example"}}{\fldrslt{\ul https://a.example}}}\par})")
+      << QByteArray(
+             R"({\rtf1{\field{\*\fldinst{HYPERLINK "https://a.example"}}{\fldrslt{\ul https://a.example}}}\par})")
       << "L: [https://a.example]{u 12}";
   QTest::newRow("ignorable and information groups are skipped")
-      << QByteArray(R"({\rtf1{\*\generator Riched20;}{\info{\title T}}{\stylesheet{\s0 Normal;}}x\par})")
+      << QByteArray(
+             R"({\rtf1{\*\generator Riched20;}{\info{\title T}}{\stylesheet{\s0 Normal;}}x\par})")
       << "L: [x]{12}";
   QTest::newRow("unknown control words are ignored")
       << QByteArray(R"({\rtf1\viewkind4\lang1033\sa200 x\par})") << "L: [x]{12}";
-  QTest::newRow("an empty document has one unformatted block") << QByteArray(R"({\rtf1})") << "L: {0}";
+  QTest::newRow("an empty document has one unformatted block")
+      << QByteArray(R"({\rtf1})") << "L: {0}";
   QTest::newRow("text after the closing brace is ignored")
       << QByteArray(R"({\rtf1 x\par}trailing)") << "L: [x]{12}";
 }
@@ -80,20 +87,24 @@ void RtfReaderTest::reads() {
 
 void RtfReaderTest::familiesFromTheFontTable() {
   QTextDocument document;
-  QVERIFY(RtfReader::Read(R"({\rtf1\deff0{\fonttbl{\f0\fswiss\fcharset0 Tahoma;}{\f1\fmodern Courier New;}}a\f1 b\plain c\par})",
-                          &document, nullptr));
+  QVERIFY(RtfReader::Read(
+      R"({\rtf1\deff0{\fonttbl{\f0\fswiss\fcharset0 Tahoma;}{\f1\fmodern Courier New;}}a\f1 b\plain c\par})",
+      &document, nullptr));
   QCOMPARE(DumpDocument(document, true), "L: [a]{12 Tahoma} [b]{12 Courier New} [c]{12 Tahoma}");
 }
 
 void RtfReaderTest::rejects_data() {
   QTest::addColumn<QByteArray>("rtf");
   QTest::addColumn<QString>("message");
-  QTest::newRow("not RTF") << QByteArray("Hello") << "The text is not RTF: it does not start with {\\rtf.";
+  QTest::newRow("not RTF") << QByteArray("Hello")
+                           << "The text is not RTF: it does not start with {\\rtf.";
   QTest::newRow("empty") << QByteArray() << "The text is not RTF: it does not start with {\\rtf.";
   QTest::newRow("unclosed group")
-      << QByteArray(R"({\rtf1 {\b a})") << "The RTF text ends inside a group: a closing brace is missing.";
+      << QByteArray(R"({\rtf1 {\b a})")
+      << "The RTF text ends inside a group: a closing brace is missing.";
   QTest::newRow("cut off in a control word")
-      << QByteArray(R"({\rtf1 a\)") << "The RTF text ends inside a group: a closing brace is missing.";
+      << QByteArray(R"({\rtf1 a\)")
+      << "The RTF text ends inside a group: a closing brace is missing.";
 }
 
 void RtfReaderTest::rejects() {

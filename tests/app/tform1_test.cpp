@@ -18,13 +18,13 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
-#include "tests/leakcheck.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
-#include "picture/pictureimage.h"
 #include "modalanswers.h"
+#include "picture/pictureimage.h"
 #include "reference.h"
+#include "tests/leakcheck.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
 

@@ -8,9 +8,9 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
-#include "tests/leakcheck.h"
 #include "app/timage.h"
 #include "documentdump.h"
+#include "tests/leakcheck.h"
 
 // Receives the addresses that the about box asks the desktop to open.
 class UrlCatcher : public QObject {

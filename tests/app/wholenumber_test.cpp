@@ -1,6 +1,6 @@
-#include <QtTest>
-
 #include "app/wholenumber.h"
+
+#include <QtTest>
 
 class WholeNumberTest : public QObject {
   Q_OBJECT

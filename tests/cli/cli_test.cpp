@@ -225,8 +225,10 @@ TEST_F(Cli, UsageErrorsExitWithStatus2AndSayWhy) {
       {{"render", "--threads", "65", "z"}, threads + "'65'"},
       {{"render", "--threads", "two", "z"}, threads + "'two'"},
       {{"render", "--output=", "z"}, "the output file name is empty"},
-      {{"render", "--engine", "avx", "z"}, "engine must be scalar, avx2, avx512 or auto, not 'avx'"},
-      {{"render", "--engine", "sse", "z"}, "engine must be scalar, avx2, avx512 or auto, not 'sse'"},
+      {{"render", "--engine", "avx", "z"},
+       "engine must be scalar, avx2, avx512 or auto, not 'avx'"},
+      {{"render", "--engine", "sse", "z"},
+       "engine must be scalar, avx2, avx512 or auto, not 'sse'"},
       {{"render", "--engine", "", "z"}, "engine must be scalar, avx2, avx512 or auto, not ''"},
       {{"render", "z", "--engine"}, "option '--engine' needs a value"},
       // A dash word that does not compile is an option the command does not know.

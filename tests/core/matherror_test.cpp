@@ -1,9 +1,10 @@
+#include "formula/matherror.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "formula/matherror.h"
 #include "tests/core/testing.h"
 
 namespace {
@@ -61,7 +62,8 @@ TEST(RealFunctions, RouteTheirDomainCasesThroughTheHandler) {
       {"pow(2, 10)", RealPow(2.0, 10.0), 1024.0},
       {"pow(-2, inf)", RealPow(-2.0, Inf), Inf},
   };
-  for (const Case& c : cases) EXPECT_TRUE(SameDouble(c.got, c.expected)) << c.what << " = " << c.got;
+  for (const Case& c : cases)
+    EXPECT_TRUE(SameDouble(c.got, c.expected)) << c.what << " = " << c.got;
 }
 
 TEST(RealFunctions, SquareRootOfASignedNaNIsAPositiveNaN) {

@@ -33,7 +33,8 @@ inline bool SameDouble(double a, double b) {
 inline ::testing::AssertionResult SameComplex(Complex actual, Complex expected) {
   if (SameDouble(actual.re, expected.re) && SameDouble(actual.im, expected.im))
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << std::hexfloat << "got " << actual << ", want " << expected;
+  return ::testing::AssertionFailure()
+         << std::hexfloat << "got " << actual << ", want " << expected;
 }
 
 // Equal up to a few units in the last place, with NaN matching NaN and zeros of either sign
@@ -47,7 +48,8 @@ inline ::testing::AssertionResult NearComplex(Complex actual, Complex expected, 
   };
   if (near(actual.re, expected.re) && near(actual.im, expected.im))
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << std::hexfloat << "got " << actual << ", want " << expected;
+  return ::testing::AssertionFailure()
+         << std::hexfloat << "got " << actual << ", want " << expected;
 }
 
 #endif
