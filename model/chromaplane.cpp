@@ -92,6 +92,29 @@ class RowWriter {
   std::vector<uint32_t> pixels_;
 };
 
+// What a loop on the calling thread does between rows: stop when the render is cancelled, and
+// report progress about every ProgressInterval.
+class RowPacer {
+ public:
+  explicit RowPacer(const RenderControl& control) : control_(control) {}
+
+  // False when the render is cancelled; otherwise reports rowsDone when a report is due.
+  bool Continue(int32_t rowsDone, int32_t rows) {
+    if (control_.Cancel != nullptr && control_.Cancel->load(std::memory_order_relaxed))
+      return false;
+    if (control_.Progress &&
+        std::chrono::steady_clock::now() - lastTick_ >= Chromaplane::ProgressInterval) {
+      control_.Progress(rowsDone, rows);
+      lastTick_ = std::chrono::steady_clock::now();
+    }
+    return true;
+  }
+
+ private:
+  const RenderControl& control_;
+  std::chrono::steady_clock::time_point lastTick_ = std::chrono::steady_clock::now();
+};
+
 }  // namespace
 
 Chromaplane::Chromaplane()
@@ -250,20 +273,16 @@ bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H,
 // count is kept here, as in the reference loop.
 bool Chromaplane::RenderBlockRows(uint32_t* buffer, int32_t W, int32_t H,
                                   const RenderControl& control, const VectorKernel& kernel) {
-  auto lastTick = std::chrono::steady_clock::now();
+  RowPacer pacer(control);
   int32_t written = 0;
   bool complete = true;
   try {
     const std::vector<double> xs = ColumnPoints(W);
     RowWriter writer(*this, &kernel, xs, W);
     for (int32_t r = 0; r < H; ++r) {
-      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed)) {
+      if (!pacer.Continue(r, H)) {
         complete = false;
         break;
-      }
-      if (control.Progress && std::chrono::steady_clock::now() - lastTick >= ProgressInterval) {
-        control.Progress(r, H);
-        lastTick = std::chrono::steady_clock::now();
       }
       const double y = RowY(r, H);
       CurrentValue = writer.Write(y, buffer + size_t(r) * size_t(W));
@@ -284,18 +303,14 @@ bool Chromaplane::RenderBlockRows(uint32_t* buffer, int32_t W, int32_t H,
 // position is counted here, not read back from PixelCount: the progress callback may render
 // with this model in between and leave its own count there.
 bool Chromaplane::RenderRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control) {
-  auto lastTick = std::chrono::steady_clock::now();
+  RowPacer pacer(control);
   int32_t written = 0;
   bool complete = true;
   try {
     for (int32_t r = 0; r < H; ++r) {
-      if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed)) {
+      if (!pacer.Continue(r, H)) {
         complete = false;
         break;
-      }
-      if (control.Progress && std::chrono::steady_clock::now() - lastTick >= ProgressInterval) {
-        control.Progress(r, H);
-        lastTick = std::chrono::steady_clock::now();
       }
       const double y = RowY(r, H);
       for (int32_t c = 0; c < W; ++c) {
