@@ -215,8 +215,11 @@ void TForm1::SetUpStatusBar() {
 
 // The message on the left (the render time) always shows whole; the fields share what is left
 // of the bar, the value under the mouse first, and each is cut short with an ellipsis where it
-// does not fit.
+// does not fit. An empty field takes no room, and the bar has room for only one of the region
+// and the value under the mouse: the value wins.
 void TForm1::FitStatusFields() {
+  StatusReadout->setVisible(!StatusReadout->text().isEmpty());
+  StatusRegion->setVisible(!StatusRegion->text().isEmpty() && StatusReadout->isHidden());
   const QFontMetrics metrics = StatusBar1->fontMetrics();
   int room = StatusBar1->width() - StatusTextMargins -
              metrics.horizontalAdvance(StatusBar1->currentMessage());
@@ -546,8 +549,7 @@ void TForm1::SetUpExploring() {
   // Permanent widgets, so that the render time and other messages do not hide them.
   StatusBar1->insertPermanentWidget(0, StatusRegion);
   StatusBar1->insertPermanentWidget(1, StatusReadout);
-  ShowField(StatusRegion, QString());
-  ShowField(StatusReadout, QString());
+  FitStatusFields();
   setAcceptDrops(true);
 }
 
@@ -607,14 +609,10 @@ void TForm1::ShowRegion() {
   ShowField(StatusRegion, region.IsDefault()
                               ? QString()
                               : QString::fromStdString(RegionText(region, ScreenWidth)));
-  if (!StatusReadout->text().isEmpty()) StatusRegion->hide();
-  FitStatusFields();
 }
 
-// An empty field takes no room from the messages beside it.
 void TForm1::ShowField(QLabel* field, const QString& text) {
   field->setText(text);
-  field->setVisible(!text.isEmpty());
   FitStatusFields();
 }
 
@@ -639,7 +637,6 @@ void TForm1::ShowReadout(QPointF at) {
   const int32_t width = ViewIsPicture ? PixelsWidth : ScreenWidth;
   if (!Pixels || c < 0 || r < 0 || c >= width || r >= width) {
     ShowField(StatusReadout, QString());
-    ShowRegion();
     return;
   }
   const Complex z = GridPoint(region, c, r, width);
@@ -648,9 +645,6 @@ void TForm1::ShowReadout(QPointF at) {
   const Complex f = probe.Evaluate(z);
   const int digits = CoordinateDigits(region, width);
   ShowField(StatusReadout, QString::fromStdString(ReadoutText(z, f, digits)));
-  // The status bar has room for one of the two: the value under the mouse wins.
-  StatusRegion->hide();
-  FitStatusFields();
 }
 
 TextChunks TForm1::PictureDescription() const {
