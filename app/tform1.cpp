@@ -40,6 +40,7 @@
 #include "formula/matherror.h"
 #include "picture/picturefile.h"
 #include "picture/pictureimage.h"
+#include "picture/pngcheck.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
 
