@@ -4,7 +4,7 @@
 #include <new>
 
 #include "formula/matherror.h"
-#include "picture/pictureimage.h"
+#include "app/pictureimage.h"
 
 RegionRenderer::RegionRenderer(QObject* parent) : QObject(parent) {}
 

@@ -39,7 +39,7 @@
 #include "app/wholenumber.h"
 #include "formula/matherror.h"
 #include "picture/picturefile.h"
-#include "picture/pictureimage.h"
+#include "app/pictureimage.h"
 #include "picture/pngcheck.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"

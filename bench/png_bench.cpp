@@ -23,7 +23,7 @@
 #include "model/chromaplane.h"
 #include "picture/atomicfile.h"
 #include "picture/picturefile.h"
-#include "picture/pictureimage.h"
+#include "app/pictureimage.h"
 #include "picture/pngwriter.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
-#include "picture/pictureimage.h"
+#include "app/pictureimage.h"
 #include "tests/leakcheck.h"
 
 namespace {

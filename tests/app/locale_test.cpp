@@ -11,7 +11,7 @@
 #include "app/chromaplaneapplication.h"
 #include "app/tform1.h"
 #include "app/timage.h"
-#include "picture/pictureimage.h"
+#include "app/pictureimage.h"
 #include "reference.h"
 #include "tests/leakcheck.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/chromaplane.h"
-#include "picture/pictureimage.h"
+#include "app/pictureimage.h"
 
 // The picture of formula at width × width, made by a model of its own.
 inline QImage Reference(const QString& formula, int width) {

@@ -22,7 +22,7 @@
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
-#include "picture/pictureimage.h"
+#include "app/pictureimage.h"
 #include "reference.h"
 #include "tests/leakcheck.h"
 #include "view3d/gltexture.h"

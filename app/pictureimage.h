@@ -1,5 +1,5 @@
-#ifndef CHROMAPLANE_PICTURE_PICTUREIMAGE_H
-#define CHROMAPLANE_PICTURE_PICTUREIMAGE_H
+#ifndef CHROMAPLANE_APP_PICTUREIMAGE_H
+#define CHROMAPLANE_APP_PICTUREIMAGE_H
 
 // The Qt side of the renderer: packed pixels to the 24-bit picture that the window shows.
 

@@ -1,4 +1,4 @@
-#include "picture/pictureimage.h"
+#include "app/pictureimage.h"
 
 QImage PixelsToPicture(const uint32_t* pixels, int32_t width, int32_t height) {
   if (width < 1 || height < 1 || pixels == nullptr) return {};
