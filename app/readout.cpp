@@ -7,6 +7,22 @@ namespace {
 
 // Enough to read a value off the picture; the status bar has room for little more.
 constexpr int ValueDigits = 4;
+// Where the coordinates are cut to when the whole text does not fit.
+constexpr int ShortDigits = 8;
+
+std::string Degrees(Complex f) {
+  const double pi = std::acos(-1.0);
+  // The C library's phase, not the formula language's: a zero shows 0°, as people expect.
+  return RoundedNumber(std::round(std::atan2(f.im, f.re) * 180 / pi) + 0.0, 4) + "\u00b0";
+}
+
+// Each digit count once, from the most to the fewest.
+std::vector<int> Shortened(int digits) {
+  std::vector<int> counts{digits};
+  for (int fewer : {ShortDigits, ValueDigits})
+    if (fewer < counts.back()) counts.push_back(fewer);
+  return counts;
+}
 
 }  // namespace
 
@@ -30,10 +46,24 @@ std::string RegionText(const PlaneRegion& region, int32_t width) {
 }
 
 std::string ReadoutText(Complex z, Complex f, int zDigits) {
-  const double pi = std::acos(-1.0);
-  // The C library's phase, not the formula language's: a zero shows 0°, as people expect.
-  const double degrees = std::round(std::atan2(f.im, f.re) * 180 / pi) + 0.0;
   return "z = " + ComplexText(z, zDigits) + "   f = " + ComplexText(f, ValueDigits) +
          "   |f| = " + RoundedNumber(std::hypot(f.re, f.im), ValueDigits) +
-         "   arg = " + RoundedNumber(degrees, 4) + "\u00b0";
+         "   arg = " + Degrees(f);
+}
+
+std::vector<std::string> RegionVariants(const PlaneRegion& region, int32_t width) {
+  std::vector<std::string> texts;
+  for (int digits : Shortened(CoordinateDigits(region, width)))
+    texts.push_back("centre " + ComplexText(region.Center, digits) + ", half-width " +
+                    RoundedNumber(region.HalfWidth, ValueDigits));
+  return texts;
+}
+
+std::vector<std::string> ReadoutVariants(Complex z, Complex f, int zDigits) {
+  std::vector<std::string> texts;
+  for (int digits : Shortened(zDigits)) texts.push_back(ReadoutText(z, f, digits));
+  const std::string shortest = "z = " + ComplexText(z, ValueDigits) +
+                               "  f = " + ComplexText(f, ValueDigits) + "  arg = " + Degrees(f);
+  texts.push_back(shortest);
+  return texts;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formula/complex.h"
 #include "model/planeregion.h"
@@ -24,5 +25,11 @@ std::string RegionText(const PlaneRegion& region, int32_t width);
 // "z = …   f = …   |f| = …   arg = …°": z with zDigits, f and |f| to 4 digits, the phase of f
 // in whole degrees from -180 to 180.
 std::string ReadoutText(Complex z, Complex f, int zDigits);
+
+// The texts a status field may show for the region and for the value under the mouse, most
+// detailed first (RegionText, ReadoutText), then ever shorter: fewer digits of the
+// coordinates, then without the modulus, for a bar that has no room for the whole text.
+std::vector<std::string> RegionVariants(const PlaneRegion& region, int32_t width);
+std::vector<std::string> ReadoutVariants(Complex z, Complex f, int zDigits);
 
 #endif

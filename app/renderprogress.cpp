@@ -1,37 +1,50 @@
 #include "app/renderprogress.h"
 
-#include <QCoreApplication>
 #include <QProgressDialog>
 
-RenderProgress::RenderProgress(QWidget* owner, int32_t width)
-    : Owner(owner), Label(QStringLiteral("Rendering %1 × %1 pixels…").arg(width)) {
-  Clock.start();
+#include "app/renderjob.h"
+#include "model/chromaplane.h"
+
+RenderProgress::RenderProgress(QWidget* owner, RenderJob* job)
+    : QObject(owner), Owner(owner), Job(job) {
+  Poll.setInterval(Chromaplane::ProgressInterval);
+  connect(&Poll, &QTimer::timeout, this, &RenderProgress::Tick);
 }
 
 RenderProgress::~RenderProgress() = default;
 
-void RenderProgress::Update(int32_t rowsDone, int32_t rows) {
-  if (!Dialog && Clock.elapsed() >= ShowAfterMs) {
-    Dialog = std::make_unique<QProgressDialog>(Label, QStringLiteral("Cancel"), 0, rows, Owner);
-    Dialog->setWindowTitle(QStringLiteral("Chromaplane"));
-    Dialog->setWindowModality(Qt::ApplicationModal);
-    Dialog->setAutoClose(false);
-    Dialog->setAutoReset(false);
-    Dialog->setMinimumDuration(0);
-    QObject::connect(Dialog.get(), &QProgressDialog::canceled, [this] { Cancelled = true; });
-    Dialog->show();
-  }
-  if (Dialog) {
-    Dialog->setValue(rowsDone);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  } else {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
+void RenderProgress::Begin(int32_t width, const QString& fileName) {
+  End();
+  RenderLabel = QStringLiteral("Rendering %1 × %1 pixels…").arg(width);
+  WriteLabel = fileName.isEmpty() ? QString() : QStringLiteral("Writing %1…").arg(fileName);
+  Clock.start();
+  Poll.start();
 }
 
-void RenderProgress::NextStage(const QString& text) {
-  Label = text;
-  if (!Dialog) return;
-  Dialog->setLabelText(Label);
-  Dialog->setValue(0);
+void RenderProgress::End() {
+  Poll.stop();
+  Dialog_.reset();
+}
+
+void RenderProgress::Tick() {
+  const QString& label = Job->Writing() ? WriteLabel : RenderLabel;
+  if (!Dialog_ && Clock.elapsed() >= ShowAfterMs) {
+    Dialog_ =
+        std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, Job->Rows(), Owner);
+    Dialog_->setWindowTitle(QStringLiteral("Chromaplane"));
+    Dialog_->setWindowModality(Qt::NonModal);
+    Dialog_->setAutoClose(false);
+    Dialog_->setAutoReset(false);
+    Dialog_->setMinimumDuration(0);
+    connect(Dialog_.get(), &QProgressDialog::canceled, this, [this] {
+      Job->Cancel();
+      Dialog_->setLabelText(QStringLiteral("Cancelling…"));
+      emit Cancelled();
+    });
+    Dialog_->show();
+  }
+  if (!Dialog_ || Dialog_->wasCanceled()) return;
+  if (Dialog_->labelText() != label) Dialog_->setLabelText(label);
+  Dialog_->setMaximum(Job->Rows());
+  Dialog_->setValue(Job->RowsDone());
 }

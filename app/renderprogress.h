@@ -2,42 +2,51 @@
 #define CHROMAPLANE_APP_RENDERPROGRESS_H
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
-#include <atomic>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 
 class QProgressDialog;
 class QWidget;
+class RenderJob;
 
-// Feedback for one render on the window's thread. Short renders show nothing; one that is
-// still running after ShowAfterMs gets a modal progress dialog with a Cancel button. While
-// the render runs, the window keeps repainting; before the dialog appears user input waits
-// in the queue, afterwards the dialog's modality keeps it from the other windows.
-class RenderProgress {
+// Feedback for a long request of the render job: short ones show nothing; one still running
+// after ShowAfterMs gets a progress dialog with a Cancel button, which follows the render and
+// then the writing of the file. The dialog is not modal: the window goes on answering.
+class RenderProgress : public QObject {
+  Q_OBJECT
+
  public:
-  static constexpr int ShowAfterMs = 500;
+  RenderProgress(QWidget* owner, RenderJob* job);
+  ~RenderProgress() override;
 
-  RenderProgress(QWidget* owner, int32_t width);
-  ~RenderProgress();
-  RenderProgress(const RenderProgress&) = delete;
-  RenderProgress& operator=(const RenderProgress&) = delete;
+  int ShowAfterMs = 500;
 
-  // Set by Cancel (or Esc in the dialog); the render reads it.
-  std::atomic<bool> Cancelled{false};
+  // A request rendering width × width pixels (and then writing fileName, when not empty) has
+  // started.
+  void Begin(int32_t width, const QString& fileName = QString());
+  // It is over: the dialog, if any, goes.
+  void End();
 
-  // Called by the render on the window's thread with the rows finished so far.
-  void Update(int32_t rowsDone, int32_t rows);
+  // The dialog while it is shown, else null.
+  QProgressDialog* Dialog() const { return Dialog_.get(); }
 
-  // The next stage of the same job (writing the file after rendering it): the dialog, shown
-  // or still to come, now says text and counts its rows from zero.
-  void NextStage(const QString& text);
+ signals:
+  // The user pressed Cancel (or Esc in the dialog); the job has been told to stop.
+  void Cancelled();
 
  private:
+  void Tick();
+
   QWidget* Owner;
-  QString Label;
+  RenderJob* Job;
+  QString RenderLabel;
+  QString WriteLabel;
   QElapsedTimer Clock;
-  std::unique_ptr<QProgressDialog> Dialog;
+  QTimer Poll;
+  std::unique_ptr<QProgressDialog> Dialog_;
 };
 
 #endif

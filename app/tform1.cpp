@@ -2,45 +2,34 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QContextMenuEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QImageReader>
-#include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
-#include <QMimeData>
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <stdexcept>
 #include <string>
 
 #include "app/chromaplaneapplication.h"
-#include "app/elidedlabel.h"
-#include "app/readout.h"
-#include "app/regionrenderer.h"
+#include "app/explorer.h"
+#include "app/pictureimage.h"
+#include "app/pictureopener.h"
+#include "app/renderjob.h"
 #include "app/renderprogress.h"
+#include "app/saveflow.h"
+#include "app/statusfields.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
-#include "app/wholenumber.h"
 #include "formula/matherror.h"
-#include "picture/picturefile.h"
-#include "app/pictureimage.h"
-#include "picture/pngcheck.h"
+#include "model/picturetext.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
 
@@ -73,48 +62,6 @@ char16_t HandledCharacter(const QKeyEvent* key) {
   return key->text() == QStringLiteral("\t") ? 9 : 0;
 }
 
-// Clears the busy flag however RenderPicture is left.
-struct BusyGuard {
-  BusyGuard() { TForm1::RenderBusy = true; }
-  ~BusyGuard() { TForm1::RenderBusy = false; }
-  BusyGuard(const BusyGuard&) = delete;
-  BusyGuard& operator=(const BusyGuard&) = delete;
-};
-
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-// The animation pauses while a render runs (its window keeps repainting) and resumes on every
-// way out if it was on.
-struct AnimationPause {
-  explicit AnimationPause(QTimer& timer) : Timer(timer), WasActive(timer.isActive()) {
-    Timer.stop();
-  }
-  ~AnimationPause() {
-    if (WasActive) Timer.start();
-  }
-  AnimationPause(const AnimationPause&) = delete;
-  AnimationPause& operator=(const AnimationPause&) = delete;
-  QTimer& Timer;
-  bool WasActive;
-};
-
-// The status bar keeps this much room left of the compiler's message for the render time: the
-// longest time there can be, plus the status bar's own margins around its text.
-constexpr const char* LongestRenderTime = "Render time: 2147483647 ms";
-constexpr int StatusTextMargins = 24;
-constexpr int StatusFieldPadding = 8;  // a field's frame and the bar's spacing before it
-
-// The message box of the save dialog: no owner, no icon, no title, one OK button.
-void PlainMessage(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
-  box.exec();
-}
-
 }  // namespace
 
 void PixelsToImage(TImage* image, const uint32_t* pixels, int32_t W, int32_t H) {
@@ -131,16 +78,14 @@ TForm1::TForm1(QWidget* owner)
       sbSave(new QToolButton(this)),
       Panel1(new TPanel(this)),
       lbFormulas(new QListWidget(this)),
-      OpenGL(nullptr),
-      StatusError(new ElidedLabel(this)),
       SystemMenu(new QMenu(this)),
       AboutAction(new QAction(QStringLiteral("&About\u2026"), this)),
-      ZoomInAction(new QAction(QStringLiteral("Zoom in"), this)),
-      ZoomOutAction(new QAction(QStringLiteral("Zoom out"), this)),
-      ZoomResetAction(new QAction(QStringLiteral("Whole square"), this)),
-      StatusRegion(new ElidedLabel(this)),
-      StatusReadout(new ElidedLabel(this)),
-      Explorer(new RegionRenderer(this)) {
+      Jobs(new RenderJob(this)),
+      Progress(new RenderProgress(this, Jobs)),
+      Status(nullptr),
+      Exploring(nullptr),
+      Opener(new PictureOpener(this, ScreenWidth)),
+      Saving(new SaveFlow(this)) {
   SetUpWindow();
   SetUpSaveButton();
   SetUpPresetList();
@@ -153,7 +98,8 @@ TForm1::TForm1(QWidget* owner)
   SetUpModelAndView();
   ShowStartupFormula();
   StartAnimation();
-  SetUpExploring();
+  SetUpRendering();
+  SetUpFeatures();
   eForm->setFocus();
 }
 
@@ -202,35 +148,9 @@ void TForm1::SetUpPanel() {
 void TForm1::SetUpStatusBar() {
   StatusBar1->setGeometry(0, 648, 512, 19);
   StatusBar1->setSizeGripEnabled(false);
-  StatusBar1->addPermanentWidget(StatusError);
-  // A long message is cut short with an ellipsis (the whole of it is the tooltip), so that it
-  // never pushes the render time out of sight.
-  ErrorFieldWidth =
-      StatusBar1->width() - StatusTextMargins -
-      StatusBar1->fontMetrics().horizontalAdvance(QString::fromLatin1(LongestRenderTime));
-  StatusError->setMaximumWidth(ErrorFieldWidth);
-  connect(StatusBar1, &QStatusBar::messageChanged, this, &TForm1::FitStatusFields);
+  Status = new StatusFields(StatusBar1);
   // The status bar is laid out after the panel and overlaps its last rows, so it stays on top.
   StatusBar1->raise();
-}
-
-// The message on the left (the render time) always shows whole; the fields share what is left
-// of the bar, the value under the mouse first, and each is cut short with an ellipsis where it
-// does not fit. An empty field takes no room, and the bar has room for only one of the region
-// and the value under the mouse: the value wins.
-void TForm1::FitStatusFields() {
-  StatusReadout->setVisible(!StatusReadout->text().isEmpty());
-  StatusRegion->setVisible(!StatusRegion->text().isEmpty() && StatusReadout->isHidden());
-  const QFontMetrics metrics = StatusBar1->fontMetrics();
-  int room = StatusBar1->width() - StatusTextMargins -
-             metrics.horizontalAdvance(StatusBar1->currentMessage());
-  for (QLabel* field : {StatusReadout, StatusRegion, StatusError}) {
-    if (field->isHidden()) continue;
-    const int natural = field->fontMetrics().horizontalAdvance(field->text()) + StatusFieldPadding;
-    const int width = std::max(0, std::min(room, natural));
-    field->setMaximumWidth(width);
-    room -= width + StatusFieldPadding;
-  }
 }
 
 // The about command, where a Linux desktop has room for it: the window's own menu and F1.
@@ -298,100 +218,131 @@ void TForm1::StartAnimation() {
   if (Animating) IdleTimer.start();
 }
 
+void TForm1::SetUpRendering() {
+  connect(Jobs, &RenderJob::Finished, this, &TForm1::ShowPicture);
+  connect(Jobs, &RenderJob::Failed, this, &TForm1::RenderFailed);
+  connect(Jobs, &RenderJob::Saved, this,
+          [this](PictureResult result, const QString& error) { Saving->Report(result, error); });
+  connect(Jobs, &RenderJob::Done, this, &TForm1::RenderDone);
+  connect(Saving, &SaveFlow::Status, this,
+          [this](const QString& text) { StatusBar1->showMessage(text); });
+  RenderingNotice.setSingleShot(true);
+  RenderingNotice.setInterval(100);
+  connect(&RenderingNotice, &QTimer::timeout, this, [this] {
+    if (!ViewIsPicture) StatusBar1->showMessage(QStringLiteral("Rendering\u2026"));
+  });
+}
+
+// Exploring, the status fields and opening pictures talk back through signals.
+void TForm1::SetUpFeatures() {
+  Exploring = new Explorer(Image1, this, ScreenWidth, [this] { return ViewRegion(); });
+  connect(Exploring, &Explorer::RegionChosen, this, &TForm1::ShowRegion);
+  connect(Exploring, &Explorer::Refused, this,
+          [this](const QString& message) { StatusBar1->showMessage(message); });
+  connect(Exploring, &Explorer::MouseMoved, this, &TForm1::ShowStatusFields);
+  connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
+}
+
 TForm1::~TForm1() {
   IdleTimer.stop();
+  Jobs->Stop();
+  if (BusyWaitCursor) QApplication::restoreOverrideCursor();
   FormDestroy();
 }
 
 bool TForm1::RenderPicture(int32_t W) {
-  if (RenderBusy) return false;
-  RenderProgress progress(this, W);
-  return RenderPicture(W, progress);
+  return StartRender(W, false);
 }
 
-bool TForm1::RenderPicture(int32_t W, RenderProgress& progress) {
+bool TForm1::StartRender(int32_t W, bool save) {
   if (RenderBusy) return false;
-  {
-    BusyGuard busy;
-    AnimationPause pause(IdleTimer);
-    // This picture supersedes whatever zooming and panning asked for; their renders would
-    // also hold up this one.
-    Explorer->Stop();
-    ++RenderTicket;
-    const auto t0 = std::chrono::steady_clock::now();
-    if (W < 1 || W > Chromaplane::MaxWidth) {
-      Pixels.reset();
-      PixelsWidth = 0;
-      throw std::length_error("A picture must be from 1 to " +
-                              std::to_string(Chromaplane::MaxWidth) + " pixels wide; " +
-                              std::to_string(W) + " cannot be rendered.");
-    }
-    RenderControl control;
-    control.Cancel = &progress.Cancelled;
-    control.Progress = [&progress](int32_t done, int32_t rows) { progress.Update(done, rows); };
-    // The new picture replaces the last one only once it is complete, so that a cancelled or
-    // failed render leaves Pixels, Image1 and the texture as they were. When both do not fit,
-    // the last one goes first.
-    std::unique_ptr<uint32_t[]> buffer;
-    std::string error;
-    const PictureResult result = RenderSquare(
-        *Model, W, control,
-        [this] {
-          Pixels.reset();
-          PixelsWidth = 0;
-        },
-        &buffer, &error);
-    if (result == PictureResult::Cancelled) {
-      StatusBar1->showMessage(QStringLiteral("Render cancelled"));
-      if (!ViewIsPicture) Explore();
-      return false;
-    }
-    if (result == PictureResult::Failed)
-      throw std::runtime_error("The picture could not be rendered: " + error + ".");
-    Pixels = std::move(buffer);
-    PixelsWidth = W;
-    PictureRegion = Model->Region();
-    ViewIsPicture = true;
-    PixelsToImage(Image1, Pixels.get(), W, W);
-    if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
-    const auto t1 = std::chrono::steady_clock::now();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count();
-    StatusBar1->showMessage(QStringLiteral("Render time: %1 ms").arg(ms));
+  if (W < 1 || W > Chromaplane::MaxWidth) {
+    Pixels.reset();
+    PixelsWidth = 0;
+    throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
+                            " pixels wide; " + std::to_string(W) + " cannot be rendered.");
   }
-  emit Rendered(W);
+  // This picture supersedes whatever exploring asked for: it shows the same region.
+  Jobs->Stop();
+  RenderBusy = true;
+  BusyShown = false;
+  IdleTimer.stop();
+  // The formula must stay the one being rendered and saved until the render is over.
+  setAcceptDrops(false);
+  RenderRequest request{*Model, W};
+  if (save) {
+    request.SaveTo = SaveFlow::SaveFileName;
+    // The file remembers what it shows, so that opening it brings the formula and region back.
+    request.Text = DescribePicture(QString::fromStdU16String(Model->Compiler.Source).toStdString(),
+                                   Model->Region());
+  }
+  request.Ticket = BusyTicket = ++Tickets;
+  Jobs->Request(std::move(request));
+  Progress->Begin(W, save ? QString::fromLatin1(SaveFlow::SaveFileName) : QString());
   return true;
 }
 
-void TForm1::WritePicture(RenderProgress& progress) {
-  const QString name = QString::fromLatin1(SaveFileName);
-  progress.NextStage(QStringLiteral("Writing %1\u2026").arg(name));
-  BusyGuard busy;
-  AnimationPause pause(IdleTimer);
-  // Encoding and writing run on a thread of their own, so the window keeps repainting and the
-  // dialog's Cancel answers; the busy flag keeps every render, and so Pixels, away meanwhile.
-  std::atomic<int32_t> rowsDone{0};
-  SaveControl control;
-  control.Cancel = &progress.Cancelled;
-  control.Progress = [&rowsDone](int32_t done, int32_t) { rowsDone = done; };
-  std::string error;
-  const uint32_t* pixels = Pixels.get();
-  const int32_t width = PixelsWidth;
-  // The file remembers what it shows, so that opening it brings the formula and region back.
-  const PngTextChunks text = PictureDescription();
-  std::future<PictureResult> saving = std::async(std::launch::async, [&] {
-    return SavePng(SaveFileName, pixels, width, text, control, &error);
-  });
-  while (saving.wait_for(Chromaplane::ProgressInterval) != std::future_status::ready)
-    progress.Update(rowsDone, width);
-  switch (saving.get()) {
-    case PictureResult::Done:
-      StatusBar1->showMessage(QStringLiteral("Image saved to file \"%1\"").arg(name));
-      break;
-    case PictureResult::Cancelled: StatusBar1->showMessage(QStringLiteral("Save cancelled")); break;
-    case PictureResult::Failed:
-      ChromaplaneApplication::ShowException(QString::fromLocal8Bit(error.c_str()));
-      break;
+void TForm1::ShowPicture(const std::shared_ptr<RenderedPicture>& picture) {
+  Image1->SetPicture(picture->Picture);
+  ShownRegion = picture->Region;
+  ShownWidth = picture->Width;
+  if (picture->Coarse) {
+    ShowViewTransform();
+    return;
   }
+  Pixels = picture->Pixels;
+  PixelsWidth = picture->Width;
+  PictureRegion = picture->Region;
+  // A newer region may already be waiting: show this picture moved towards it meanwhile.
+  ViewIsPicture = PictureRegion == Model->Region();
+  if (!ViewIsPicture) ShowViewTransform();
+  if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - picture->Started)
+                      .count();
+  LastRenderMs = ms;
+  RenderingNotice.stop();
+  StatusBar1->showMessage(QStringLiteral("Render time: %1 ms").arg(ms));
+  if (picture->Ticket == BusyTicket) {
+    BusyShown = true;
+    Model->CurrentPoint = picture->CurrentPoint;
+    Model->CurrentValue = picture->CurrentValue;
+    Model->PixelCount = picture->PixelCount;
+    if (picture->EvaluationError) Model->Compiler.Error = true;
+  } else {
+    emit Rendered(PixelsWidth);
+  }
+  ShowStatusFields();
+}
+
+void TForm1::RenderFailed(PictureResult result, const QString& error, uint64_t ticket) {
+  // Exploring drops what it cannot render; the next request tries again.
+  if (ticket != BusyTicket) return;
+  if (result == PictureResult::Cancelled) {
+    StatusBar1->showMessage(QStringLiteral("Render cancelled"));
+    return;
+  }
+  ChromaplaneApplication::ShowException(
+      QStringLiteral("The picture could not be rendered: %1.").arg(error));
+}
+
+void TForm1::RenderDone(uint64_t ticket) {
+  if (ticket == BusyTicket && RenderBusy) {
+    RenderBusy = false;
+    Progress->End();
+    setAcceptDrops(true);
+    ResumeAnimation();
+    if (BusyShown) emit Rendered(PixelsWidth);
+    if (BusyWaitCursor) {
+      BusyWaitCursor = false;
+      QApplication::restoreOverrideCursor();
+    }
+  }
+  if (!ViewIsPicture && !Jobs->Busy()) RequestView();
+}
+
+void TForm1::ResumeAnimation() {
+  if (Animating && OpenGL != nullptr && !RenderBusy) IdleTimer.start();
 }
 
 void TForm1::FormResize() {
@@ -410,8 +361,9 @@ void TForm1::Image1Click() {
   } else {
     Image1->hide();
     Texture->UpdateFromImage(Image1->Picture(), 0);
-    IdleTimer.start();
+    ResumeAnimation();
   }
+  ShowStatusFields();
 }
 
 void TForm1::eFormKeyPress(QObject*, char16_t& key) {
@@ -428,32 +380,12 @@ void TForm1::eFormKeyPress(QObject*, char16_t& key) {
 }
 
 void TForm1::sbSaveClick() {
-  bool confirmed = false;
-  QString text = QInputDialog::getText(this, QStringLiteral("Dimension of saved file"),
-                                       QStringLiteral("width in pixels"), QLineEdit::Normal,
-                                       QStringLiteral("0"), &confirmed);
-  if (!confirmed) text = QStringLiteral("0");
-  if (text == QStringLiteral("0")) return;
-
   int32_t width = 0;
-  if (!ParseWholeNumber(text, &width)) {
-    PlainMessage(QStringLiteral("wrong number format, 1024 assigned"));
-    width = BadNumberWidth;
-  }
-  if (width < 1 || width > Chromaplane::MaxWidth) {
-    PlainMessage(QStringLiteral("The width must be from 1 to %1 pixels; %2 is outside, so nothing "
-                                "was saved.")
-                     .arg(Chromaplane::MaxWidth)
-                     .arg(width));
-    return;
-  }
-
-  // Large widths take long; the cursor says the window is busy, not hung. One progress dialog
-  // follows the render and then the writing.
-  WaitCursor busy;
-  RenderProgress progress(this, width);
-  if (!RenderPicture(width, progress)) return;
-  WritePicture(progress);
+  if (!Saving->AskWidth(&width)) return;
+  if (!StartRender(width, true)) return;
+  // Large widths take long; the cursor says the window is busy, not hung.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  BusyWaitCursor = true;
 }
 
 void TForm1::FormDestroy() {
@@ -484,12 +416,8 @@ void TForm1::AboutClick() {
 }
 
 void TForm1::ShowCompileResult() {
-  const QString message =
-      Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage) : QString();
-  StatusError->setToolTip(message);
-  StatusError->setText(
-      StatusError->fontMetrics().elidedText(message, Qt::ElideRight, ErrorFieldWidth));
-  FitStatusFields();
+  Status->ShowCompileResult(
+      Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage) : QString());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -519,192 +447,70 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
   SystemMenu->exec(event->globalPos());
 }
 
-// Zooming and panning: the picture's own signals, the zoom keys wherever the focus is, the
-// status fields beside the compile error, and files dropped on the window.
-void TForm1::SetUpExploring() {
-  connect(Image1, &TImage::Wheeled, this, &TForm1::ZoomAt);
-  connect(Image1, &TImage::DragStarted, this, [this] { DragOrigin = ViewRegion(); });
-  connect(Image1, &TImage::Dragged, this, [this](QPoint total) {
-    ExploreTo(Shifted(DragOrigin, total.x(), total.y(), ScreenWidth));
-  });
-  connect(Image1, &TImage::Hovered, this, &TForm1::ShowReadout);
-  connect(Image1, &TImage::Left, this, [this] { ShowReadout(QPointF(-1, -1)); });
-  connect(Explorer, &RegionRenderer::Finished, this, &TForm1::PictureRendered);
-
-  // The habits of image viewers; Ctrl+= is Ctrl++ without the Shift that "+" needs.
-  const QPointF centre(ScreenWidth / 2.0, ScreenWidth / 2.0);
-  ZoomInAction->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-  ZoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-  ZoomResetAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  connect(ZoomInAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, 120); });
-  connect(ZoomOutAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, -120); });
-  connect(ZoomResetAction, &QAction::triggered, this, [this] {
-    if (!Model->Region().IsDefault()) ExploreTo(PlaneRegion());
-  });
-  for (QAction* action : {ZoomInAction, ZoomOutAction, ZoomResetAction}) {
-    action->setShortcutContext(Qt::WindowShortcut);
-    addAction(action);
-  }
-
-  // Permanent widgets, so that the render time and other messages do not hide them.
-  StatusBar1->insertPermanentWidget(0, StatusRegion);
-  StatusBar1->insertPermanentWidget(1, StatusReadout);
-  FitStatusFields();
-  setAcceptDrops(true);
-}
-
 PlaneRegion TForm1::ViewRegion() const {
-  // A picture saved at another width is shown unscaled: the panel shows its top-left part.
-  if (ViewIsPicture && PixelsWidth > 1) return TopLeftPart(PictureRegion, PixelsWidth, ScreenWidth);
-  return Model->Region();
+  if (!ViewIsPicture || PixelsWidth < 2) return Model->Region();
+  // A picture of another width is shown unscaled on the flat panel: it shows its top-left
+  // part. The solids show all of it.
+  if (!Animating && PixelsWidth != ScreenWidth)
+    return TopLeftPart(PictureRegion, PixelsWidth, ScreenWidth);
+  return PictureRegion;
 }
 
-void TForm1::ZoomAt(QPointF at, int delta) {
-  const PlaneRegion view = ViewRegion();
-  double factor = std::pow(ZoomStep, -delta / 120.0);
-  if (factor > 1 && view.HalfWidth * factor > PlaneRegion::MaxHalfWidth) {
-    factor = PlaneRegion::MaxHalfWidth / view.HalfWidth;
-    if (!(factor > 1)) {
-      StatusBar1->showMessage(QString::fromLatin1(ZoomOutLimit));
-      return;
-    }
-  }
-  // Pixel c covers panel x from c to c + 1; its sample is the grid point c.
-  ExploreTo(ZoomedAbout(view, at.x() - 0.5, at.y() - 0.5, ScreenWidth, factor));
-}
-
-bool TForm1::ExploreTo(PlaneRegion region) {
-  region.Center.re = std::clamp(region.Center.re, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
-  region.Center.im = std::clamp(region.Center.im, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
-  region.HalfWidth = std::min(region.HalfWidth, PlaneRegion::MaxHalfWidth);
-  if (CheckRegion(region, ScreenWidth) != RegionProblem::None) {
-    StatusBar1->showMessage(QString::fromLatin1(ZoomInLimit));
-    return false;
-  }
+void TForm1::ShowRegion(const PlaneRegion& region) {
   Model->SetRegion(region);
   ViewIsPicture = false;
   ShowViewTransform();
-  ShowRegion();
-  Explore();
-  return true;
+  ShowStatusFields();
+  RequestView();
 }
 
-void TForm1::Explore() {
-  Explorer->Request(*Model, ScreenWidth, RenderTicket);
+void TForm1::RequestView() {
+  RenderRequest request{*Model, ScreenWidth};
+  request.Ticket = ++Tickets;
+  if (LastRenderMs > CoarseAfterMs) {
+    request.CoarseStep = CoarseStep;
+    // A slow picture of a region already left behind is not worth waiting for.
+    if (!RenderBusy) Jobs->Cancel();
+  }
+  Jobs->Request(std::move(request));
+  RenderingNotice.start();
 }
 
-// Maps the last picture onto the view: pixel centres of both grids meet where their points do.
+// Shows the picture in Image1 moved and scaled onto the region that the panel waits for.
 void TForm1::ShowViewTransform() {
-  if (PixelsWidth < 2) return;
-  const PlaneRegion view = Model->Region();
-  const double toView = (ScreenWidth - 1) / (2 * view.HalfWidth);
-  const double scale = toView * (2 * PictureRegion.HalfWidth) / (PixelsWidth - 1);
-  const double dx = 0.5 - 0.5 * scale + (view.Right() - PictureRegion.Right()) * toView;
-  const double dy = 0.5 - 0.5 * scale + (view.Top() - PictureRegion.Top()) * toView;
-  Image1->SetPictureTransform(QTransform(scale, 0, 0, scale, dx, dy));
+  Image1->SetPictureTransform(
+      Explorer::ViewTransform(ShownRegion, ShownWidth, Model->Region(), ScreenWidth));
 }
 
-void TForm1::ShowRegion() {
-  const PlaneRegion& region = Model->Region();
-  ShowField(StatusRegion, region.IsDefault()
-                              ? QString()
-                              : QString::fromStdString(RegionText(region, ScreenWidth)));
-}
-
-void TForm1::ShowField(QLabel* field, const QString& text) {
-  field->setText(text);
-  FitStatusFields();
-}
-
-void TForm1::PictureRendered(const std::shared_ptr<RegionPicture>& picture) {
-  if (picture->Ticket != RenderTicket || RenderBusy) return;
-  Pixels = std::move(picture->Pixels);
-  PixelsWidth = picture->Width;
-  PictureRegion = picture->Region;
-  Image1->SetPicture(picture->Picture);
-  // A newer region may already be waiting: show this picture moved towards it meanwhile.
-  ViewIsPicture = PictureRegion == Model->Region();
-  if (!ViewIsPicture) ShowViewTransform();
-  if (Animating) Texture->UpdateFromImage(Image1->Picture(), 0);
-  StatusBar1->showMessage(QStringLiteral("Render time: %1 ms").arg(picture->Milliseconds));
-  emit Rendered(PixelsWidth);
-}
-
-void TForm1::ShowReadout(QPointF at) {
+// The region that the panel shows, and z and f(z) at the pixel under the resting mouse.
+void TForm1::ShowStatusFields() {
+  const PlaneRegion view = ViewRegion();
+  Status->ShowRegion(view, ScreenWidth);
+  const QPointF at = Exploring != nullptr ? Exploring->MouseAt() : QPointF(-1, -1);
   const int c = static_cast<int>(std::floor(at.x()));
   const int r = static_cast<int>(std::floor(at.y()));
-  const PlaneRegion region = ViewIsPicture ? PictureRegion : Model->Region();
-  const int32_t width = ViewIsPicture ? PixelsWidth : ScreenWidth;
-  if (!Pixels || c < 0 || r < 0 || c >= width || r >= width) {
-    ShowField(StatusReadout, QString());
+  // A picture narrower than the panel leaves part of it empty.
+  const int32_t shown = ViewIsPicture ? std::min(PixelsWidth, ScreenWidth) : ScreenWidth;
+  if (!Pixels || !Image1->isVisible() || c < 0 || r < 0 || c >= shown || r >= shown) {
+    Status->ClearReadout();
     return;
   }
-  const Complex z = GridPoint(region, c, r, width);
+  const Complex z = GridPoint(view, c, r, ScreenWidth);
   // A copy evaluates, so that the model's error flag stays the compiler's.
   zCompiler probe = Model->Compiler;
-  const Complex f = probe.Evaluate(z);
-  const int digits = CoordinateDigits(region, width);
-  ShowField(StatusReadout, QString::fromStdString(ReadoutText(z, f, digits)));
-}
-
-TextChunks TForm1::PictureDescription() const {
-  return DescribePicture(QString::fromStdU16String(Model->Compiler.Source).toStdString(),
-                         PictureRegion);
+  Status->ShowReadout(z, probe.Evaluate(z), view, ScreenWidth);
 }
 
 bool TForm1::OpenPicture(const QString& fileName) {
-  auto refuse = [&](const QString& why) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Chromaplane"),
-                    QStringLiteral("Cannot open \"%1\": %2").arg(fileName, why), QMessageBox::Ok,
-                    this);
-    box.exec();
-    return false;
-  };
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return refuse(file.errorString() + QStringLiteral("."));
-  QByteArray bytes = file.readAll();
-  const std::string problem = CheckPngStructure(bytes.toStdString());
-  if (!problem.empty())
-    return refuse(QStringLiteral("it is %1.").arg(QString::fromStdString(problem)));
+  return Opener->Open(fileName);
+}
 
-  QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "png");
-  TextChunks found;
-  for (const QString& key : reader.textKeys())
-    found.emplace_back(key.toStdString(), reader.text(key).toUtf8().toStdString());
-  // Text after the pixels is read only with them.
-  if (std::none_of(found.begin(), found.end(),
-                   [](const auto& c) { return c.first == FormulaKeyword; })) {
-    const QImage image = reader.read();
-    if (image.isNull())
-      return refuse(QStringLiteral("it is damaged: %1.").arg(reader.errorString()));
-    for (const QString& key : image.textKeys())
-      found.emplace_back(key.toStdString(), image.text(key).toUtf8().toStdString());
-  }
-  std::string formula, error;
-  PlaneRegion region;
-  if (!ReadDescription(found, ScreenWidth, &formula, &region, &error))
-    return refuse(QString::fromStdString(error));
-
-  const QString text = QString::fromStdString(formula);
-  Model->SetFormula(text.toStdU16String());
+void TForm1::ShowOpened(const QString& formula, const PlaneRegion& region) {
+  Model->SetFormula(formula.toStdU16String());
   ShowCompileResult();
-  eForm->setText(text);
+  eForm->setText(formula);
   Model->SetRegion(region);
-  ShowRegion();
+  ViewIsPicture = false;
+  ShowStatusFields();
   if (isVisible()) RenderPicture(ScreenWidth);
-  return true;
-}
-
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (!urls.isEmpty() && urls.front().isLocalFile()) event->acceptProposedAction();
-}
-
-void TForm1::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-  event->acceptProposedAction();
-  OpenPicture(urls.front().toLocalFile());
 }

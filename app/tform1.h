@@ -1,40 +1,42 @@
 #ifndef CHROMAPLANE_APP_TFORM1_H
 #define CHROMAPLANE_APP_TFORM1_H
 
-#include <QPointF>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "model/chromaplane.h"
-#include "model/picturetext.h"
 
+class Explorer;
+class PictureOpener;
 class QAction;
-class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QStatusBar;
 class QToolButton;
-class RegionRenderer;
-struct RegionPicture;
+class RenderJob;
 class RenderProgress;
+class SaveFlow;
+class StatusFields;
 class TGLTexture;
 class TImage;
 class TOpenGL;
 class TPanel;
+struct RenderedPicture;
+enum class PictureResult;
 
 // The main window: the save button, the preset list, the formula box, the panel with the
 // animated solids or the flat picture, and the status bar. It owns the function model, the
-// 3-D view and its texture for the whole run.
+// 3-D view and its texture for the whole run, and the helpers of its features: the render
+// job, exploring, the status fields, opening pictures and the save dialogue.
 class TForm1 : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int32_t ScreenWidth = 512;      // the picture on screen and on the solids
-  static constexpr int32_t BadNumberWidth = 1024;  // the save width after a bad number
-  static constexpr const char* SaveFileName = "Chromaplane.png";
+  static constexpr int32_t ScreenWidth = 512;  // the picture on screen and on the solids
 
   // Builds the window with its controls, model, view and texture, selects the start-up
   // preset and starts the animation. The first picture is rendered when it is first shown.
@@ -49,52 +51,43 @@ class TForm1 : public QWidget {
   QListWidget* lbFormulas;
   // The 3-D view and its texture (owned by the view); both null where no GL context can be
   // made, and the panel then shows only the flat picture.
-  TOpenGL* OpenGL;
+  TOpenGL* OpenGL = nullptr;
   TGLTexture* Texture = nullptr;
   std::unique_ptr<Chromaplane> Model;
-  std::unique_ptr<uint32_t[]> Pixels;  // PixelsWidth × PixelsWidth, none before the first render
+  // PixelsWidth × PixelsWidth, none before the first render; shared with a save that is
+  // still writing it.
+  std::shared_ptr<uint32_t[]> Pixels;
   int32_t PixelsWidth = 0;
+  PlaneRegion PictureRegion;  // the region of the picture in Pixels
   bool Animating = true;
 
-  // Right of the render time: why the last formula did not compile, cut short with an ellipsis
-  // where it would not fit beside the longest render time (the whole message is its tooltip);
-  // empty after a clean one.
-  QLabel* StatusError;
   // The window's own menu (right click outside the controls): a separator and the about item.
   QMenu* SystemMenu;
   QAction* AboutAction;  // "&About…", also on F1
 
-  // Exploring the plane: the wheel and Ctrl++ / Ctrl+- zoom by ZoomStep per notch, a drag
-  // pans, Ctrl+0 goes back to the square -3..3.
-  static constexpr double ZoomStep = 1.25;
-  static constexpr const char* ZoomInLimit =
-      "Cannot zoom in further: neighbouring pixels would get the same coordinates";
-  static constexpr const char* ZoomOutLimit =
-      "Cannot zoom out further than a half-width of 1000000";
-  QAction* ZoomInAction;     // Ctrl++ (and Ctrl+=, the same key without Shift)
-  QAction* ZoomOutAction;    // Ctrl+-
-  QAction* ZoomResetAction;  // Ctrl+0
-  // Left of the compile error: the region while it is not the square -3..3, and z and f(z)
-  // at the pixel under the mouse while it rests on the flat picture.
-  QLabel* StatusRegion;
-  QLabel* StatusReadout;
-  // The region of the picture in Pixels and Image1.
-  PlaneRegion PictureRegion;
-  // Renders the pictures that zooming and panning ask for, off the window's thread.
-  RegionRenderer* Explorer;
+  RenderJob* Jobs;
+  RenderProgress* Progress;
+  StatusFields* Status;
+  Explorer* Exploring;
+  PictureOpener* Opener;
+  SaveFlow* Saving;
 
-  // Set while RenderPicture runs, for the whole process: a render asked for meanwhile is dropped.
+  // Set while a render that RenderPicture started runs (with the writing of a save), for the
+  // whole process: a render asked for meanwhile is dropped.
   static bool RenderBusy;
+  // Exploring draws a picture of every fourth pixel first while the last whole picture took
+  // longer than this.
+  int CoarseAfterMs = 50;
+  static constexpr int32_t CoarseStep = 4;
 
-  // Renders the current function at W × W on every core into Pixels and Image1, refreshes the
-  // texture while animating, and shows "Render time: N ms". The animation pauses meanwhile;
-  // a render still running after half a second shows a progress dialog whose Cancel leaves
-  // Pixels, Image1 and the texture as they were, shows "Render cancelled" and returns false.
-  // Returns false, doing nothing, while another render runs. Throws std::length_error for W
-  // outside 1..Chromaplane::MaxWidth (Pixels is then empty), and std::runtime_error with a
-  // message when the buffer cannot be had (Pixels may then be empty) or the render ended
-  // early for another reason than Cancel (everything stays as it was). The busy flag is
-  // cleared on every way out.
+  // Starts rendering the current function at W × W on every core, off the window's thread;
+  // the picture replaces Pixels and Image1 (and the texture while animating) once complete,
+  // and the status bar shows "Render time: N ms". The animation pauses meanwhile; a render
+  // still running after half a second shows a progress dialog whose Cancel leaves everything
+  // as it was and shows "Render cancelled". A render that fails (no memory) says why in the
+  // exception display and changes nothing. Returns false, doing nothing, while another render
+  // runs. Throws std::length_error for W outside 1..Chromaplane::MaxWidth (Pixels is then
+  // empty), with the busy flag clear.
   bool RenderPicture(int32_t W);
 
   void FormResize();
@@ -104,10 +97,10 @@ class TForm1 : public QWidget {
   // Enter (13) renders eForm's text, the Tab character (9) switches the view, Esc (27)
   // closes the window; other characters are left alone. key is not changed.
   void eFormKeyPress(QObject* sender, char16_t& key);
-  // Asks for a width, renders at it and writes SaveFileName in the working directory in place
-  // of any earlier file, off the window's thread, behind the same progress dialog as the
-  // render. A failed write shows "Cannot write "Chromaplane.png": REASON"; Cancel while
-  // writing shows "Save cancelled". Either way an earlier file stays whole.
+  // Asks for a width, renders at it and writes "Chromaplane.png" in the working directory in
+  // place of any earlier file, behind the same progress dialog as the render. A failed write
+  // shows "Cannot write "Chromaplane.png": REASON"; Cancel while writing shows "Save
+  // cancelled". Either way an earlier file stays whole.
   void sbSaveClick();
   void FormDestroy();
   void FormShow();
@@ -117,28 +110,11 @@ class TForm1 : public QWidget {
   // Shows the about box, or brings it to the front when it is already shown.
   void AboutClick();
 
-  // Zooms by ZoomStep per notch (120 units; positive zooms in) about the point under at
-  // (panel pixels), which stays there. Stops with a status message at the limits.
-  void ZoomAt(QPointF at, int delta);
-  // Shows region in the panel: the model takes it at once, the last picture is shown moved
-  // and scaled to it, and its own picture follows when rendered. Centres beyond
-  // PlaneRegion::MaxCenter are brought back to it. A region too narrow for the screen's
-  // pixels is refused with ZoomInLimit in the status bar; returns false then.
-  bool ExploreTo(PlaneRegion region);
+  // Opens a picture saved by this program (PictureOpener): its formula goes into eForm and
+  // the model, its region becomes the model's, and it is rendered (when the window is shown).
+  bool OpenPicture(const QString& fileName);
   // The region that the panel shows, in the grid of a ScreenWidth picture.
   PlaneRegion ViewRegion() const;
-  // Shows z and f(z) for the pixel at at (panel pixels), or clears the field when no pixel
-  // of the picture is there.
-  void ShowReadout(QPointF at);
-
-  // Opens a picture saved by this program: its formula goes into eForm and the model, its
-  // region becomes the model's, and it is rendered when the window is shown. A file that
-  // cannot be read, is not a whole PNG or does not hold a formula and a region shows a
-  // message naming the file and why, changes nothing and returns false.
-  bool OpenPicture(const QString& fileName);
-  // The text chunks that a saved file of the picture in Pixels carries: the current formula
-  // and the picture's region.
-  TextChunks PictureDescription() const;
 
  signals:
   // After every finished render, once the busy flag is cleared.
@@ -149,8 +125,6 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
 
  private:
   // The constructor's steps, in the order it takes them.
@@ -165,26 +139,36 @@ class TForm1 : public QWidget {
   void SetUpModelAndView();
   void ShowStartupFormula();
   void StartAnimation();
-  void SetUpExploring();
+  void SetUpRendering();
+  void SetUpFeatures();
 
-  void PictureRendered(const std::shared_ptr<RegionPicture>& picture);
+  // The one way a picture reaches the screen.
+  void ShowPicture(const std::shared_ptr<RenderedPicture>& picture);
+  void RenderFailed(PictureResult result, const QString& error, uint64_t ticket);
+  void RenderDone(uint64_t ticket);
+  bool StartRender(int32_t W, bool save);
+  void ResumeAnimation();
+
+  void ShowRegion(const PlaneRegion& region);  // from exploring
+  void ShowOpened(const QString& formula, const PlaneRegion& region);
+  void RequestView();
   void ShowViewTransform();
-  void ShowRegion();
-  void ShowField(QLabel* field, const QString& text);
-  void Explore();  // asks Explorer for the view's picture
-  PlaneRegion DragOrigin;
-  bool ViewIsPicture = true;  // false while the panel waits for the view's picture
-  uint64_t RenderTicket = 0;  // pictures asked for before the last change of formula are old
-
+  void ShowStatusFields();
   void ShowCompileResult();
-  void FitStatusFields();
-  int ErrorFieldWidth = 0;  // the compiler message is cut to this, the rest in its tooltip
-  bool RenderPicture(int32_t W, RenderProgress& progress);
-  // Writes Pixels to SaveFileName, as sbSaveClick says, with progress's dialog.
-  void WritePicture(RenderProgress& progress);
+
   QTimer IdleTimer;
-  QString NoViewMessage;  // why there is no 3-D view; empty when there is one
+  QTimer RenderingNotice;  // says that exploring waits for a picture, when it waits long
+  QString NoViewMessage;   // why there is no 3-D view; empty when there is one
   bool ContextReleased = false;
+  uint64_t Tickets = 0;
+  uint64_t BusyTicket = 0;      // of the render that RenderPicture started last
+  bool BusyShown = false;       // its picture has reached the screen
+  bool BusyWaitCursor = false;  // a save shows the wait cursor until it is over
+  bool ViewIsPicture = true;    // false while the panel waits for the picture of the region
+  int64_t LastRenderMs = 0;     // of the last whole picture
+  // The region and width of the picture in Image1 (a stand-in's, while one is shown).
+  PlaneRegion ShownRegion;
+  int32_t ShownWidth = 0;
 };
 
 // Replaces image's picture with the W × H 24-bit picture of pixels (top row first).

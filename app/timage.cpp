@@ -27,15 +27,20 @@ void TImage::paintEvent(QPaintEvent*) {
     painter.drawImage(QPoint(0, 0), Picture_);
     return;
   }
-  // A stand-in until the new picture comes: the solids behind must not show through.
-  painter.fillRect(rect(), palette().window());
-  // Far beyond what a few wheel notches give, the old picture says nothing useful and Qt
-  // would spend long scaling it.
-  const double scale = Transform_.m11();
-  if (!(scale > 1.0 / 64 && scale < 64)) return;
+  // A stand-in until the new picture comes: the solids behind must not show through, and what
+  // the picture leaves uncovered takes the window's own colour.
+  painter.fillRect(rect(), window()->palette().window());
+  // Only the part of the picture that lands in the widget is drawn, so that a picture
+  // enlarged many times over costs no more than one at its own size.
+  bool invertible = false;
+  const QTransform toPicture = Transform_.inverted(&invertible);
+  if (!invertible) return;
+  const QRectF source =
+      toPicture.mapRect(QRectF(rect())).intersected(QRectF(Picture_.rect())).toAlignedRect();
+  if (source.isEmpty()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
   painter.setTransform(Transform_);
-  painter.drawImage(QPoint(0, 0), Picture_);
+  painter.drawImage(source, Picture_, source);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {

@@ -1,0 +1,104 @@
+#include "app/explorer.h"
+
+#include <QAction>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "app/timage.h"
+
+Explorer::Explorer(TImage* image, QWidget* window, int32_t width,
+                   std::function<PlaneRegion()> viewRegion)
+    : QObject(window),
+      ZoomInAction(new QAction(QStringLiteral("Zoom in"), window)),
+      ZoomOutAction(new QAction(QStringLiteral("Zoom out"), window)),
+      ZoomResetAction(new QAction(QStringLiteral("Whole square"), window)),
+      Width(width),
+      ViewRegion(std::move(viewRegion)) {
+  connect(image, &TImage::Wheeled, this, &Explorer::ZoomAt);
+  connect(image, &TImage::DragStarted, this, [this] { DragOrigin = ViewRegion(); });
+  connect(image, &TImage::Dragged, this,
+          [this](QPoint total) { ExploreTo(Shifted(DragOrigin, total.x(), total.y(), Width)); });
+  connect(image, &TImage::Hovered, this, [this](QPointF at) {
+    MouseAt_ = at;
+    emit MouseMoved();
+  });
+  connect(image, &TImage::Left, this, [this] {
+    MouseAt_ = QPointF(-1, -1);
+    emit MouseMoved();
+  });
+
+  // The habits of image viewers; Ctrl+= is Ctrl++ without the Shift that "+" needs. The keys
+  // zoom about the middle of the grid, which stays where it is.
+  const QPointF centre(Width / 2.0, Width / 2.0);
+  ZoomInAction->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  ZoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+  ZoomResetAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  connect(ZoomInAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, 120); });
+  connect(ZoomOutAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, -120); });
+  connect(ZoomResetAction, &QAction::triggered, this, [this] {
+    if (!ViewRegion().IsDefault()) ExploreTo(PlaneRegion());
+  });
+  for (QAction* action : {ZoomInAction, ZoomOutAction, ZoomResetAction}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+  }
+}
+
+void Explorer::ZoomAt(QPointF at, int delta) {
+  const PlaneRegion view = ViewRegion();
+  if (!Zooming || view != ZoomView || at != ZoomAnchor) {
+    ZoomBase = view;
+    ZoomAnchor = at;
+    ZoomUnits = 0;
+  }
+  const int units = ZoomUnits + delta;
+  const double factor = std::pow(ZoomStep, -units / 120.0);
+  // Pixel c covers panel x from c to c + 1; its sample is the grid point c.
+  const double c = at.x() - 0.5;
+  const double r = at.y() - 0.5;
+  PlaneRegion zoomed = units == 0 ? ZoomBase : ZoomedAbout(ZoomBase, c, r, Width, factor);
+  if (zoomed.HalfWidth > PlaneRegion::MaxHalfWidth) {
+    if (!(view.HalfWidth < PlaneRegion::MaxHalfWidth)) {
+      emit Refused(QString::fromLatin1(ZoomOutLimit));
+      return;
+    }
+    // The last step out stops at the limit, and a new series of zooms starts there.
+    Zooming = false;
+    ExploreTo(ZoomedAbout(view, c, r, Width, PlaneRegion::MaxHalfWidth / view.HalfWidth));
+    return;
+  }
+  if (!Choose(zoomed)) return;
+  ZoomUnits = units;
+  ZoomView = ViewRegion();
+  Zooming = true;
+}
+
+bool Explorer::ExploreTo(PlaneRegion region) {
+  Zooming = false;
+  return Choose(region);
+}
+
+bool Explorer::Choose(PlaneRegion region) {
+  region.Center.re = std::clamp(region.Center.re, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
+  region.Center.im = std::clamp(region.Center.im, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
+  region.HalfWidth = std::min(region.HalfWidth, PlaneRegion::MaxHalfWidth);
+  if (CheckRegion(region, Width) != RegionProblem::None) {
+    emit Refused(QString::fromLatin1(ZoomInLimit));
+    return false;
+  }
+  emit RegionChosen(region);
+  return true;
+}
+
+QTransform Explorer::ViewTransform(const PlaneRegion& pictureRegion, int32_t pictureWidth,
+                                   const PlaneRegion& view, int32_t width) {
+  if (pictureWidth < 2) return QTransform();
+  const double toView = (width - 1) / (2 * view.HalfWidth);
+  const double scale = toView * (2 * pictureRegion.HalfWidth) / (pictureWidth - 1);
+  const double dx = 0.5 - 0.5 * scale + (view.Right() - pictureRegion.Right()) * toView;
+  const double dy = 0.5 - 0.5 * scale + (view.Top() - pictureRegion.Top()) * toView;
+  return QTransform(scale, 0, 0, scale, dx, dy);
+}

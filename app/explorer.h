@@ -1,0 +1,79 @@
+#ifndef CHROMAPLANE_APP_EXPLORER_H
+#define CHROMAPLANE_APP_EXPLORER_H
+
+#include <QObject>
+#include <QPointF>
+#include <QTransform>
+#include <cstdint>
+#include <functional>
+
+#include "model/planeregion.h"
+
+class QAction;
+class QWidget;
+class TImage;
+
+// Exploring the plane: the wheel over the picture and Ctrl++ / Ctrl+- zoom by ZoomStep per
+// notch, a drag pans, Ctrl+0 goes back to the square -3..3. It decides which region the user
+// asks for and says so (RegionChosen); showing it is the window's business.
+//
+// Zooming is kept as a whole number of wheel units (120 a notch) about one anchor, from the
+// region where that series of zooms began, so that zooming in and out again by the same
+// notches at the same place comes back to exactly that region.
+class Explorer : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr double ZoomStep = 1.25;
+  static constexpr const char* ZoomInLimit = "Zoom-in limit: pixels would share coordinates";
+  static constexpr const char* ZoomOutLimit = "Zoom-out limit: half-width 1000000";
+
+  // Follows the wheel, drags and mouse of image, whose pixels form a width × width grid, and
+  // puts the zoom keys on window. viewRegion tells the region that the panel shows now.
+  Explorer(TImage* image, QWidget* window, int32_t width, std::function<PlaneRegion()> viewRegion);
+
+  QAction* ZoomInAction;     // Ctrl++ (and Ctrl+=, the same key without Shift)
+  QAction* ZoomOutAction;    // Ctrl+-
+  QAction* ZoomResetAction;  // Ctrl+0
+
+  // Zooms by ZoomStep per notch (120 units; positive zooms in) about the point under at
+  // (panel pixels), which stays there. Stops with Refused at the limits.
+  void ZoomAt(QPointF at, int delta);
+  // Asks for region: centres beyond PlaneRegion::MaxCenter are brought back to it and
+  // half-widths beyond MaxHalfWidth to that. A region too narrow for the grid's pixels is
+  // refused with ZoomInLimit; returns false then.
+  bool ExploreTo(PlaneRegion region);
+
+  // Where the mouse rests over the picture, in panel pixels; (-1, -1) when it is elsewhere.
+  QPointF MouseAt() const { return MouseAt_; }
+
+  // The transform that shows a picture of pictureRegion at pictureWidth over the panel's
+  // width × width grid of view: pixel centres of both grids meet where their points do.
+  static QTransform ViewTransform(const PlaneRegion& pictureRegion, int32_t pictureWidth,
+                                  const PlaneRegion& view, int32_t width);
+
+ signals:
+  // The user asks to see region (checked: it can be drawn at the grid's width).
+  void RegionChosen(PlaneRegion region);
+  // A zoom or pan could not be done; message says why.
+  void Refused(QString message);
+  // The mouse moved over the picture or left it (MouseAt says where).
+  void MouseMoved();
+
+ private:
+  bool Choose(PlaneRegion region);
+
+  int32_t Width;
+  std::function<PlaneRegion()> ViewRegion;
+  QPointF MouseAt_{-1, -1};
+  PlaneRegion DragOrigin;
+  // The series of zooms in progress: from ZoomBase about ZoomAnchor by ZoomUnits wheel units;
+  // it goes on only while the view is still ZoomView.
+  PlaneRegion ZoomBase;
+  QPointF ZoomAnchor{-1, -1};
+  int ZoomUnits = 0;
+  PlaneRegion ZoomView;
+  bool Zooming = false;
+};
+
+#endif

@@ -1,0 +1,90 @@
+#include "app/statusfields.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "app/elidedlabel.h"
+#include "app/readout.h"
+
+namespace {
+
+// The status bar's own margins around its message, and a field's frame and the bar's spacing
+// before it.
+constexpr int StatusTextMargins = 24;
+constexpr int StatusFieldPadding = 8;
+
+int TextWidth(const QLabel* field, const QString& text) {
+  return field->fontMetrics().horizontalAdvance(text) + StatusFieldPadding;
+}
+
+QStringList FromStd(const std::vector<std::string>& texts) {
+  QStringList list;
+  for (const std::string& text : texts) list << QString::fromStdString(text);
+  return list;
+}
+
+}  // namespace
+
+StatusFields::StatusFields(QStatusBar* bar)
+    : QObject(bar),
+      Error(new ElidedLabel(bar)),
+      Region(new ElidedLabel(bar)),
+      Readout(new ElidedLabel(bar)),
+      Bar(bar) {
+  // Permanent widgets, so that the render time and other messages do not hide them.
+  Bar->addPermanentWidget(Region);
+  Bar->addPermanentWidget(Readout);
+  Bar->addPermanentWidget(Error);
+  connect(Bar, &QStatusBar::messageChanged, this, &StatusFields::Fit);
+  Fit();
+}
+
+void StatusFields::ShowCompileResult(const QString& message) {
+  ErrorText = message;
+  Error->setToolTip(message);
+  Fit();
+}
+
+void StatusFields::ShowRegion(const PlaneRegion& region, int32_t width) {
+  RegionTexts.clear();
+  if (!region.IsDefault()) RegionTexts = FromStd(RegionVariants(region, width));
+  Region->setToolTip(RegionTexts.value(0));
+  Fit();
+}
+
+void StatusFields::ShowReadout(Complex z, Complex f, const PlaneRegion& region, int32_t width) {
+  ReadoutTexts = FromStd(ReadoutVariants(z, f, CoordinateDigits(region, width)));
+  Readout->setToolTip(ReadoutTexts.value(0));
+  Fit();
+}
+
+void StatusFields::ClearReadout() {
+  ReadoutTexts.clear();
+  Readout->setToolTip(QString());
+  Fit();
+}
+
+void StatusFields::Fit() {
+  int room = Bar->width() - StatusTextMargins -
+             Bar->fontMetrics().horizontalAdvance(Bar->currentMessage());
+  const bool readout = !ReadoutTexts.isEmpty();
+  const QStringList error = ErrorText.isEmpty() ? QStringList() : QStringList{ErrorText};
+  const std::pair<QLabel*, QStringList> fields[] = {
+      {Readout, ReadoutTexts}, {Region, readout ? QStringList() : RegionTexts}, {Error, error}};
+  for (const auto& [field, texts] : fields) {
+    field->setVisible(!texts.isEmpty());
+    if (texts.isEmpty()) {
+      field->clear();
+      continue;
+    }
+    const auto fits = std::find_if(texts.begin(), texts.end(), [&](const QString& text) {
+      return TextWidth(field, text) <= room;
+    });
+    const QString& text = fits != texts.end() ? *fits : texts.back();
+    field->setText(text);
+    const int width = std::max(0, std::min(room, TextWidth(field, text)));
+    field->setMaximumWidth(width);
+    room -= width + StatusFieldPadding;
+  }
+}
