@@ -1,6 +1,6 @@
 // What the window waits for after one wheel notch or one drag step over preset 1: a copy of
 // the model with the new region rendered at the screen width on every core and turned into
-// the 24-bit picture that the panel shows, as the window's background render does it; with
+// the 24-bit picture that the panel shows, as the window's render job does it; with
 // the fastest engine this processor runs (what the window uses) and with the scalar one. The
 // figure to compare is the wall-clock time per picture (Time, in milliseconds).
 
@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <cstdint>
 
-#include "app/regionrenderer.h"
+#include "app/renderjob.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 
@@ -26,6 +26,16 @@ void Label(benchmark::State& state) {
   state.SetLabel(EngineName(ResolveEngine(EngineOf(state))));
 }
 
+RenderedPicture MakePicture(const Chromaplane& model, RenderEngine engine) {
+  RenderRequest request{model, ScreenWidth};
+  RenderControl control;
+  control.Engine = engine;
+  RenderedPicture picture;
+  std::string error;
+  RenderJob::MakePicture(request, false, control, &picture, &error);
+  return picture;
+}
+
 // One notch in about a point off the centre, then one out from there: every iteration renders
 // a region it has not rendered before.
 void WheelNotch(benchmark::State& state) {
@@ -37,8 +47,7 @@ void WheelNotch(benchmark::State& state) {
     region = ZoomedAbout(region, 140.5, 300.5, ScreenWidth, in ? 1 / 1.25 : 1.25);
     in = !in;
     model.SetRegion(region);
-    benchmark::DoNotOptimize(
-        RegionRenderer::MakePicture(model, ScreenWidth, nullptr, EngineOf(state)));
+    benchmark::DoNotOptimize(MakePicture(model, EngineOf(state)));
   }
   Label(state);
 }
@@ -51,8 +60,7 @@ void DragStep(benchmark::State& state) {
   for (auto _ : state) {
     region = Shifted(region, 8, -3, ScreenWidth);
     model.SetRegion(region);
-    benchmark::DoNotOptimize(
-        RegionRenderer::MakePicture(model, ScreenWidth, nullptr, EngineOf(state)));
+    benchmark::DoNotOptimize(MakePicture(model, EngineOf(state)));
   }
   Label(state);
 }

@@ -18,11 +18,17 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/readout.h"
-#include "app/regionrenderer.h"
+#include "app/renderjob.h"
+#include "app/explorer.h"
+#include "app/renderjob.h"
+#include "app/renderprogress.h"
+#include "app/statusfields.h"
 #include "app/tform1.h"
+#include "model/picturetext.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
+#include "renderwait.h"
 #include "app/pictureimage.h"
 #include "tests/leakcheck.h"
 
@@ -117,6 +123,7 @@ void ExploreTest::init() {
   Form1 = Form.get();
   Form->show();
   QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+  QVERIFY(RendersDone(*Form));
   QTRY_VERIFY(Form->PixelsWidth == 512);
 }
 
@@ -133,15 +140,15 @@ void ExploreTest::ShowFlatPicture() {
 
 // Until the picture of the region that the panel shows has come.
 void ExploreTest::WaitForView() {
-  QTRY_VERIFY_WITH_TIMEOUT(!Form->Explorer->Busy() && Form->PictureRegion == Form->Model->Region(),
+  QTRY_VERIFY_WITH_TIMEOUT(!Form->Jobs->Busy() && Form->PictureRegion == Form->Model->Region(),
                            20000);
   QCOMPARE(Form->Image1->PictureTransform(), QTransform());
 }
 
 void ExploreTest::nothingChangesUntilTheUserExplores() {
   QVERIFY(Form->Model->Region().IsDefault());
-  QCOMPARE(Form->StatusRegion->text(), QString());
-  QCOMPARE(Form->StatusReadout->text(), QString());
+  QCOMPARE(Form->Status->Region->text(), QString());
+  QCOMPARE(Form->Status->Readout->text(), QString());
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
   QCOMPARE(Form->Image1->Picture(), RegionReference("(1+i)*log(sin(z^3-1)/z)", PlaneRegion(), 512));
 }
@@ -150,6 +157,7 @@ void ExploreTest::zoomedPictureEqualsTheCliPictureOfTheSameRegion() {
   ShowFlatPicture();
   Form->eForm->setText("sin(1/z)");
   QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
   for (int notch = 0; notch < 6; ++notch) Wheel(Form->Image1, QPointF(301.5, 190.25), 120);
   WaitForView();
   const PlaneRegion region = Form->Model->Region();
@@ -228,7 +236,7 @@ void ExploreTest::dragMovesTheRegionByWholePixels() {
   QCOMPARE(region.HalfWidth, 3.0);
   WaitForView();
   QCOMPARE(Form->Image1->Picture(), RegionReference("(1+i)*log(sin(z^3-1)/z)", region, 512));
-  QCOMPARE(Form->StatusRegion->text(), QString::fromStdString(RegionText(region, 512)));
+  QCOMPARE(Form->Status->Region->text(), QString::fromStdString(RegionText(region, 512)));
 }
 
 void ExploreTest::smallMovementIsStillAClick() {
@@ -240,7 +248,7 @@ void ExploreTest::smallMovementIsStillAClick() {
   QVERIFY(Form->Animating);
   QVERIFY(!Form->Image1->isVisible());
   QVERIFY(Form->Model->Region().IsDefault());
-  QVERIFY(!Form->Explorer->Busy());
+  QVERIFY(!Form->Jobs->Busy());
 }
 
 void ExploreTest::fastWheelRendersOnlyTheLatestRegion() {
@@ -260,30 +268,30 @@ void ExploreTest::fastWheelRendersOnlyTheLatestRegion() {
 void ExploreTest::zoomKeysWorkFromAnyControlAndCtrl0Resets() {
   // The shortcut map answers only in the active window, which a shared display cannot
   // promise; so check the bindings and fire the actions as the map would.
-  QCOMPARE(Form->ZoomInAction->shortcuts(),
+  QCOMPARE(Form->Exploring->ZoomInAction->shortcuts(),
            (QList<QKeySequence>{QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}));
-  QCOMPARE(Form->ZoomOutAction->shortcut(), QKeySequence("Ctrl+-"));
-  QCOMPARE(Form->ZoomResetAction->shortcut(), QKeySequence("Ctrl+0"));
-  for (QAction* action : {Form->ZoomInAction, Form->ZoomOutAction, Form->ZoomResetAction}) {
+  QCOMPARE(Form->Exploring->ZoomOutAction->shortcut(), QKeySequence("Ctrl+-"));
+  QCOMPARE(Form->Exploring->ZoomResetAction->shortcut(), QKeySequence("Ctrl+0"));
+  for (QAction* action : {Form->Exploring->ZoomInAction, Form->Exploring->ZoomOutAction, Form->Exploring->ZoomResetAction}) {
     QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
     QVERIFY(Form->actions().contains(action));
   }
   // While the solids turn too: the texture follows the region.
-  Form->ZoomInAction->trigger();
-  Form->ZoomInAction->trigger();
+  Form->Exploring->ZoomInAction->trigger();
+  Form->Exploring->ZoomInAction->trigger();
   // About the centre: it stays where it was, to the last few bits.
   PlaneRegion region = Form->Model->Region();
   QVERIFY(std::fabs(region.Center.re) < 1e-15 && std::fabs(region.Center.im) < 1e-15);
   QVERIFY(std::fabs(region.HalfWidth - 3 / 1.25 / 1.25) < 1e-15);
-  Form->ZoomOutAction->trigger();
+  Form->Exploring->ZoomOutAction->trigger();
   region = Form->Model->Region();
   QVERIFY(std::fabs(region.Center.re) < 1e-15 && std::fabs(region.Center.im) < 1e-15);
   QVERIFY(std::fabs(region.HalfWidth - 3 / 1.25) < 1e-15);
   WaitForView();
   QVERIFY(Form->Animating);
-  Form->ZoomResetAction->trigger();
+  Form->Exploring->ZoomResetAction->trigger();
   QVERIFY(Form->Model->Region().IsDefault());
-  QCOMPARE(Form->StatusRegion->text(), QString());
+  QCOMPARE(Form->Status->Region->text(), QString());
   WaitForView();
   QCOMPARE(Form->Image1->Picture(), RegionReference("(1+i)*log(sin(z^3-1)/z)", PlaneRegion(), 512));
 }
@@ -291,22 +299,22 @@ void ExploreTest::zoomKeysWorkFromAnyControlAndCtrl0Resets() {
 void ExploreTest::zoomStopsAtTheLimits() {
   ShowFlatPicture();
   const PlaneRegion narrow{{0.5, 0.25}, 2e-13};
-  QVERIFY(Form->ExploreTo(narrow));
+  QVERIFY(Form->Exploring->ExploreTo(narrow));
   Wheel(Form->Image1, QPointF(256, 256), 120 * 10);
   QCOMPARE(Form->Model->Region(), narrow);
-  QCOMPARE(Form->StatusBar1->currentMessage(), QString(TForm1::ZoomInLimit));
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString(Explorer::ZoomInLimit));
   QCOMPARE(Form->StatusBar1->currentMessage(),
            QString("Cannot zoom in further: neighbouring pixels would get the same coordinates"));
 
-  QVERIFY(Form->ExploreTo({{0, 0}, 9e5}));
-  Form->ZoomOutAction->trigger();
+  QVERIFY(Form->Exploring->ExploreTo({{0, 0}, 9e5}));
+  Form->Exploring->ZoomOutAction->trigger();
   QCOMPARE(Form->Model->Region().HalfWidth, 1e6);
-  Form->ZoomOutAction->trigger();
+  Form->Exploring->ZoomOutAction->trigger();
   QCOMPARE(Form->Model->Region().HalfWidth, 1e6);
   QCOMPARE(Form->StatusBar1->currentMessage(),
            QString("Cannot zoom out further than a half-width of 1000000"));
   // Panning stops where the centre reaches its limit.
-  QVERIFY(Form->ExploreTo({{2e6, -5e6}, 1}));
+  QVERIFY(Form->Exploring->ExploreTo({{2e6, -5e6}, 1}));
   QCOMPARE(Form->Model->Region(), (PlaneRegion{{1e6, -1e6}, 1}));
   WaitForView();
 }
@@ -334,18 +342,19 @@ void ExploreTest::readoutShowsZAndFAtThePixel() {
   ShowFlatPicture();
   Form->eForm->setText(formula);
   QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
   Mouse(Form->Image1, QEvent::MouseMove, at, Qt::NoButton);
-  QCOMPARE(Form->StatusReadout->text(), expected);
+  QCOMPARE(Form->Status->Readout->text(), expected);
   QVERIFY(!Form->Model->Compiler.Error);
   // The readout shares the bar with the render time, which stays whole to its left.
   QVERIFY(Form->StatusBar1->currentMessage().startsWith("Render time: "));
   const QFontMetrics metrics(Form->StatusBar1->font());
   QTRY_VERIFY(6 + metrics.horizontalAdvance(Form->StatusBar1->currentMessage()) <=
-              Form->StatusReadout->x() - 2);
-  QVERIFY(Form->StatusReadout->geometry().right() < Form->StatusBar1->width());
+              Form->Status->Readout->x() - 2);
+  QVERIFY(Form->Status->Readout->geometry().right() < Form->StatusBar1->width());
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(Form->Image1, &leave);
-  QCOMPARE(Form->StatusReadout->text(), QString());
+  QCOMPARE(Form->Status->Readout->text(), QString());
 }
 
 void ExploreTest::formulaChangeKeepsTheRegion() {
@@ -354,6 +363,7 @@ void ExploreTest::formulaChangeKeepsTheRegion() {
   const PlaneRegion region = Form->Model->Region();
   Form->eForm->setText("z^3");
   QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->Model->Region(), region);
   QCOMPARE(Form->PictureRegion, region);
   QCOMPARE(Form->Image1->Picture(), RegionReference("z^3", region, 512));
@@ -379,7 +389,7 @@ void ExploreTest::openingASavedPictureRestoresFormulaAndRegion() {
   QCOMPARE(Form->PictureRegion, region);
   QCOMPARE(Form->Image1->Picture(),
            RegionReference(QString::fromUtf8("sin(1/z) \xE2\x88\x92 0"), region, 512));
-  QCOMPARE(Form->StatusRegion->text(), QString("centre -0.0123+0.0456i, half-width 0.01"));
+  QCOMPARE(Form->Status->Region->text(), QString("centre -0.0123+0.0456i, half-width 0.01"));
 }
 
 void ExploreTest::savedPictureOpensWithItsFormulaAndRegion() {
@@ -388,6 +398,7 @@ void ExploreTest::savedPictureOpensWithItsFormulaAndRegion() {
   ShowFlatPicture();
   Form->eForm->setText("sin(1/z)");
   QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
   for (int notch = 0; notch < 9; ++notch) Wheel(Form->Image1, QPointF(220.5, 260.5), 120);
   Mouse(Form->Image1, QEvent::MouseButtonPress, QPointF(100, 100), Qt::LeftButton);
   Mouse(Form->Image1, QEvent::MouseMove, QPointF(117, 91), Qt::LeftButton);
@@ -397,6 +408,7 @@ void ExploreTest::savedPictureOpensWithItsFormulaAndRegion() {
   {
     ModalAnswers modal({ModalAnswers::Input("300")});
     QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
     QTRY_COMPARE(Form->StatusBar1->currentMessage(),
                  QString("Image saved to file \"Chromaplane.png\""));
     QCOMPARE(modal.Unexpected, 0);

@@ -9,7 +9,12 @@
 #include <string>
 
 #include "app/chromaplaneapplication.h"
+#include "app/explorer.h"
+#include "app/renderjob.h"
+#include "app/renderprogress.h"
+#include "app/statusfields.h"
 #include "app/tform1.h"
+#include "renderwait.h"
 #include "app/timage.h"
 #include "app/pictureimage.h"
 #include "reference.h"
@@ -61,11 +66,14 @@ void LocaleTest::decimalPointsReadAsPoints() {
   TForm1 form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QVERIFY(RendersDone(form));
   if (preset < 0) {
     form.eForm->setText(formula);
     QTest::keyClick(form.eForm, Qt::Key_Return);
+    QVERIFY(RendersDone(form));
   } else {
     form.lbFormulas->setCurrentRow(preset);
+    QVERIFY(RendersDone(form));
     QCOMPARE(form.eForm->text(), formula);
   }
   QVERIFY(!form.Model->Compiler.Error);
@@ -77,17 +85,19 @@ void LocaleTest::statusNumbersAreWrittenWithPoints() {
   TForm1 form;
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QVERIFY(RendersDone(form));
   form.eForm->setText("z");
   QTest::keyClick(form.eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(form));
   form.Image1Click();
   QMouseEvent move(QEvent::MouseMove, QPointF(100.7, 300.1),
                    form.Image1->mapToGlobal(QPointF(100.7, 300.1)), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
   QApplication::sendEvent(form.Image1, &move);
-  QCOMPARE(form.StatusReadout->text(),
+  QCOMPARE(form.Status->Readout->text(),
            QString("z = 1.826-0.5225i   f = 1.826-0.5225i   |f| = 1.899   arg = -16°"));
-  QVERIFY(form.ExploreTo({{-0.5, 0.125}, 1.5}));
-  QCOMPARE(form.StatusRegion->text(), QString("centre -0.5+0.125i, half-width 1.5"));
+  QVERIFY(form.Exploring->ExploreTo({{-0.5, 0.125}, 1.5}));
+  QCOMPARE(form.Status->Region->text(), QString("centre -0.5+0.125i, half-width 1.5"));
 }
 
 int main(int argc, char** argv) {

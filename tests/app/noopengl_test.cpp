@@ -14,11 +14,16 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
+#include "app/explorer.h"
+#include "app/renderjob.h"
+#include "app/renderprogress.h"
+#include "app/statusfields.h"
 #include "app/tform1.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
+#include "renderwait.h"
 #include "reference.h"
 #include "tests/leakcheck.h"
 #include "view3d/topengl.h"
@@ -82,6 +87,7 @@ void NoOpenGLTest::init() {
   Form->show();
   // The first paint, which crashed the window where a GL surface was made without GL.
   QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+  QVERIFY(RendersDone(*Form));
   QTest::qWait(50);
 }
 
@@ -140,10 +146,12 @@ void NoOpenGLTest::formulaEntryAndPresetsRender() {
   Form->eForm->setFocus();
   Form->eForm->setText("1/z");
   QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->Image1->Picture(), Reference("1/z", 512));
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
 
   Form->lbFormulas->setCurrentRow(11);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->eForm->text(), QString("z"));
   QCOMPARE(Form->Image1->Picture(), Reference("z", 512));
   QVERIFY(Form->Image1->isVisible());
@@ -152,6 +160,7 @@ void NoOpenGLTest::formulaEntryAndPresetsRender() {
 void NoOpenGLTest::saves() {
   ModalAnswers modal({ModalAnswers::Input("64")});
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(modal.Unexpected, 0);
   QCOMPARE(modal.Answered, 1);
   QCOMPARE(Form->StatusBar1->currentMessage(), QString("Image saved to file \"Chromaplane.png\""));

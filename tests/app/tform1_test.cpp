@@ -1,3 +1,7 @@
+#include "app/explorer.h"
+#include "app/renderjob.h"
+#include "app/renderprogress.h"
+#include "app/statusfields.h"
 #include "app/tform1.h"
 
 #include <sys/stat.h>
@@ -22,6 +26,7 @@
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
+#include "renderwait.h"
 #include "app/pictureimage.h"
 #include "reference.h"
 #include "tests/leakcheck.h"
@@ -156,6 +161,7 @@ void TForm1Test::init() {
   // Other test programs may share the display and take the focus at any time, so nothing
   // here waits for this window to become active: keys and clicks go straight to a control.
   QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+  QVERIFY(RendersDone(*Form));
 }
 
 void TForm1Test::cleanup() {
@@ -169,6 +175,7 @@ void TForm1Test::EnterFormula(const QString& text) {
   Form->eForm->setFocus();
   Form->eForm->setText(text);
   QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
 }
 
 void TForm1Test::startsWithThePresetRenderedAndNoLineSelected() {
@@ -185,7 +192,7 @@ void TForm1Test::startsWithThePresetRenderedAndNoLineSelected() {
   QCOMPARE(Form->PixelsWidth, 512);
   QVERIFY2(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch(),
            qPrintable(Form->StatusBar1->currentMessage()));
-  QCOMPARE(Form->StatusError->text(), QString());
+  QCOMPARE(Form->Status->Error->text(), QString());
   // The first picture went to the solids.
   QCOMPARE(SlotBytes(*Form->Texture).size(), 512 * 512 * 3);
   QCOMPARE(Form->focusWidget(), Form->eForm);
@@ -235,12 +242,14 @@ void TForm1Test::enterRendersTheEditBoxText() {
   QFETCH(int, key);
   // The list shows another preset than the box: Enter must take the box.
   Form->lbFormulas->setCurrentRow(4);
+  QVERIFY(RendersDone(*Form));
   Form->eForm->setText("1/z");
   QWidget* target = inList ? static_cast<QWidget*>(Form->lbFormulas) : Form->eForm;
   target->setFocus();
   Form->StatusBar1->clearMessage();
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
   QTest::keyClick(target, Qt::Key(key));
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(rendered.count(), 1);
   QCOMPARE(Form->Image1->Picture(), Reference("1/z", 512));
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
@@ -255,6 +264,7 @@ void TForm1Test::presetChoicePutsItsTextInTheBoxAndRenders() {
   Form->StatusBar1->clearMessage();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->item(11)).center());
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(rendered.count(), 1);
   QCOMPARE(Form->eForm->text(), QString("z"));
   QCOMPARE(Form->Model->PresetIndex, 11);
@@ -269,6 +279,7 @@ void TForm1Test::presetChoicePutsItsTextInTheBoxAndRenders() {
 void TForm1Test::arrowKeysRenderOncePerStep() {
   QListWidget* list = Form->lbFormulas;
   list->setCurrentRow(10);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->eForm->text(), QString("1/sin(1/sin(z))"));
   list->setFocus();
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
@@ -279,6 +290,7 @@ void TForm1Test::arrowKeysRenderOncePerStep() {
   int count = 0;
   for (const auto& step : steps) {
     QTest::keyClick(list, step.key);
+    QVERIFY(RendersDone(*Form));
     QCOMPARE(rendered.count(), ++count);
     const QString preset = PresetsAsTyped[step.row];
     QCOMPARE(Form->Model->PresetIndex, step.row);
@@ -303,6 +315,7 @@ void TForm1Test::keyboardFocusOnTheListSelectsNothing() {
 
 void TForm1Test::noSelectedLineDoesNothing() {
   Form->lbFormulas->setCurrentRow(3);
+  QVERIFY(RendersDone(*Form));
   Form->eForm->setText("z-1");
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
   Form->lbFormulas->clearSelection();
@@ -337,8 +350,10 @@ void TForm1Test::badWidthLeavesTheGuardClear() {
     QVERIFY(!Form->Pixels);
   }
   QVERIFY(Form->RenderPicture(1));
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->Image1->Picture().size(), QSize(1, 1));
   QVERIFY(Form->RenderPicture(7));
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, 7));
 }
 
@@ -346,40 +361,40 @@ void TForm1Test::compileErrorIsShownBesideTheRenderTime() {
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
   EnterFormula("sin(w)");
   QCOMPARE(rendered.count(), 1);  // rendered from what was compiled, as always
-  QCOMPARE(Form->StatusError->text(), QString("unknown symbol:W"));
-  QVERIFY(Form->StatusError->isVisible());
+  QCOMPARE(Form->Status->Error->text(), QString("unknown symbol:W"));
+  QVERIFY(Form->Status->Error->isVisible());
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
   QVERIFY(QApplication::activeModalWidget() == nullptr);
 
   EnterFormula("sin(z)");
-  QCOMPARE(Form->StatusError->text(), QString());
+  QCOMPARE(Form->Status->Error->text(), QString());
 }
 
 void TForm1Test::longCompilerMessageIsCutShortAndTheRenderTimeStaysInSight() {
   const QString name(3000, QChar('q'));
   const QString message = "unknown symbol:" + QString(3000, QChar('Q'));
   EnterFormula(name);
-  QCOMPARE(Form->StatusError->toolTip(), message);
-  const QString shown = Form->StatusError->text();
+  QCOMPARE(Form->Status->Error->toolTip(), message);
+  const QString shown = Form->Status->Error->text();
   QVERIFY2(shown.startsWith("unknown symbol:Q") && shown.endsWith(QChar(0x2026)),
            qPrintable(shown));
   QVERIFY(shown.size() < 200);
   QVERIFY(message.startsWith(shown.chopped(1)));
-  QVERIFY(Form->StatusError->isVisible());
+  QVERIFY(Form->Status->Error->isVisible());
 
   // The status bar draws its message from 6 pixels in up to 2 pixels before the label; there
   // the render time fits whole.
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
-  QTRY_VERIFY(Form->StatusError->geometry().right() < Form->StatusBar1->width());
+  QTRY_VERIFY(Form->Status->Error->geometry().right() < Form->StatusBar1->width());
   const QFontMetrics metrics(Form->StatusBar1->font());
-  const int messageEnd = Form->StatusError->x() - 2;
+  const int messageEnd = Form->Status->Error->x() - 2;
   QVERIFY2(6 + metrics.horizontalAdvance(Form->StatusBar1->currentMessage()) <= messageEnd,
-           qPrintable(QString("the label starts at %1").arg(Form->StatusError->x())));
+           qPrintable(QString("the label starts at %1").arg(Form->Status->Error->x())));
 
   // A short message is shown whole again.
   EnterFormula("sin(w)");
-  QCOMPARE(Form->StatusError->text(), QString("unknown symbol:W"));
-  QCOMPARE(Form->StatusError->toolTip(), QString("unknown symbol:W"));
+  QCOMPARE(Form->Status->Error->text(), QString("unknown symbol:W"));
+  QCOMPARE(Form->Status->Error->toolTip(), QString("unknown symbol:W"));
 }
 
 // The title that the X server holds for a window (what a window manager shows), read with
@@ -485,6 +500,7 @@ void TForm1Test::returningToTheAnimationUploadsTheLatestPicture() {
 void TForm1Test::fixedPictureIsShownUnscaledFromTheTopLeft() {
   Form->Image1Click();
   QVERIFY(Form->RenderPicture(700));
+  QVERIFY(RendersDone(*Form));
   QTRY_VERIFY(Form->Image1->isVisible());
   const QImage shown = Form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB888);
   const QImage expected =
@@ -552,6 +568,7 @@ void TForm1Test::saves() {
     cursorsWhileRendering.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
   });
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QCOMPARE(cursorsWhileRendering, width == 0 ? std::vector<Qt::CursorShape>{}
                                              : std::vector<Qt::CursorShape>{Qt::WaitCursor});
@@ -585,12 +602,14 @@ void TForm1Test::savingTwiceReplacesTheFile() {
   {
     ModalAnswers modal({ModalAnswers::Input("64")});
     QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
   }
   const QByteArray first = FileBytes("Chromaplane.png");
   EnterFormula("z");
   {
     ModalAnswers modal({ModalAnswers::Input("64")});
     QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
   }
   QCOMPARE(Form->StatusBar1->currentMessage(), Saved);
   QImage second;
@@ -695,6 +714,7 @@ void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
 
   ModalAnswers modal({ModalAnswers::Input("64"), ModalAnswers::Ok()});
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
   QFile::setPermissions(dir.path(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   QCOMPARE(modal.Answered, 2);
@@ -776,6 +796,7 @@ void TForm1Test::renderThatEndsEarlyChangesNothing() {
   QString message;
   try {
     Form->RenderPicture(16);
+    QVERIFY(RendersDone(*Form));
   } catch (const std::runtime_error& e) {
     message = QString::fromUtf8(e.what());
   }
