@@ -25,7 +25,7 @@ run_with_display ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== core-only build and tests: formula, model, picture and the command-line tool without Qt"
 # Qt is kept out of the build's view, so any use of it outside the window and the 3-D view fails
 # here.
-cmake -S . -B build-core -DCMAKE_BUILD_TYPE=Release -DCHROMAPLANE_GUI=OFF \
+cmake -S . -B build-core --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DCHROMAPLANE_GUI=OFF \
   -DCHROMAPLANE_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
 cmake --build build-core -j"$jobs"
 ctest --test-dir build-core --output-on-failure -j"$jobs"
