@@ -28,9 +28,14 @@ PictureResult RenderSquare(Chromaplane& model, int32_t width, const RenderContro
     return PictureResult::Failed;
   }
   RenderOutcome outcome = RenderOutcome::Complete;
-  RenderControl told = control;
-  told.Outcome = &outcome;
-  model.RenderPixels(buffer.get(), width, width, told);
+  try {
+    RenderControl told = control;
+    told.Outcome = &outcome;
+    model.RenderPixels(buffer.get(), width, width, told);
+  } catch (const std::bad_alloc&) {
+    // Copying the progress callback; RenderPixels itself throws nothing.
+    outcome = RenderOutcome::NoMemory;
+  }
   if (control.Outcome != nullptr) *control.Outcome = outcome;
   // Rows that no one wrote hold whatever the allocator left there: such a picture is never
   // shown or saved.
