@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every test: the release
-# build's tests, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a
-# short fuzz run.
+# build's tests, the core's tests in a build without Qt, the same tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -21,6 +21,18 @@ echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 run_with_display ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== core-only build and tests: formula, model, picture and the command-line tool without Qt"
+# Qt is kept out of the build's view, so any use of it outside the window and the 3-D view fails
+# here.
+cmake -S . -B build-core --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DCHROMAPLANE_GUI=OFF \
+  -DCHROMAPLANE_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
+cmake --build build-core -j"$jobs"
+ctest --test-dir build-core --output-on-failure -j"$jobs"
+if ldd build-core/cli/chromaplane-cli | grep -i 'libQt'; then
+  echo "chromaplane-cli links the Qt libraries above" >&2
+  exit 1
+fi
 
 echo "== sanitizer build and tests (address, undefined), the window and the 3-D view included"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCHROMAPLANE_SANITIZE=ON \

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "app/pictureimage.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "picture/atomicfile.h"
 #include "picture/picturefile.h"
-#include "app/pictureimage.h"
 #include "picture/pngwriter.h"
 
 namespace {

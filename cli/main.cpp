@@ -20,10 +20,10 @@
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
-#include "model/picturetext.h"
 #include "model/planeregion.h"
 #include "model/renderengine.h"
 #include "picture/picturefile.h"
+#include "picture/picturetext.h"
 
 namespace {
 

@@ -6,26 +6,43 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "formula/complex.h"
 #include "formula/zcompiler.h"
 #include "model/planeregion.h"
 #include "model/renderengine.h"
+#include "model/threadcount.h"
 
-struct VectorKernel;
+// Why a render returned.
+enum class RenderOutcome {
+  Complete,   // every pixel is written
+  Cancelled,  // RenderControl::Cancel was set before the last row
+  NoMemory,   // memory ran out: for the render's own buffers, in a pixel's evaluation or in
+              // the progress callback (std::bad_alloc)
+  Failed,     // a pixel's evaluation or the progress callback threw anything else, or not one
+              // thread could be started
+};
+
+// How often a render reports progress when it is not told otherwise.
+constexpr std::chrono::milliseconds RenderProgressInterval{50};
 
 // How a render runs: on how many threads, whether it can be stopped, who hears of progress.
 struct RenderControl {
-  int32_t Threads = 0;                        // 0: one per core
+  int32_t Threads = 0;                        // 0: DefaultThreadCount(), one per core
   const std::atomic<bool>* Cancel = nullptr;  // set from anywhere to stop the render early
   // Called on the calling thread while the render runs, with the rows finished so far. It may
   // itself render, with this model or another one; an exception from it ends the render early.
   std::function<void(int32_t rowsDone, int32_t rows)> Progress;
+  // About how often Progress is called. Zero calls it as often as the render can: before each
+  // row on the calling thread, continually while threads of the pool render (a caller that
+  // must hear of a render before its end, as the tests do, need not count on its length).
+  std::chrono::milliseconds ProgressInterval = RenderProgressInterval;
   // Which code computes the pixels; every engine gives the same picture. An engine that this
   // processor lacks, or any engine while CurrentFunction is not the compiled formula, renders
   // with the scalar loop.
   RenderEngine Engine = RenderEngine::Auto;
+  // When set, receives why the render returned, whatever it returned.
+  RenderOutcome* Outcome = nullptr;
 };
 
 // The function model: the 17 preset texts, the one formula compiler, and the function of z
@@ -64,14 +81,15 @@ class Chromaplane {
   // The same picture, bit for bit, rendered as control says; with one thread it is the plain
   // loop on the calling thread. Returns false when the render was cancelled or ended early:
   // the buffer then holds whole rows of the picture and unwritten pixels, PixelCount the
-  // number of pixels written, and no thread works on it any more.
+  // number of pixels written, and no thread works on it any more; control.Outcome (if set)
+  // says why. The render itself lives in model/renderer.cpp.
   bool RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
 
-  // Threads a render uses when it is not told: one per core.
+  // Threads a render uses when it is not told: DefaultThreadCount(), one per core.
   static int32_t DefaultThreads();
-  static constexpr int32_t MaxThreads = 64;
-  // How often a render reports progress to the calling thread.
-  static constexpr std::chrono::milliseconds ProgressInterval{50};
+  static constexpr int32_t MaxThreads = MaxJobThreads;
+  // How often a render reports progress to the calling thread when it is not told.
+  static constexpr std::chrono::milliseconds ProgressInterval = RenderProgressInterval;
 
   // The preset text at index (0..PresetCount-1) as UTF-16.
   std::u16string PresetText(int32_t index) const;
@@ -91,21 +109,13 @@ class Chromaplane {
   int32_t PixelCount;
   zCompiler Compiler;
 
-  // The grid's bounds, from the region: Re z of the first and the last column, Im z of the
-  // first and the last row.
-  double RightBound = PlaneRegion().Right();
-  double LeftBound = PlaneRegion().Left();
-  double TopBound = PlaneRegion().Top();
-  double BottomBound = PlaneRegion().Bottom();
-
- private:
+  // Re z of column c of a picture W pixels wide, and Im z of row r of one H pixels high, of the
+  // region: the points that RenderPixels samples (GridCoordinate).
   double ColumnX(int32_t c, int32_t W) const;
   double RowY(int32_t r, int32_t H) const;
+
+ private:
   PlaneRegion Region_;
-  bool RenderRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
-  bool RenderBlockRows(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control,
-                       const VectorKernel& kernel);
-  std::vector<double> ColumnPoints(int32_t W);
 };
 
 #endif

@@ -40,16 +40,18 @@ struct PlaneRegion {
 
 // Sample i of n along one axis that runs from first to last: the span is multiplied by i
 // first and then divided, so that samples 0 and n - 1 land exactly on the two bounds. One
-// sample divides 0 by 0 and is NaN.
-inline double GridCoordinate(double first, double last, int32_t i, int32_t n) {
+// sample divides 0 by 0 and is NaN. i may be a fraction (a point between pixel centres); a
+// whole i converts to double exactly, so the renderer's columns and rows get the same bits as
+// they would from integer arguments.
+inline double GridCoordinate(double first, double last, double i, int32_t n) {
   return first - (first - last) * i / (n - 1);
 }
 
 // The point that the renderer samples at column c and row r of a width × width picture of
 // region.
 inline Complex GridPoint(const PlaneRegion& region, double c, double r, int32_t width) {
-  return {region.Right() - (region.Right() - region.Left()) * c / (width - 1),
-          region.Top() - (region.Top() - region.Bottom()) * r / (width - 1)};
+  return {GridCoordinate(region.Right(), region.Left(), c, width),
+          GridCoordinate(region.Top(), region.Bottom(), r, width)};
 }
 
 // The region, factor times as wide as view, in whose width × width grid the point at column

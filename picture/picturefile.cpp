@@ -4,6 +4,15 @@
 
 #include "picture/atomicfile.h"
 
+namespace {
+
+std::string NoMemoryFor(int32_t width) {
+  return "not enough memory for " + std::to_string(width) + " x " + std::to_string(width) +
+         " pixels";
+}
+
+}  // namespace
+
 PictureResult RenderSquare(Chromaplane& model, int32_t width, const RenderControl& control,
                            const std::function<void()>& makeRoom,
                            std::unique_ptr<uint32_t[]>* pixels, std::string* error) {
@@ -14,19 +23,30 @@ PictureResult RenderSquare(Chromaplane& model, int32_t width, const RenderContro
     buffer.reset(new (std::nothrow) uint32_t[count]);
   }
   if (!buffer) {
-    *error = "not enough memory for " + std::to_string(width) + " x " + std::to_string(width) +
-             " pixels";
+    if (control.Outcome != nullptr) *control.Outcome = RenderOutcome::NoMemory;
+    *error = NoMemoryFor(width);
     return PictureResult::Failed;
   }
-  if (!model.RenderPixels(buffer.get(), width, width, control)) {
-    if (control.Cancel != nullptr && control.Cancel->load()) return PictureResult::Cancelled;
-    // Rows that no one wrote hold whatever the allocator left there: such a picture is never
-    // shown or saved.
-    *error = "the render ended early";
-    return PictureResult::Failed;
+  RenderOutcome outcome = RenderOutcome::Complete;
+  try {
+    RenderControl told = control;
+    told.Outcome = &outcome;
+    model.RenderPixels(buffer.get(), width, width, told);
+  } catch (const std::bad_alloc&) {
+    // Copying the progress callback; RenderPixels itself throws nothing.
+    outcome = RenderOutcome::NoMemory;
   }
-  *pixels = std::move(buffer);
-  return PictureResult::Done;
+  if (control.Outcome != nullptr) *control.Outcome = outcome;
+  // Rows that no one wrote hold whatever the allocator left there: such a picture is never
+  // shown or saved.
+  switch (outcome) {
+    case RenderOutcome::Complete: *pixels = std::move(buffer); return PictureResult::Done;
+    case RenderOutcome::Cancelled: return PictureResult::Cancelled;
+    case RenderOutcome::NoMemory: *error = NoMemoryFor(width); return PictureResult::Failed;
+    case RenderOutcome::Failed: break;
+  }
+  *error = "the render ended early";
+  return PictureResult::Failed;
 }
 
 PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32_t width,

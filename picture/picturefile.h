@@ -20,8 +20,11 @@ enum class PictureResult { Done, Cancelled, Failed };
 // own that goes to *pixels only when the picture is complete. When that buffer cannot be had,
 // makeRoom (if given) is called once to free memory and the allocation is tried again.
 // Cancelled: control.Cancel was set. Failed: *error says why ("not enough memory for W x W
-// pixels", or "the render ended early" when a pixel's evaluation threw). On both, *pixels is
-// untouched and no thread works on the buffer any more.
+// pixels" when the buffer or the render's own memory could not be had, or when an evaluation
+// ran out of it; "the render ended early" when a pixel's evaluation or the progress callback
+// threw anything else). On both, *pixels is untouched and no thread works on the buffer any
+// more. control.Outcome, if set, receives why the render stopped (NoMemory also when the
+// buffer could not be had).
 PictureResult RenderSquare(Chromaplane& model, int32_t width, const RenderControl& control,
                            const std::function<void()>& makeRoom,
                            std::unique_ptr<uint32_t[]>* pixels, std::string* error);

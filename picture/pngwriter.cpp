@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "model/threadcount.h"
+
 #ifndef CHROMAPLANE_VERSION
 #error "CHROMAPLANE_VERSION must be defined by the build"
 #endif
@@ -395,7 +397,7 @@ PngResult WritePng(const uint32_t* pixels, int32_t width, int32_t height, const 
         return PngResult::SinkFailed;
     }
     int32_t threads = options.Threads;
-    if (threads <= 0) threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 0) threads = DefaultThreadCount();
     BandEncoder encoder(pixels, width, height, options);
     const PngResult result = encoder.Run(threads, sink, error);
     if (result != PngResult::Written) return result;

@@ -29,7 +29,7 @@ enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Paeth = 4 };
 struct PngOptions {
   int Level = 1;  // zlib level, 0 to 9
   PngFilter Filter = PngFilter::Up;
-  int32_t Threads = 0;                        // 0: one per core
+  int32_t Threads = 0;                        // 0: DefaultThreadCount(), one per core
   const std::atomic<bool>* Cancel = nullptr;  // set from anywhere to stop between row bands
   // Called on the calling thread as rows reach the sink.
   std::function<void(int32_t rowsDone, int32_t rows)> Progress;

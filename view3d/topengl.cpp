@@ -1,8 +1,6 @@
 #include "view3d/topengl.h"
 
 #include <GL/glu.h>
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformintegration.h>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -22,6 +20,20 @@ namespace {
 
 // One frame per this many idle calls: the frame rate follows the machine's speed, not a clock.
 constexpr int FrameThrottle = 1500;
+
+// Qt's platforms that compose every window in memory, never through OpenGL: a GL widget's
+// window crashes at its first flush there, even where a bare context can be made (offscreen
+// makes one on an X display). Qt's public API does not say how a platform composes windows,
+// so they are named; every other platform (xcb, wayland, eglfs...) composes GL widgets once it
+// makes a context, which is tried next.
+const char* const RasterOnlyPlatforms[] = {"offscreen", "minimal", "linuxfb", "vnc",
+                                           "vkkhrdisplay"};
+
+bool ComposesOnlyInMemory(const QString& platform) {
+  for (const char* name : RasterOnlyPlatforms)
+    if (platform == QLatin1String(name)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -48,22 +60,19 @@ bool TOpenGL::CanCreateContext(QString* why) {
     return false;
   };
   // A GL widget composes its window through GL: on a platform without that (offscreen,
-  // minimal, or xcb told to use no GL integration) the window's first flush crashes, even
-  // where a bare context could be made.
-  const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
-  if (platform == nullptr || !platform->hasCapability(QPlatformIntegration::OpenGL) ||
-      !platform->hasCapability(QPlatformIntegration::RhiBasedRendering)) {
-    return refuse(QStringLiteral("OpenGL is not available on the \"%1\" platform")
-                      .arg(QGuiApplication::platformName()));
-  }
-  // The platform may offer GL and the driver still fail (no GLX on the display, no driver).
+  // minimal, or xcb told to use no GL integration, where no context can be created at all) the
+  // window's first flush crashes.
+  const QString platform = QGuiApplication::platformName();
+  const QString unavailable =
+      QStringLiteral("OpenGL is not available on the \"%1\" platform").arg(platform);
+  if (ComposesOnlyInMemory(platform)) return refuse(unavailable);
   QOpenGLContext context;
   context.setFormat(PixelFormat());
+  if (!context.create()) return refuse(unavailable);
+  // The platform may offer GL and the driver still fail (no GLX on the display, no driver).
   QOffscreenSurface surface;
-  if (context.create()) {
-    surface.setFormat(context.format());
-    surface.create();
-  }
+  surface.setFormat(context.format());
+  surface.create();
   if (!context.isValid() || !surface.isValid() || !context.makeCurrent(&surface))
     return refuse(QStringLiteral("no OpenGL context can be made on this display"));
   context.doneCurrent();

@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QImage>
-#include <QImageReader>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "model/chromaplane.h"
 #include "model/pixelcolor.h"
 #include "model/renderengine.h"
+#include "tests/pngreader.h"
 
 namespace {
 
@@ -320,20 +319,18 @@ TEST_F(Cli, RenderWritesThePictureOfTheModelAsRgbPng) {
   EXPECT_EQ(int(static_cast<unsigned char>(bytes[24])), 8);  // bit depth
   EXPECT_EQ(int(static_cast<unsigned char>(bytes[25])), 2);  // colour type: RGB
 
-  QImage image(QString::fromStdString(Path("Chromaplane.png")));
-  ASSERT_EQ(image.width(), 64);
-  ASSERT_EQ(image.height(), 64);
+  const PngImage image = ReadPng(Path("Chromaplane.png"));
+  ASSERT_EQ(image.Error, "");
+  ASSERT_EQ(image.Width, 64);
+  ASSERT_EQ(image.Height, 64);
   MaskFloatingPointExceptions();
   Chromaplane model;
   model.SelectPreset(1);
   std::vector<uint32_t> pixels(64 * 64);
   model.RenderPixels(pixels.data(), 64, 64);
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      const uint32_t p = pixels[size_t(y) * 64 + x];
-      ASSERT_EQ(image.pixel(x, y), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF))
-          << x << "," << y;
-    }
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(image.Pixel(x, y), pixels[size_t(y) * 64 + x]) << x << "," << y;
 }
 
 TEST_F(Cli, RenderRefusesBadRegionsNamingTheOptionAndWritesNothing) {
@@ -394,26 +391,27 @@ TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
-    QImageReader reader(QString::fromStdString(Path("Chromaplane.png")));
-    EXPECT_EQ(reader.text("ChromaplaneFormula").toStdString(), c.formula);
-    EXPECT_EQ(reader.text("ChromaplaneCenter").toStdString(), c.center);
-    EXPECT_EQ(reader.text("ChromaplaneExtent").toStdString(), c.extent);
-    EXPECT_EQ(reader.text("Software").toStdString(), "Chromaplane " CHROMAPLANE_VERSION);
+    const PngImage image = ReadPng(Path("Chromaplane.png"));
+    ASSERT_EQ(image.Error, "");
+    EXPECT_EQ(image.TextOf("ChromaplaneFormula"), c.formula);
+    EXPECT_EQ(image.TextOf("ChromaplaneCenter"), c.center);
+    EXPECT_EQ(image.TextOf("ChromaplaneExtent"), c.extent);
+    EXPECT_EQ(image.TextOf("Software"), "Chromaplane " CHROMAPLANE_VERSION);
   }
 }
 
 TEST_F(Cli, RenderShowsTheRegionAskedFor) {
   const Result r = Run({"render", "--width", "5", "--center", "+1e-3,-2", "--extent", "0.5", "z"});
   ASSERT_EQ(r.status, 0) << r.err;
-  QImage image(QString::fromStdString(Path("Chromaplane.png")));
-  ASSERT_EQ(image.size(), QSize(5, 5));
+  const PngImage image = ReadPng(Path("Chromaplane.png"));
+  ASSERT_EQ(image.Error, "");
+  ASSERT_EQ(image.Width, 5);
+  ASSERT_EQ(image.Height, 5);
   // Columns from 0.501 to -0.499 in steps of 0.25, rows from -1.5 to -2.5.
   const Complex corners[4] = {{0.501, -1.5}, {-0.499, -1.5}, {0.501, -2.5}, {-0.499, -2.5}};
-  const QPoint at[4] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
-  for (int k = 0; k < 4; ++k) {
-    const uint32_t p = PixelColor(corners[k]);
-    EXPECT_EQ(image.pixel(at[k]), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF)) << k;
-  }
+  const int at[4][2] = {{0, 0}, {4, 0}, {0, 4}, {4, 4}};
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(image.Pixel(at[k][0], at[k][1]), PixelColor(corners[k])) << k;
   // The defaults are the square -3..3.
   ASSERT_EQ(Run({"render", "--width", "64", "--output", "a.png", "--preset", "3"}).status, 0);
   ASSERT_EQ(Run({"render", "--width", "64", "--output", "b.png", "--center", "0,0", "--extent", "3",
@@ -426,13 +424,17 @@ TEST_F(Cli, RenderShowsTheRegionAskedFor) {
 TEST_F(Cli, RenderTakesFormulaTextAndOutputName) {
   Result r = Run({"render", "--width=3", "--output=odd.png", "-z"});
   ASSERT_EQ(r.status, 0) << r.err;
-  QImage image(QString::fromStdString(Path("odd.png")));
-  ASSERT_EQ(image.size(), QSize(3, 3));
+  const PngImage image = ReadPng(Path("odd.png"));
+  ASSERT_EQ(image.Error, "");
+  ASSERT_EQ(image.Width, 3);
+  ASSERT_EQ(image.Height, 3);
   // The centre of an odd width is z = 0 exactly: the colour of zero.
-  EXPECT_EQ(image.pixel(1, 1), qRgb(255, 251, 153));
+  EXPECT_EQ(image.Pixel(1, 1), PackedRgb(255, 251, 153));
   r = Run({"render", "--width", "1", "--output", "one.png", "--", "--z"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(QImage(QString::fromStdString(Path("one.png"))).pixel(0, 0), qRgb(0, 0, 0));
+  const PngImage one = ReadPng(Path("one.png"));
+  ASSERT_EQ(one.Error, "");
+  EXPECT_EQ(one.Pixel(0, 0), PackedRgb(0, 0, 0));
 }
 
 TEST_F(Cli, AnyThreadCountWritesTheSameBytes) {
@@ -635,7 +637,7 @@ TEST_F(Cli, ALinkToAFileIsWrittenThrough) {
   struct stat st {};
   ASSERT_EQ(lstat(Path("link.png").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(QImage(QString::fromStdString(Path("target.png"))).size(), QSize(5, 5));
+  EXPECT_EQ(ReadPng(Path("target.png")).Width, 5);
   EXPECT_EQ(Names(), (std::vector<std::string>{"link.png", "target.png"}));
 }
 

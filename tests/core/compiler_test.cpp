@@ -115,7 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
                  u""},
         ScanCase{
             std::u16string(u"z\0+", 3), {{tkVariable, u"Z", 0}, End, {tkPlus, u"", 0}, End}, u""},
-        ScanCase{u"\u0100z", {End, {tkVariable, u"Z", 0}, End}, u""}));
+        ScanCase{u"\u0100z", {End, {tkVariable, u"Z", 0}, End}, u""}),
+    [](const ::testing::TestParamInfo<ScanCase>& info) {
+      return CaseName(info.index, info.param.text);
+    });
 
 TEST(Scanner, KeepsReturningEndAfterTheText) {
   zCompiler c;
@@ -196,7 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         CompileCase{u"c(z", {113, 102}, {}, u""},
         CompileCase{u"c(c(1,2),-z)", {112, 0, 112, 1, 102, 113, 115, 102}, {1, 2}, u""},
         // The loops under way complete their rounds after the error inside the parentheses.
-        CompileCase{u"2*(z+*3)", {112, 0, 113, 7, 5, 7}, {2}, u"unknown symbol: "}));
+        CompileCase{u"2*(z+*3)", {112, 0, 113, 7, 5, 7}, {2}, u"unknown symbol: "}),
+    [](const ::testing::TestParamInfo<CompileCase>& info) {
+      return CaseName(info.index, info.param.text);
+    });
 
 TEST(Compiler, KeepsTheLastMessageAfterASuccessfulCompile) {
   zCompiler c;

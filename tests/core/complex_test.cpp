@@ -149,7 +149,10 @@ const UnaryCase kUnaryCases[] = {
     {"atan", ComplexAtan, {NaN, 0}, {NaN, NaN}, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, UnaryOperations, ::testing::ValuesIn(kUnaryCases));
+INSTANTIATE_TEST_SUITE_P(Table, UnaryOperations, ::testing::ValuesIn(kUnaryCases),
+                         [](const ::testing::TestParamInfo<UnaryCase>& info) {
+                           return CaseName(info.index, info.param.name);
+                         });
 
 struct BinaryCase {
   const char* name;
@@ -212,7 +215,10 @@ const BinaryCase kBinaryCases[] = {
     {"make", MakeComplex, {0, 1}, {2, 0}, {0, 2}, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, BinaryOperations, ::testing::ValuesIn(kBinaryCases));
+INSTANTIATE_TEST_SUITE_P(Table, BinaryOperations, ::testing::ValuesIn(kBinaryCases),
+                         [](const ::testing::TestParamInfo<BinaryCase>& info) {
+                           return CaseName(info.index, info.param.name);
+                         });
 
 // On the real axis the operations that the arithmetic builds on C's functions give exactly
 // C's results, special values included: a sweep against the library itself.

@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{u"abs(z)", {3, 4}, {NaN, NaN}, true},
         EvalCase{u"int(z)", {3, 4}, {NaN, NaN}, true},
         EvalCase{u"log10(z)", {3, 4}, {NaN, NaN}, true},
-        EvalCase{u"z+abs(z)", {3, 4}, {NaN, NaN}, true}));
+        EvalCase{u"z+abs(z)", {3, 4}, {NaN, NaN}, true}),
+    [](const ::testing::TestParamInfo<EvalCase>& info) {
+      return CaseName(info.index, info.param.text);
+    });
 
 TEST(Evaluator, EachCallIsIndependentOfThePrevious) {
   zCompiler c;

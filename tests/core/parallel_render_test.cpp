@@ -83,15 +83,29 @@ TEST(ParallelRender, PassesAnEvaluationErrorBackToTheModel) {
   EXPECT_EQ(pixels[0], BlackPixel);
 }
 
+// Rows of the buffer that hold any written pixel.
+int32_t RowsTouched(const std::vector<uint32_t>& pixels, int32_t w, uint32_t unwritten) {
+  int32_t rows = 0;
+  for (size_t r = 0; r < pixels.size() / size_t(w); ++r)
+    rows += std::any_of(pixels.begin() + r * w, pixels.begin() + (r + 1) * w,
+                        [&](uint32_t p) { return p != unwritten; });
+  return rows;
+}
+
 TEST(ParallelRender, CancelStopsEveryWorkerAndReportsOnTheCallingThread) {
   Chromaplane m;
   m.SelectPreset(0);
-  const int32_t w = 4096;
-  std::vector<uint32_t> pixels(size_t(w) * w, 0u);
+  const int32_t w = 1024;
+  const uint32_t unwritten = 0x12345678u;
+  std::vector<uint32_t> pixels(size_t(w) * w, unwritten);
   std::atomic<bool> cancel{false};
   const std::thread::id caller = std::this_thread::get_id();
   int calls = 0;
   RenderControl control;
+  control.Threads = 2;
+  control.Engine = RenderEngine::Scalar;
+  // A report at the first chance: the calling thread cancels long before the workers are done.
+  control.ProgressInterval = std::chrono::milliseconds{0};
   control.Cancel = &cancel;
   control.Progress = [&](int32_t done, int32_t rows) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
@@ -101,20 +115,23 @@ TEST(ParallelRender, CancelStopsEveryWorkerAndReportsOnTheCallingThread) {
     cancel = true;
   };
   EXPECT_FALSE(m.RenderPixels(pixels.data(), w, w, control));
-  EXPECT_GE(calls, 1);
+  ASSERT_GE(calls, 1);
   EXPECT_LT(m.PixelCount, w * w);
   EXPECT_EQ(m.PixelCount % w, 0);
-  // Nothing writes into the buffer once the render has returned.
+  // Every row begun was finished and counted before the render returned: a worker still
+  // running would leave a row touched but not counted.
+  EXPECT_EQ(RowsTouched(pixels, w, unwritten), m.PixelCount / w);
   const std::vector<uint32_t> after = pixels;
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(after == pixels);
 
-  // The pool serves the next render as usual.
+  // The pool serves the next render as usual, and meanwhile nothing writes into the first
+  // buffer.
   cancel = false;
-  std::vector<uint32_t> small(64 * 64);
+  std::vector<uint32_t> next(256 * 256);
   RenderControl plain;
-  EXPECT_TRUE(m.RenderPixels(small.data(), 64, 64, plain));
-  EXPECT_EQ(m.PixelCount, 64 * 64);
+  plain.Threads = 2;
+  EXPECT_TRUE(m.RenderPixels(next.data(), 256, 256, plain));
+  EXPECT_EQ(m.PixelCount, 256 * 256);
+  EXPECT_TRUE(after == pixels);
 }
 
 TEST(ParallelRender, CancelledBeforeItStartsWritesNothing) {
@@ -132,34 +149,38 @@ TEST(ParallelRender, CancelledBeforeItStartsWritesNothing) {
   }
 }
 
+// The reference loop and the block loop alike: a report before every row (interval zero), and
+// a cancel from the report as row 5 starts.
 TEST(SingleThreadRender, CancelledMidwayKeepsTheWholeRowsWrittenAndNothingElse) {
-  const int32_t w = 2048;
+  const int32_t w = 256;
   const Picture reference = Render(0, w, 2);
-  Chromaplane m;
-  m.SelectPreset(0);
-  const uint32_t sentinel = 0x12345678u;
-  std::vector<uint32_t> pixels(size_t(w) * w, sentinel);
-  std::atomic<bool> cancel{false};
-  int32_t rowsReported = -1;
-  RenderControl control;
-  control.Threads = 1;
-  // The reference loop, slow enough for a progress report to come before the end.
-  control.Engine = RenderEngine::Scalar;
-  control.Cancel = &cancel;
-  control.Progress = [&](int32_t done, int32_t rows) {
-    EXPECT_EQ(rows, w);
-    if (rowsReported < 0) rowsReported = done;
-    cancel = true;
-  };
-  EXPECT_FALSE(m.RenderPixels(pixels.data(), w, w, control));
-  ASSERT_GT(rowsReported, 0);
-  ASSERT_LT(rowsReported, w);
-  // The report comes as a row starts; that row is finished, the next one sees the cancel. The
-  // rows written are the top ones, in order, and nothing is written after them.
-  EXPECT_EQ(m.PixelCount, (rowsReported + 1) * w);
-  const auto written = pixels.begin() + m.PixelCount;
-  EXPECT_TRUE(std::equal(pixels.begin(), written, reference.pixels.begin()));
-  EXPECT_TRUE(std::all_of(written, pixels.end(), [&](uint32_t p) { return p == sentinel; }));
+  for (RenderEngine engine : {RenderEngine::Scalar, RenderEngine::Auto}) {
+    SCOPED_TRACE(::testing::Message() << "engine " << int(engine));
+    Chromaplane m;
+    m.SelectPreset(0);
+    const uint32_t sentinel = 0x12345678u;
+    std::vector<uint32_t> pixels(size_t(w) * w, sentinel);
+    std::atomic<bool> cancel{false};
+    std::vector<int32_t> reported;
+    RenderControl control;
+    control.Threads = 1;
+    control.Engine = engine;
+    control.ProgressInterval = std::chrono::milliseconds{0};
+    control.Cancel = &cancel;
+    control.Progress = [&](int32_t done, int32_t rows) {
+      EXPECT_EQ(rows, w);
+      reported.push_back(done);
+      if (done == 5) cancel = true;
+    };
+    EXPECT_FALSE(m.RenderPixels(pixels.data(), w, w, control));
+    EXPECT_EQ(reported, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    // The report comes as a row starts; that row is finished, the next one sees the cancel. The
+    // rows written are the top ones, in order, and nothing is written after them.
+    EXPECT_EQ(m.PixelCount, 6 * w);
+    const auto written = pixels.begin() + m.PixelCount;
+    EXPECT_TRUE(std::equal(pixels.begin(), written, reference.pixels.begin()));
+    EXPECT_TRUE(std::all_of(written, pixels.end(), [&](uint32_t p) { return p == sentinel; }));
+  }
 }
 
 // A progress callback may render again, on this model or another one, whether the outer render
@@ -191,8 +212,9 @@ TEST(NestedRender, FromTheProgressCallbackFinishesBothPictures) {
       int nested = 0;
       RenderControl control;
       control.Threads = c.outerThreads;
-      // The reference evaluator is slow enough for progress reports to come.
+      // A report at the first chance, long before the outer render is done.
       control.Engine = RenderEngine::Scalar;
+      control.ProgressInterval = std::chrono::milliseconds{0};
       control.Progress = [&](int32_t, int32_t) {
         if (nested++ > 0) return;
         // The inner render draws its own formula; the outer one keeps the one it started with.

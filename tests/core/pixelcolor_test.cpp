@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{{0, NaN}, BlackPixel},
                       ColourCase{{Inf, 0}, BlackPixel},
                       ColourCase{{-1, -Inf}, BlackPixel},
-                      ColourCase{{1.5e308, 1.5e308}, BlackPixel}));  // finite, modulus overflows
+                      ColourCase{{1.5e308, 1.5e308}, BlackPixel}),  // finite, modulus overflows
+    [](const ::testing::TestParamInfo<ColourCase>& info) {
+      return CaseName(info.index, info.param.w);
+    });
 // clang-format on
 
 TEST(Colours, HueRunsCounterClockwiseFromRed) {

@@ -56,8 +56,8 @@ TEST(Region, RenderSamplesTheRegionOnItsEdges) {
                                {0.5, 2},   {1.5, 1.5}, {1, 1.5},   {0.5, 1.5}};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(p[i], PixelColor(expected[i])) << i;
   EXPECT_TRUE(SameComplex(m.CurrentPoint, {0.5, 1.5}));
-  EXPECT_EQ(m.RightBound, 1.5);
-  EXPECT_EQ(m.BottomBound, 1.5);
+  EXPECT_EQ(m.Region().Right(), 1.5);
+  EXPECT_EQ(m.Region().Bottom(), 1.5);
 }
 
 TEST(Region, BackToTheDefaultGivesTheDefaultPictureAgain) {
@@ -67,8 +67,8 @@ TEST(Region, BackToTheDefaultGivesTheDefaultPictureAgain) {
   moved.SetRegion({{-0.3, 0.7}, 0.01});
   moved.SetRegion(PlaneRegion());
   EXPECT_TRUE(moved.Region().IsDefault());
-  EXPECT_EQ(moved.RightBound, 3.0);
-  EXPECT_EQ(moved.LeftBound, -3.0);
+  EXPECT_EQ(moved.Region().Right(), 3.0);
+  EXPECT_EQ(moved.Region().Left(), -3.0);
   std::vector<uint32_t> a(97 * 97), b(97 * 97);
   fresh.RenderPixels(a.data(), 97, 97);
   moved.RenderPixels(b.data(), 97, 97);

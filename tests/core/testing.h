@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "formula/complex.h"
 
@@ -50,6 +53,50 @@ inline ::testing::AssertionResult NearComplex(Complex actual, Complex expected, 
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << std::hexfloat << "got " << actual << ", want " << expected;
+}
+
+// A readable name for row index of a table of cases, for INSTANTIATE_TEST_SUITE_P: the index
+// (which keeps names unique) and text, with operators spelt out and every other character
+// that a test name cannot hold turned into '_' ("3_z_pow_2_plus_1").
+template <typename Char>
+std::string CaseName(size_t index, const std::basic_string<Char>& text) {
+  struct Spelling {
+    char symbol;
+    const char* word;
+  };
+  static const Spelling spellings[] = {{'+', "plus"},  {'-', "minus"}, {'*', "times"},
+                                       {'/', "div"},   {'^', "pow"},   {'.', "point"},
+                                       {',', "comma"}, {'(', ""},      {')', ""}};
+  std::string name = std::to_string(index) + "_";
+  auto separate = [&name] {
+    if (name.back() != '_') name += '_';
+  };
+  for (const Char ch : text) {
+    const auto c = static_cast<unsigned long>(ch);
+    if (c < 128 && std::isalnum(static_cast<int>(c))) {
+      name += static_cast<char>(c);
+      continue;
+    }
+    separate();
+    for (const Spelling& s : spellings)
+      if (c == static_cast<unsigned char>(s.symbol) && *s.word != '\0') {
+        name += s.word;
+        separate();
+      }
+    if (name.size() > 48) break;
+  }
+  while (name.back() == '_') name.pop_back();
+  return name;
+}
+
+inline std::string CaseName(size_t index, const char* text) {
+  return CaseName(index, std::string(text));
+}
+
+inline std::string CaseName(size_t index, Complex z) {
+  std::ostringstream text;
+  text << z.re << "_i" << z.im;
+  return CaseName(index, text.str());
 }
 
 #endif

@@ -3,25 +3,37 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QImage>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "formula/matherror.h"
+#include "tests/pngreader.h"
 
 namespace {
 
 // A model whose function throws below the real axis: a render of it ends early with rows
-// that no one wrote.
+// that no one wrote. Rendered on one thread, so the model that fails is the one evaluated (each
+// pool thread would copy it as a plain Chromaplane).
 class FailingModel : public Chromaplane {
  public:
   FailingModel() { CurrentFunction = static_cast<ComplexFunction>(&FailingModel::FailBelow); }
   Complex FailBelow(Complex z) {
     if (z.im < 0) throw std::runtime_error("a failing pixel");
+    return z;
+  }
+};
+
+// The same, out of memory below the real axis.
+class MemoryLessModel : public Chromaplane {
+ public:
+  MemoryLessModel() { CurrentFunction = static_cast<ComplexFunction>(&MemoryLessModel::FailBelow); }
+  Complex FailBelow(Complex z) {
+    if (z.im < 0) throw std::bad_alloc();
     return z;
   }
 };
@@ -51,14 +63,31 @@ TEST(RenderSquare, CancelledAndFailedRendersLeaveTheCallersBufferAlone) {
   EXPECT_EQ(RenderSquare(model, 200, cancelled, {}, &earlier, &error), PictureResult::Cancelled);
   EXPECT_EQ(earlier.get(), before);
 
-  // One thread, so the model that fails is the one evaluated (each pool thread would copy it
-  // as a plain Chromaplane).
   FailingModel failing;
+  RenderOutcome outcome = RenderOutcome::Complete;
   RenderControl oneThread;
   oneThread.Threads = 1;
+  oneThread.Outcome = &outcome;
   EXPECT_EQ(RenderSquare(failing, 50, oneThread, {}, &earlier, &error), PictureResult::Failed);
   EXPECT_EQ(error, "the render ended early");
+  EXPECT_EQ(outcome, RenderOutcome::Failed);
   EXPECT_EQ(earlier.get(), before);
+  EXPECT_EQ(earlier[0], 42u);
+}
+
+// Memory that runs out during the render is reported as such, not as a render that ended early.
+TEST(RenderSquare, MemoryRunningOutInTheRenderSaysSo) {
+  MaskFloatingPointExceptions();
+  std::unique_ptr<uint32_t[]> earlier(new uint32_t[1]{42});
+  MemoryLessModel model;
+  RenderOutcome outcome = RenderOutcome::Complete;
+  RenderControl control;
+  control.Threads = 1;
+  control.Outcome = &outcome;
+  std::string error;
+  EXPECT_EQ(RenderSquare(model, 50, control, {}, &earlier, &error), PictureResult::Failed);
+  EXPECT_EQ(error, "not enough memory for 50 x 50 pixels");
+  EXPECT_EQ(outcome, RenderOutcome::NoMemory);
   EXPECT_EQ(earlier[0], 42u);
 }
 
@@ -94,10 +123,11 @@ TEST(SavePng, WritesTheFileOrLeavesTheEarlierOneWhole) {
   EXPECT_EQ(ReadFile(file), "earlier");
 
   ASSERT_EQ(SavePng(file, pixels.data(), 64, {}, {}, &error), PictureResult::Done) << error;
-  QImage image(QString::fromStdString(file));
-  ASSERT_EQ(image.size(), QSize(64, 64));
-  EXPECT_EQ(image.pixel(5, 3), qRgb(pixels[3 * 64 + 5] & 0xFF, (pixels[3 * 64 + 5] >> 8) & 0xFF,
-                                    (pixels[3 * 64 + 5] >> 16) & 0xFF));
+  const PngImage image = ReadPng(file);
+  ASSERT_EQ(image.Error, "");
+  ASSERT_EQ(image.Width, 64);
+  ASSERT_EQ(image.Height, 64);
+  EXPECT_TRUE(image.Pixels == pixels);
   EXPECT_EQ(std::system(("test \"$(ls -A '" + dir + "')\" = p.png").c_str()), 0);
   std::system(("rm -rf '" + dir + "'").c_str());
 }

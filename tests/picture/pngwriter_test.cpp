@@ -4,13 +4,14 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <QImage>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/pngreader.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::vector<Chunk> Chunks(const std::string& png) {
   return chunks;
 }
 
-TEST(PngWriter, QtReadsBackEveryPixelForEveryFilterAndThreadCount) {
+TEST(PngWriter, ReadsBackEveryPixelForEveryFilterAndThreadCount) {
   struct Size {
     int32_t width, height;
   };
@@ -93,17 +94,12 @@ TEST(PngWriter, QtReadsBackEveryPixelForEveryFilterAndThreadCount) {
                                  " filter " + std::to_string(int(filter)) + " threads " +
                                  std::to_string(threads);
         ASSERT_EQ(e.result, PngResult::Written) << what;
-        QImage image;
-        ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(e.bytes.data()),
-                                       int(e.bytes.size()), "PNG"))
-            << what;
-        ASSERT_EQ(image.size(), QSize(size.width, size.height)) << what;
-        for (int32_t r = 0; r < size.height; ++r)
-          for (int32_t c = 0; c < size.width; ++c) {
-            const uint32_t p = pixels[size_t(r) * size.width + c];
-            ASSERT_EQ(image.pixel(c, r), qRgb(p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF))
-                << what << " at " << c << "," << r;
-          }
+        const PngImage image = DecodePng(e.bytes);
+        ASSERT_EQ(image.Error, "") << what;
+        ASSERT_EQ(image.Width, size.width) << what;
+        ASSERT_EQ(image.Height, size.height) << what;
+        // The test picture's top byte is 0xFF, as the reader gives it back.
+        ASSERT_TRUE(image.Pixels == pixels) << what;
       }
   }
 }

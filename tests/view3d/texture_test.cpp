@@ -324,7 +324,8 @@ TEST_F(TextureTest, APictureWaitsWhileTheViewIsHidden) {
   view->hide();
   ASSERT_TRUE(texture->UpdateFromImage(Quadrants(512, 512), 0));
   view->update();
-  QTest::qWait(50);  // a hidden widget paints nothing
+  ASSERT_TRUE(
+      TurnEventLoop(10));  // the update request is delivered; a hidden widget paints nothing
   EXPECT_TRUE(texture->Pending(0));
   EXPECT_EQ(texture->SlotTexture(0), before);
   view->show();

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -32,6 +34,24 @@ inline ::testing::AssertionResult ShowAndWait(QWidget& panel, TOpenGL& view) {
   if (!QTest::qWaitFor([&] { return view.isValid(); }, 10000))
     return ::testing::AssertionFailure() << "no GL context";
   return ::testing::AssertionSuccess();
+}
+
+// Lets the event loop turn turns times, counted by a zero-interval timer: every event posted
+// before is delivered, and a zero-interval timer of the program's gets as many chances to fire,
+// however fast the machine is. False when the loop has not turned that often after a generous
+// while.
+inline bool TurnEventLoop(int turns) {
+  QEventLoop loop;
+  QTimer counter;
+  counter.setInterval(0);
+  int count = 0;
+  QObject::connect(&counter, &QTimer::timeout, &loop, [&] {
+    if (++count >= turns) loop.quit();
+  });
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  counter.start();
+  loop.exec();
+  return count >= turns;
 }
 
 // A panel of the main window's size with a view in it, shown, with the main window's Resize.

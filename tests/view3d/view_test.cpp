@@ -319,7 +319,8 @@ TEST_F(ShownView, NothingAdvancesWhileTheIdleTimerIsStopped) {
   const float angle = Angle;
   const int frames = view->FramesDrawn();
   EXPECT_EQ(angle, AngleAfter(3 * ((count - 1) / 1500 + 1)));
-  QTest::qWait(200);  // the event loop runs; the stopped handler must not be called
+  // The loop turns as often as it did for 1500 idle calls; the stopped handler gets none.
+  ASSERT_TRUE(TurnEventLoop(1500));
   EXPECT_EQ(IdleCount, count);
   EXPECT_EQ(Angle, angle);
   EXPECT_EQ(view->FrameAngles()[2], angle);

@@ -1,4 +1,4 @@
-#include "model/picturetext.h"
+#include "picture/picturetext.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +9,20 @@
 namespace {
 
 TEST(PictureText, DescribesFormulaAndRegionExactly) {
-  const TextChunks expected = {{"ChromaplaneFormula", "sin(1/z)"},
-                               {"ChromaplaneCenter", "0.1,-0.3333333333333333"},
-                               {"ChromaplaneExtent", "0.001"}};
+  const PngTextChunks expected = {{"ChromaplaneFormula", "sin(1/z)"},
+                                  {"ChromaplaneCenter", "0.1,-0.3333333333333333"},
+                                  {"ChromaplaneExtent", "0.001"}};
   EXPECT_EQ(DescribePicture("sin(1/z)", {{0.1, -1.0 / 3}, 0.001}), expected);
-  const TextChunks square = {{"ChromaplaneFormula", "z \xE2\x88\x99 2"},
-                             {"ChromaplaneCenter", "0,0"},
-                             {"ChromaplaneExtent", "3"}};
+  const PngTextChunks square = {{"ChromaplaneFormula", "z \xE2\x88\x99 2"},
+                                {"ChromaplaneCenter", "0,0"},
+                                {"ChromaplaneExtent", "3"}};
   EXPECT_EQ(DescribePicture("z \xE2\x88\x99 2", PlaneRegion()), square);
 }
 
 TEST(PictureText, ReadsBackWhatItWrote) {
   const PlaneRegion region{{-0.7436438870371587, 0.1318259042053119}, 1.5e-9};
   const std::string formula = "(1+i)*log(sin(z^3-1)/z) \xC3\xA9";
-  TextChunks chunks = DescribePicture(formula, region);
+  PngTextChunks chunks = DescribePicture(formula, region);
   chunks.insert(chunks.begin(), {"Software", "Chromaplane 1.0.0"});
   std::string text, error;
   PlaneRegion read;
@@ -35,7 +35,7 @@ TEST(PictureText, ReadsBackWhatItWrote) {
 
 TEST(PictureText, RefusesMissingOrBadParts) {
   struct Case {
-    TextChunks chunks;
+    PngTextChunks chunks;
     std::string error;
   };
   const Case cases[] = {

@@ -1,10 +1,10 @@
-#include "model/picturetext.h"
+#include "picture/picturetext.h"
 
 #include <cstdint>
 
 namespace {
 
-const std::string* Find(const TextChunks& chunks, const char* keyword) {
+const std::string* Find(const PngTextChunks& chunks, const char* keyword) {
   for (const auto& chunk : chunks)
     if (chunk.first == keyword) return &chunk.second;
   return nullptr;
@@ -12,14 +12,14 @@ const std::string* Find(const TextChunks& chunks, const char* keyword) {
 
 }  // namespace
 
-TextChunks DescribePicture(const std::string& formula, const PlaneRegion& region) {
+PngTextChunks DescribePicture(const std::string& formula, const PlaneRegion& region) {
   return {{FormulaKeyword, formula},
           {CenterKeyword, WritePoint(region.Center)},
           {ExtentKeyword, ExactNumber(region.HalfWidth)}};
 }
 
-bool ReadDescription(const TextChunks& chunks, int width, std::string* formula, PlaneRegion* region,
-                     std::string* error) {
+bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formula,
+                     PlaneRegion* region, std::string* error) {
   const std::string* text = Find(chunks, FormulaKeyword);
   const std::string* center = Find(chunks, CenterKeyword);
   const std::string* extent = Find(chunks, ExtentKeyword);

@@ -1,17 +1,15 @@
-#ifndef CHROMAPLANE_MODEL_PICTURETEXT_H
-#define CHROMAPLANE_MODEL_PICTURETEXT_H
+#ifndef CHROMAPLANE_PICTURE_PICTURETEXT_H
+#define CHROMAPLANE_PICTURE_PICTURETEXT_H
 
 // What a saved picture says about itself: the formula and the region it shows, as PNG text
 // chunks (keyword, UTF-8 value), and the way back from such chunks to a formula and a region.
-// Also the check that a file is a whole PNG before anything is taken from it.
+// The check that a file is a whole PNG before anything is taken from it is CheckPngStructure
+// (picture/pngcheck.h).
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "model/planeregion.h"
-
-using TextChunks = std::vector<std::pair<std::string, std::string>>;
+#include "picture/pngwriter.h"
 
 // The keywords, in the order DescribePicture writes them. One word each: Qt's reader files a
 // keyword with a space under "Description". The centre is written "RE,IM" and
@@ -22,13 +20,13 @@ constexpr const char* ExtentKeyword = "ChromaplaneExtent";
 
 // The chunks of a picture of formula (UTF-8) over region; numbers are written exactly, so
 // ReadDescription gives back the same doubles.
-TextChunks DescribePicture(const std::string& formula, const PlaneRegion& region);
+PngTextChunks DescribePicture(const std::string& formula, const PlaneRegion& region);
 
 // Takes the formula and the region from chunks (other keywords are ignored; the first of a
 // repeated keyword counts). Returns true with both set, or false with *error saying what is
 // missing or wrong (a sentence without the file name), *formula and *region untouched. A region
 // that CheckRegion refuses at width is wrong.
-bool ReadDescription(const TextChunks& chunks, int width, std::string* formula, PlaneRegion* region,
-                     std::string* error);
+bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formula,
+                     PlaneRegion* region, std::string* error);
 
 #endif
