@@ -657,6 +657,26 @@ TEST_F(Cli, AWriteThatFailsMidwayKeepsTheEarlierFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"Chromaplane.png"});
 }
 
+// The tool's own operator new hands large blocks out on huge pages; a block that cannot be
+// had at all must still come back as the memory message, not as a crash or a hang, and a
+// picture that fits must still be made under the same limit.
+TEST_F(Cli, APictureTooLargeForTheMemoryIsRefusedWithTheReason) {
+  RunOptions limited;
+  limited.inChild = [] {
+    const rlimit limit{512L << 20, 512L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  Result r = Run({"render", "--width", "16384", "--threads", "1", "z"}, limited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "chromaplane-cli: not enough memory for 16384 x 16384 pixels; nothing written\n");
+  EXPECT_TRUE(Names().empty());
+  r = Run({"render", "--width", "2048", "--threads", "1", "z"}, limited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(QImage(QString::fromStdString(Path("Chromaplane.png"))).size(), QSize(2048, 2048));
+}
+
 TEST_F(Cli, ADeletedWorkingFolderSaysSo) {
   ASSERT_EQ(mkdir(Path("gone").c_str(), 0700), 0);
   RunOptions inGone;
