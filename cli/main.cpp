@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <QString>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/utf8.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/planeregion.h"
@@ -87,14 +87,6 @@ int UsageError(const std::string& message) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
                Program);
   return ExitUsage;
-}
-
-std::u16string FromUtf8(const char* text) {
-  return QString::fromUtf8(text).toStdU16String();
-}
-
-std::string ToUtf8(const std::u16string& text) {
-  return QString::fromStdU16String(text).toUtf8().toStdString();
 }
 
 // A whole decimal number, nothing before or after it; false when it does not fit an int.

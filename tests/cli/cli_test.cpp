@@ -165,6 +165,66 @@ TEST_F(Cli, EvalPrintsEachValueThroughTheModel) {
   ExpectRuns(cases);
 }
 
+// The compiler reads the low byte of each UTF-16 unit, so characters chosen for their low
+// bytes show which units the tool made of a formula's bytes: U+017A and U+4E7A end in 'z', the
+// pair D87A DC2A of U+2E82A in 'z' and '*', and U+FFFD in a separator. A decoder that let an
+// overlong 'z' or an encoded surrogate through, or swallowed the byte after a truncated
+// sequence, would compile other code.
+TEST_F(Cli, FormulaBytesReachTheCompilerAsUtf16) {
+  const std::string z = "error: 0\nmessage: \ncode: 113\nconsts:\n";
+  const std::string zTimesZ = "error: 0\nmessage: \ncode: 113 113 7\nconsts:\n";
+  const std::string nothing = "error: 0\nmessage: \ncode:\nconsts:\n";
+  const std::vector<Expected> cases = {
+      {{"compile", "z"}, 0, z, ""},
+      {{"compile", "\xC5\xBA"}, 0, z, ""},                 // U+017A, two bytes
+      {{"compile", "\xE4\xB9\xBA"}, 0, z, ""},             // U+4E7A, three bytes
+      {{"compile", "\xF0\xAE\xA0\xAAz"}, 0, zTimesZ, ""},  // U+2E82A, four bytes: two units
+      {{"compile", "\xEF\xBB\xBFz"}, 0, z, ""},            // a byte order mark first
+      {{"compile", "\xC1\xBA"}, 0, nothing, ""},           // overlong 'z'
+      {{"compile", "\xE0\x81\xBA"}, 0, nothing, ""},
+      {{"compile", "\xF0\x80\x81\xBA"}, 0, nothing, ""},
+      {{"compile", "\xC5z"}, 0, z, ""},  // truncated before a 'z'
+      {{"compile", "\xE4\xB9z"}, 0, z, ""},
+      {{"compile", "\xF0\xAE\xA0z"}, 0, z, ""},
+      {{"compile", "\xED\xA1\xBA"}, 0, nothing, ""},         // the lone surrogate D87A, encoded
+      {{"compile", "\xED\xA1\xBA\xED\xB0\xAAz"}, 0, z, ""},  // D87A DC2A as CESU-8 writes it
+      {{"compile", "\xF4\x90\x81\xBA"}, 0, nothing, ""},     // beyond U+10FFFF
+      {{"compile", "\xBA\xFF\xFEz"}, 0, z, ""},              // stray and impossible bytes
+      {{"compile", "\xC5\xBA\xC5\xBA"},                      // two units, one identifier
+       0,
+       "error: 1\nmessage: unknown symbol:ZZ\ncode:\nconsts:\n",
+       ""},
+      {{"eval", "\xC5\xBA+1", "1", "2"}, 0, "2 2\n", ""},
+      {{"eval", "\xE4\xB9z*\xF0\xAE\xA0\xAAz", "2", "0"}, 0, "8 0\n", ""},
+      {{"eval", "\xC1\xBA+1", "1", "2"}, 0, "1 0\n", ""},
+  };
+  ExpectRuns(cases);
+}
+
+// The formula goes back to UTF-8 for the file's text: each bad byte stands there as one
+// U+FFFD, and a leading byte order mark is gone.
+TEST_F(Cli, TheFileKeepsTheFormulaAsTheCompilerSawIt) {
+  const std::string R = "\xEF\xBF\xBD";
+  struct Case {
+    std::string formula, text;
+  };
+  const Case cases[] = {
+      {"\xC5\xBA+\xE4\xB9\xBA*\xF0\x9F\x98\x80", "\xC5\xBA+\xE4\xB9\xBA*\xF0\x9F\x98\x80"},
+      {"\xEF\xBB\xBFz", "z"},
+      {"z\xEF\xBB\xBF", "z\xEF\xBB\xBF"},
+      {"\xE4\xB9z", R + R + "z"},
+      {"\xC1\xBAz", R + R + "z"},
+      {"\xED\xA1\xBA z", R + R + R + " z"},
+      {"z\xF4\x90\x80\x80", "z" + R + R + R + R},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run({"render", "--width", "1", "--", c.formula});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QImageReader reader(QString::fromStdString(Path("Chromaplane.png")));
+    EXPECT_EQ(reader.text("ChromaplaneFormula").toStdString(), c.text) << c.formula;
+  }
+}
+
 const char* const Usage =
     "Usage: chromaplane-cli COMMAND [ARGUMENTS]\n"
     "Compile, evaluate and render formulas in one complex variable z.\n"
@@ -597,6 +657,26 @@ TEST_F(Cli, AWriteThatFailsMidwayKeepsTheEarlierFile) {
   EXPECT_EQ(r.err, "chromaplane-cli: Cannot write \"Chromaplane.png\": File too large\n");
   EXPECT_EQ(ReadFile(Path("Chromaplane.png")), "earlier");
   EXPECT_EQ(Names(), std::vector<std::string>{"Chromaplane.png"});
+}
+
+// The tool's own operator new hands large blocks out on huge pages; a block that cannot be
+// had at all must still come back as the memory message, not as a crash or a hang, and a
+// picture that fits must still be made under the same limit.
+TEST_F(Cli, APictureTooLargeForTheMemoryIsRefusedWithTheReason) {
+  RunOptions limited;
+  limited.inChild = [] {
+    const rlimit limit{512L << 20, 512L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  Result r = Run({"render", "--width", "16384", "--threads", "1", "z"}, limited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "chromaplane-cli: not enough memory for 16384 x 16384 pixels; nothing written\n");
+  EXPECT_TRUE(Names().empty());
+  r = Run({"render", "--width", "2048", "--threads", "1", "z"}, limited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(QImage(QString::fromStdString(Path("Chromaplane.png"))).size(), QSize(2048, 2048));
 }
 
 TEST_F(Cli, ADeletedWorkingFolderSaysSo) {
