@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string>
 
-#include "model/picturetext.h"
+#include "picture/picturetext.h"
 #include "picture/pngcheck.h"
 #include "picture/pngwriter.h"
 

@@ -76,7 +76,7 @@ void RenderJob::Work(std::shared_ptr<RenderRequest> request, uint64_t serial) {
   // Each thread has its own floating-point environment; the renderer relies on IEEE default
   // results.
   MaskFloatingPointExceptions();
-  if (BeforeEachRequest) BeforeEachRequest();
+  if (BeforeStage) BeforeStage(false);
   const uint64_t ticket = request->Ticket;
   const auto started = std::chrono::steady_clock::now();
   RenderControl control;
@@ -106,6 +106,7 @@ void RenderJob::Work(std::shared_ptr<RenderRequest> request, uint64_t serial) {
     if (!coarse && !request->SaveTo.empty()) {
       RowsDone_ = 0;
       Writing_ = true;
+      if (BeforeStage) BeforeStage(true);
       SaveControl save;
       save.Cancel = &CancelFlag;
       save.Progress = [this](int32_t done, int32_t rows) {

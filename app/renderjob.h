@@ -87,9 +87,9 @@ class RenderJob : public QObject {
                                    const RenderControl& control, RenderedPicture* picture,
                                    std::string* error);
 
-  // Runs on the worker before each request, when set. For tests that need a render to last
-  // until they let it go.
-  std::function<void()> BeforeEachRequest;
+  // Runs on the worker before each render (false) and before each writing (true), when set.
+  // For tests that need a stage to last until they let it go.
+  std::function<void(bool writing)> BeforeStage;
 
  signals:
   // A picture is complete (a stand-in first for a coarse-first request).

@@ -81,7 +81,11 @@ void StatusFields::Fit() {
     const auto fits = std::find_if(texts.begin(), texts.end(), [&](const QString& text) {
       return TextWidth(field, text) <= room;
     });
-    const QString& text = fits != texts.end() ? *fits : texts.back();
+    // As a last resort the shortest text is cut short with an ellipsis.
+    const QString text = fits != texts.end() ? *fits
+                                             : field->fontMetrics().elidedText(
+                                                   texts.back(), Qt::ElideRight,
+                                                   std::max(0, room - StatusFieldPadding));
     field->setText(text);
     const int width = std::max(0, std::min(room, TextWidth(field, text)));
     field->setMaximumWidth(width);

@@ -29,7 +29,7 @@
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "formula/matherror.h"
-#include "model/picturetext.h"
+#include "picture/picturetext.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
 
@@ -246,6 +246,8 @@ void TForm1::SetUpFeatures() {
 TForm1::~TForm1() {
   IdleTimer.stop();
   Jobs->Stop();
+  // The guard is the process's: a window that goes while its render runs must not leave it set.
+  if (BusyIsMine) RenderBusy = false;
   if (BusyWaitCursor) QApplication::restoreOverrideCursor();
   FormDestroy();
 }
@@ -265,6 +267,7 @@ bool TForm1::StartRender(int32_t W, bool save) {
   // This picture supersedes whatever exploring asked for: it shows the same region.
   Jobs->Stop();
   RenderBusy = true;
+  BusyIsMine = true;
   BusyShown = false;
   IdleTimer.stop();
   // The formula must stay the one being rendered and saved until the render is over.
@@ -327,8 +330,9 @@ void TForm1::RenderFailed(PictureResult result, const QString& error, uint64_t t
 }
 
 void TForm1::RenderDone(uint64_t ticket) {
-  if (ticket == BusyTicket && RenderBusy) {
+  if (ticket == BusyTicket && BusyIsMine) {
     RenderBusy = false;
+    BusyIsMine = false;
     Progress->End();
     setAcceptDrops(true);
     ResumeAnimation();

@@ -24,7 +24,7 @@
 #include "app/renderprogress.h"
 #include "app/statusfields.h"
 #include "app/tform1.h"
-#include "model/picturetext.h"
+#include "picture/picturetext.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"

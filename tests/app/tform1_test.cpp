@@ -27,6 +27,7 @@
 #include "app/tpanel.h"
 #include "modalanswers.h"
 #include "renderwait.h"
+#include "stagegate.h"
 #include "app/pictureimage.h"
 #include "reference.h"
 #include "tests/leakcheck.h"
@@ -128,6 +129,8 @@ class TForm1Test : public QObject {
   void saves();
   void savingTwiceReplacesTheFile();
   void longSaveShowsProgressAndCancelKeepsEverything();
+  void windowAnswersWhileARenderRuns();
+  void zoomDuringASaveLeavesTheSaveAlone();
   void failedWriteKeepsTheEarlierFileAndTheRenderTime_data();
   void failedWriteKeepsTheEarlierFileAndTheRenderTime();
   void cancelWhileWritingKeepsTheEarlierFile();
@@ -635,45 +638,97 @@ void TForm1Test::longSaveShowsProgressAndCancelKeepsEverything() {
   const GLuint textureNameBefore = Form->Texture->SlotTexture(0);
   QVERIFY(textureNameBefore != 0);
 
-  // 8192 × 8192 of the start-up formula takes seconds: the dialog comes after half a second.
-  // Watch it for a while, to see that the animation stands still, then press Cancel.
-  int polls = 0, idleAtDialog = 0;
-  bool idleStood = true, sawDialog = false;
-  QTimer watch;
-  watch.setInterval(20);
-  connect(&watch, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    if (!sawDialog) {
-      sawDialog = true;
-      idleAtDialog = IdleCount;
-    }
-    idleStood = idleStood && IdleCount == idleAtDialog;
-    if (++polls == 10) {
-      auto* cancel = dialog->findChild<QPushButton*>();
-      QVERIFY(cancel);
-      QTest::mouseClick(cancel, Qt::LeftButton);
-    }
-  });
-  watch.start();
-  ModalAnswers modal({ModalAnswers::Input("8192")});
-  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
-  watch.stop();
+  // The render waits until the test lets it go, so it is long on any machine; the dialog comes
+  // at once.
+  StageGate gate(*Form->Jobs);
+  Form->Progress->ShowAfterMs = 0;
+  {
+    ModalAnswers modal({ModalAnswers::Input("8192")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QTRY_VERIFY(modal.Answered == 1);
+    QCOMPARE(modal.Unexpected, 0);
+  }
+  QTRY_VERIFY(Form->Progress->Dialog() != nullptr && Form->Progress->Dialog()->isVisible());
+  QCOMPARE(Form->Progress->Dialog()->labelText(),
+           QString::fromUtf8("Rendering 8192 × 8192 pixels…"));
+  // The animation stands still while the render runs, as the window's Parts say.
+  const int idleAtDialog = IdleCount;
+  for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents();
+  QCOMPARE(IdleCount, idleAtDialog);
+  QVERIFY(TForm1::RenderBusy);
 
-  QVERIFY(sawDialog);
-  QVERIFY(idleStood);
-  QCOMPARE(modal.Unexpected, 0);
+  auto* cancel = Form->Progress->Dialog()->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  gate.Open();
+  QVERIFY(RendersDone(*Form));
+
   QCOMPARE(Form->StatusBar1->currentMessage(), QString("Render cancelled"));
-  QVERIFY(!TForm1::RenderBusy);
   QCOMPARE(FileBytes("Chromaplane.png"), QByteArray("earlier"));
   QCOMPARE(Form->Pixels.get(), pixelsBefore);
   QCOMPARE(Form->PixelsWidth, 512);
   QCOMPARE(Form->Image1->Picture(), pictureBefore);
   QCOMPARE(Form->Texture->SlotTexture(0), textureNameBefore);
   QCOMPARE(SlotBytes(*Form->Texture), textureBefore);
-  QVERIFY(!qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
+  QVERIFY(Form->Progress->Dialog() == nullptr);
+  QVERIFY(QApplication::overrideCursor() == nullptr);
   // The animation goes on afterwards.
   QTRY_VERIFY_WITH_TIMEOUT(IdleCount != idleAtDialog, 5000);
+}
+
+// While a render runs the window answers: keys reach the edit box, the view can be switched,
+// and a second Enter or a preset is dropped by the busy guard.
+void TForm1Test::windowAnswersWhileARenderRuns() {
+  StageGate gate(*Form->Jobs);
+  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  Form->eForm->setFocus();
+  Form->eForm->setText("z");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QTRY_VERIFY(gate.Waiting());
+  QVERIFY(TForm1::RenderBusy);
+
+  QTest::keyClicks(Form->eForm, "*z");
+  QCOMPARE(Form->eForm->text(), QString("z*z"));
+  QTest::keyClick(Form->eForm, Qt::Key_Return);  // dropped: a render runs
+  QVERIFY(!Form->RenderPicture(16));
+  QCOMPARE(Form->Model->Compiler.Source, std::u16string(u"z*z"));
+  QTest::keyClick(Form->eForm, Qt::Key_I, Qt::ControlModifier);
+  QVERIFY(!Form->Animating);
+  QVERIFY(Form->Image1->isVisible());
+
+  gate.Open();
+  QVERIFY(RendersDone(*Form));
+  QCOMPARE(rendered.count(), 1);
+  // The picture is the formula that Enter compiled first, the one that was rendering.
+  QCOMPARE(Form->Image1->Picture(), Reference("z", 512));
+  EnterFormula("z*z");
+  QCOMPARE(rendered.count(), 2);
+  QCOMPARE(Form->Image1->Picture(), Reference("z*z", 512));
+}
+
+// Zooming while a save renders or writes changes neither the file nor the region it holds.
+void TForm1Test::zoomDuringASaveLeavesTheSaveAlone() {
+  QTest::keyClick(Form->eForm, Qt::Key_I, Qt::ControlModifier);  // the flat picture
+  StageGate gate(*Form->Jobs);
+  {
+    ModalAnswers modal({ModalAnswers::Input("64")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QTRY_VERIFY(modal.Answered == 1);
+  }
+  QTRY_VERIFY(gate.Waiting());
+  Form->Exploring->ZoomInAction->trigger();
+  QVERIFY(!Form->Model->Region().IsDefault());
+  gate.Open();
+  QVERIFY(RendersDone(*Form));
+
+  QImage saved;
+  QVERIFY(saved.load("Chromaplane.png", "PNG"));
+  QCOMPARE(saved.convertToFormat(QImage::Format_RGB888),
+           Reference(StartFormula, 64).convertToFormat(QImage::Format_RGB888));
+  QCOMPARE(saved.text("ChromaplaneExtent"), QString("3"));
+  // The zoom was not lost: its picture followed the save.
+  QCOMPARE(Form->PictureRegion, Form->Model->Region());
+  QCOMPARE(Form->PixelsWidth, 512);
 }
 
 void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime_data() {
@@ -749,36 +804,33 @@ void TForm1Test::cancelWhileWritingKeepsTheEarlierFile() {
     earlier.write("earlier");
   }
   EnterFormula("z");
-  bool sawWriting = false;
-  QStringList labels;
-  QTimer watch;
-  watch.setInterval(10);
-  connect(&watch, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    if (labels.isEmpty() || labels.back() != dialog->labelText()) labels << dialog->labelText();
-    if (sawWriting || !dialog->labelText().startsWith("Writing")) return;
-    sawWriting = true;
-    auto* cancel = dialog->findChild<QPushButton*>();
-    QVERIFY(cancel);
-    QTest::mouseClick(cancel, Qt::LeftButton);
-  });
-  watch.start();
-  ModalAnswers modal({ModalAnswers::Input("8192")});
-  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
-  watch.stop();
+  StageGate gate(*Form->Jobs, true);
+  Form->Progress->ShowAfterMs = 0;
+  {
+    ModalAnswers modal({ModalAnswers::Input("96")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QTRY_VERIFY(modal.Answered == 1);
+  }
+  QTRY_VERIFY(Form->Progress->Dialog() != nullptr && Form->Progress->Dialog()->isVisible());
+  QCOMPARE(Form->Progress->Dialog()->labelText(), QString::fromUtf8("Rendering 96 × 96 pixels…"));
+  gate.OpenRender();
+  QTRY_VERIFY(Form->Jobs->Writing() && gate.Waiting());
+  QTRY_COMPARE(Form->Progress->Dialog()->labelText(),
+               QString::fromUtf8("Writing Chromaplane.png…"));
+  auto* cancel = Form->Progress->Dialog()->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  gate.Open();
+  QVERIFY(RendersDone(*Form));
 
-  QVERIFY(sawWriting);
-  QCOMPARE(labels, (QStringList{QString::fromUtf8("Rendering 8192 × 8192 pixels…"),
-                                QString::fromUtf8("Writing Chromaplane.png…")}));
-  QCOMPARE(modal.Unexpected, 0);
   QCOMPARE(Form->StatusBar1->currentMessage(), QString("Save cancelled"));
   QCOMPARE(FileBytes("Chromaplane.png"), QByteArray("earlier"));
   const QStringList left = QDir().entryList(QDir::Files | QDir::Hidden);
   QCOMPARE(left, QStringList{"Chromaplane.png"});
-  QCOMPARE(Form->PixelsWidth, 8192);
+  QCOMPARE(Form->PixelsWidth, 96);
+  QCOMPARE(Form->Image1->Picture(), Reference("z", 96));
   QVERIFY(!TForm1::RenderBusy);
-  QVERIFY(!qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()));
+  QVERIFY(Form->Progress->Dialog() == nullptr);
 }
 
 // A render that ends early for another reason than Cancel shows a message and changes nothing:
@@ -793,16 +845,15 @@ void TForm1Test::renderThatEndsEarlyChangesNothing() {
   Chromaplane* own = Form->Model.release();
   Form->Model.reset(&failing);
   QSignalSpy rendered(Form.get(), &TForm1::Rendered);
-  QString message;
-  try {
-    Form->RenderPicture(16);
-    QVERIFY(RendersDone(*Form));
-  } catch (const std::runtime_error& e) {
-    message = QString::fromUtf8(e.what());
-  }
+  ModalAnswers modal({ModalAnswers::Ok()});
+  const bool started = Form->RenderPicture(16);
   Form->Model.release();
   Form->Model.reset(own);
-  QCOMPARE(message, QString("The picture could not be rendered: the render ended early."));
+  QVERIFY(started);
+  QVERIFY(RendersDone(*Form));
+  QTRY_COMPARE(modal.Answered, 1);
+  QCOMPARE(modal.Texts,
+           QStringList{"The picture could not be rendered: the render ended early."});
   QCOMPARE(rendered.count(), 0);
   QCOMPARE(Form->Pixels.get(), pixelsBefore);
   QCOMPARE(Form->Image1->Picture(), pictureBefore);

@@ -220,8 +220,7 @@ TEST_F(Cli, TheFileKeepsTheFormulaAsTheCompilerSawIt) {
   for (const Case& c : cases) {
     const Result r = Run({"render", "--width", "1", "--", c.formula});
     ASSERT_EQ(r.status, 0) << r.err;
-    QImageReader reader(QString::fromStdString(Path("Chromaplane.png")));
-    EXPECT_EQ(reader.text("ChromaplaneFormula").toStdString(), c.text) << c.formula;
+    EXPECT_EQ(ReadPng(Path("Chromaplane.png")).TextOf("ChromaplaneFormula"), c.text) << c.formula;
   }
 }
 
@@ -676,7 +675,10 @@ TEST_F(Cli, APictureTooLargeForTheMemoryIsRefusedWithTheReason) {
   EXPECT_TRUE(Names().empty());
   r = Run({"render", "--width", "2048", "--threads", "1", "z"}, limited);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(QImage(QString::fromStdString(Path("Chromaplane.png"))).size(), QSize(2048, 2048));
+  const PngImage image = ReadPng(Path("Chromaplane.png"));
+  EXPECT_EQ(image.Error, "");
+  EXPECT_EQ(image.Width, 2048);
+  EXPECT_EQ(image.Height, 2048);
 }
 
 TEST_F(Cli, ADeletedWorkingFolderSaysSo) {
