@@ -25,8 +25,9 @@ class Explorer : public QObject {
 
  public:
   static constexpr double ZoomStep = 1.25;
-  static constexpr const char* ZoomInLimit = "Zoom-in limit: pixels would share coordinates";
-  static constexpr const char* ZoomOutLimit = "Zoom-out limit: half-width 1000000";
+  // Short, so that the value under the mouse keeps its room beside them.
+  static constexpr const char* ZoomInLimit = "Cannot zoom in further";
+  static constexpr const char* ZoomOutLimit = "Cannot zoom out further";
 
   // Follows the wheel, drags and mouse of image, whose pixels form a width × width grid, and
   // puts the zoom keys on window. viewRegion tells the region that the panel shows now.

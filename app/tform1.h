@@ -162,7 +162,7 @@ class TForm1 : public QWidget {
   bool ContextReleased = false;
   uint64_t Tickets = 0;
   uint64_t BusyTicket = 0;      // of the render that RenderPicture started last
-  bool BusyIsMine = false;     // this window set RenderBusy
+  bool BusyIsMine = false;      // this window set RenderBusy
   bool BusyShown = false;       // its picture has reached the screen
   bool BusyWaitCursor = false;  // a save shows the wait cursor until it is over
   bool ViewIsPicture = true;    // false while the panel waits for the picture of the region

@@ -17,19 +17,19 @@
 #include <cmath>
 
 #include "app/chromaplaneapplication.h"
-#include "app/readout.h"
-#include "app/renderjob.h"
 #include "app/explorer.h"
+#include "app/pictureimage.h"
+#include "app/readout.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
 #include "app/statusfields.h"
 #include "app/tform1.h"
-#include "picture/picturetext.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
+#include "picture/picturetext.h"
 #include "renderwait.h"
-#include "app/pictureimage.h"
+#include "stagegate.h"
 #include "tests/leakcheck.h"
 
 namespace {
@@ -109,6 +109,14 @@ class ExploreTest : public QObject {
   void droppingASavedPictureOpensIt();
   void badFilesChangeNothing_data();
   void badFilesChangeNothing();
+  void readoutFollowsEveryPictureUnderARestingMouse();
+  void zoomingInAndOutComesBackExactly_data();
+  void zoomingInAndOutComesBackExactly();
+  void statusDescribesAPictureSavedAtAnotherWidth();
+  void statusFieldsStayWithinTheBarAtDeepZoom();
+  void previewIsNeverBlank_data();
+  void previewIsNeverBlank();
+  void slowFormulaShowsACoarsePictureFirst();
 
  private:
   void ShowFlatPicture();
@@ -272,7 +280,8 @@ void ExploreTest::zoomKeysWorkFromAnyControlAndCtrl0Resets() {
            (QList<QKeySequence>{QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}));
   QCOMPARE(Form->Exploring->ZoomOutAction->shortcut(), QKeySequence("Ctrl+-"));
   QCOMPARE(Form->Exploring->ZoomResetAction->shortcut(), QKeySequence("Ctrl+0"));
-  for (QAction* action : {Form->Exploring->ZoomInAction, Form->Exploring->ZoomOutAction, Form->Exploring->ZoomResetAction}) {
+  for (QAction* action : {Form->Exploring->ZoomInAction, Form->Exploring->ZoomOutAction,
+                          Form->Exploring->ZoomResetAction}) {
     QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
     QVERIFY(Form->actions().contains(action));
   }
@@ -303,16 +312,14 @@ void ExploreTest::zoomStopsAtTheLimits() {
   Wheel(Form->Image1, QPointF(256, 256), 120 * 10);
   QCOMPARE(Form->Model->Region(), narrow);
   QCOMPARE(Form->StatusBar1->currentMessage(), QString(Explorer::ZoomInLimit));
-  QCOMPARE(Form->StatusBar1->currentMessage(),
-           QString("Cannot zoom in further: neighbouring pixels would get the same coordinates"));
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString("Cannot zoom in further"));
 
   QVERIFY(Form->Exploring->ExploreTo({{0, 0}, 9e5}));
   Form->Exploring->ZoomOutAction->trigger();
   QCOMPARE(Form->Model->Region().HalfWidth, 1e6);
   Form->Exploring->ZoomOutAction->trigger();
   QCOMPARE(Form->Model->Region().HalfWidth, 1e6);
-  QCOMPARE(Form->StatusBar1->currentMessage(),
-           QString("Cannot zoom out further than a half-width of 1000000"));
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString("Cannot zoom out further"));
   // Panning stops where the centre reaches its limit.
   QVERIFY(Form->Exploring->ExploreTo({{2e6, -5e6}, 1}));
   QCOMPARE(Form->Model->Region(), (PlaneRegion{{1e6, -1e6}, 1}));
@@ -368,7 +375,7 @@ void ExploreTest::formulaChangeKeepsTheRegion() {
   QCOMPARE(Form->PictureRegion, region);
   QCOMPARE(Form->Image1->Picture(), RegionReference("z^3", region, 512));
   // Nothing asked for before the formula changed may replace its picture.
-  QTest::qWait(200);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->Image1->Picture(), RegionReference("z^3", region, 512));
 }
 
@@ -383,6 +390,7 @@ void ExploreTest::openingASavedPictureRestoresFormulaAndRegion() {
   ShowFlatPicture();
   ModalAnswers modal({});
   QVERIFY(Form->OpenPicture(file));
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(modal.Unexpected, 0);
   QCOMPARE(Form->eForm->text(), QString::fromUtf8("sin(1/z) \xE2\x88\x92 0"));
   QCOMPARE(Form->Model->Region(), region);
@@ -421,6 +429,7 @@ void ExploreTest::savedPictureOpensWithItsFormulaAndRegion() {
   init();
   ModalAnswers none({});
   QVERIFY(Form->OpenPicture(QDir(Dir.path()).filePath("Chromaplane.png")));
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(none.Unexpected, 0);
   QCOMPARE(Form->eForm->text(), QString("sin(1/z)"));
   QCOMPARE(Form->Model->Region(), region);
@@ -446,6 +455,7 @@ void ExploreTest::droppingASavedPictureOpensIt() {
   QVERIFY(enter.isAccepted());
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Form.get(), &drop);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->eForm->text(), QString("sin(1/z)"));
   QCOMPARE(Form->PictureRegion, region);
   QCOMPARE(Form->Image1->Picture(), RegionReference("sin(1/z)", region, 512));
@@ -494,6 +504,173 @@ void ExploreTest::badFilesChangeNothing() {
   QVERIFY(Form->Model->Compiler.Source == source);
   QVERIFY(Form->Model->Region().IsDefault());
   QCOMPARE(Form->Image1->Picture(), before);
+}
+
+void ExploreTest::readoutFollowsEveryPictureUnderARestingMouse() {
+  ShowFlatPicture();
+  const QPointF at(300.5, 120.5);
+  Mouse(Form->Image1, QEvent::MouseMove, at, Qt::NoButton);
+  const QString before = Form->Status->Readout->toolTip();
+  QVERIFY(before.startsWith("z = "));
+  auto expected = [&] {
+    const PlaneRegion view = Form->Model->Region();
+    const Complex z = GridPoint(view, 300, 120, 512);
+    zCompiler probe = Form->Model->Compiler;
+    return QString::fromStdString(ReadoutText(z, probe.Evaluate(z), CoordinateDigits(view, 512)));
+  };
+  // The mouse rests; the picture under it changes with each notch, key and drag.
+  Wheel(Form->Image1, QPointF(20.5, 30.5), 120);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected());
+  QVERIFY(Form->Status->Readout->toolTip() != before);
+  WaitForView();
+  QCOMPARE(Form->Status->Readout->toolTip(), expected());
+  const QString afterNotch = Form->Status->Readout->toolTip();
+  Form->Exploring->ZoomOutAction->trigger();
+  QCOMPARE(Form->Status->Readout->toolTip(), expected());
+  QVERIFY(Form->Status->Readout->toolTip() != afterNotch);
+  Form->Exploring->ZoomInAction->trigger();
+  WaitForView();
+  QCOMPARE(Form->Status->Readout->toolTip(), expected());
+  // A new formula under the same mouse.
+  Form->eForm->setText("z*z");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
+  QCOMPARE(Form->Status->Readout->toolTip(), expected());
+}
+
+void ExploreTest::zoomingInAndOutComesBackExactly_data() {
+  QTest::addColumn<bool>("keys");
+  QTest::addColumn<int>("notches");
+  QTest::newRow("Ctrl++ then Ctrl+-") << true << 1;
+  QTest::newRow("eight keys in, eight out") << true << 8;
+  QTest::newRow("eight notches in and out at the resting mouse") << false << 8;
+  QTest::newRow("forty notches in and out") << false << 40;
+}
+
+void ExploreTest::zoomingInAndOutComesBackExactly() {
+  QFETCH(bool, keys);
+  QFETCH(int, notches);
+  ShowFlatPicture();
+  const QPointF at(101.25, 377.75);
+  for (int direction : {1, -1}) {
+    for (int i = 0; i < notches; ++i) {
+      if (keys)
+        (direction > 0 ? Form->Exploring->ZoomInAction : Form->Exploring->ZoomOutAction)->trigger();
+      else
+        Wheel(Form->Image1, at, 120 * direction);
+    }
+    if (direction > 0) QVERIFY(Form->Model->Region().HalfWidth < 3);
+  }
+  QCOMPARE(Form->Model->Region(), PlaneRegion());
+  QVERIFY(Form->Model->Region().IsDefault());
+  WaitForView();
+  QCOMPARE(Form->Status->Region->text(), QString());
+  QCOMPARE(Form->Image1->Picture(), RegionReference("(1+i)*log(sin(z^3-1)/z)", PlaneRegion(), 512));
+}
+
+// The flat panel shows the top-left 512 × 512 of a 640 picture: the region field and the
+// readout describe that part, and zooming starts from it.
+void ExploreTest::statusDescribesAPictureSavedAtAnotherWidth() {
+  QVERIFY(QDir::setCurrent(Dir.path()));
+  ShowFlatPicture();
+  {
+    ModalAnswers modal({ModalAnswers::Input("640")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
+    QCOMPARE(modal.Unexpected, 0);
+  }
+  QCOMPARE(Form->PixelsWidth, 640);
+  const PlaneRegion shown = TopLeftPart(PlaneRegion(), 640, 512);
+  QCOMPARE(Form->ViewRegion(), shown);
+  QCOMPARE(Form->Status->Region->toolTip(), QString::fromStdString(RegionText(shown, 512)));
+  Mouse(Form->Image1, QEvent::MouseMove, QPointF(256.5, 256.5), Qt::NoButton);
+  // Pixel (256, 256) of the panel is pixel (256, 256) of the 640 picture.
+  const Complex z = GridPoint(PlaneRegion(), 256, 256, 640);
+  zCompiler probe = Form->Model->Compiler;
+  QCOMPARE(Form->Status->Readout->toolTip(),
+           QString::fromStdString(ReadoutText(z, probe.Evaluate(z), CoordinateDigits(shown, 512))));
+  // A notch about that pixel keeps its point there.
+  Wheel(Form->Image1, QPointF(256.5, 256.5), 120);
+  const PlaneRegion zoomed = Form->Model->Region();
+  QVERIFY(std::fabs(ColumnOf(zoomed, z, 512) - 256) < 1e-9);
+  QVERIFY(std::fabs(RowOf(zoomed, z, 512) - 256) < 1e-9);
+}
+
+void ExploreTest::statusFieldsStayWithinTheBarAtDeepZoom() {
+  ShowFlatPicture();
+  QVERIFY(Form->Exploring->ExploreTo({{0.123456789012345, -0.98765432109876}, 3e-12}));
+  WaitForView();
+  Mouse(Form->Image1, QEvent::MouseMove, QPointF(10.5, 500.5), Qt::NoButton);
+  Form->StatusBar1->showMessage("Render time: 1234 ms");
+  auto check = [&] {
+    for (QLabel* field : {Form->Status->Readout, Form->Status->Region, Form->Status->Error}) {
+      if (!field->isVisible()) continue;
+      QVERIFY(field->geometry().right() < Form->StatusBar1->width());
+    }
+    const QString shown = Form->Status->Readout->text();
+    QVERIFY2(!shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.contains("arg = "));
+    QTRY_VERIFY2(Form->Status->Readout->fontMetrics().horizontalAdvance(shown) <=
+                     Form->Status->Readout->contentsRect().width(),
+                 qPrintable(QString("%1 > %2, bar %3, at %4, message %5")
+                                .arg(Form->Status->Readout->fontMetrics().horizontalAdvance(shown))
+                                .arg(Form->Status->Readout->contentsRect().width())
+                                .arg(Form->StatusBar1->width())
+                                .arg(Form->Status->Readout->x())
+                                .arg(Form->StatusBar1->currentMessage())));
+    // The whole text, every digit of z, is the tooltip.
+    QVERIFY(Form->Status->Readout->toolTip().startsWith("z = 0.1234567890"));
+  };
+  QTRY_VERIFY(Form->Status->Readout->isVisible());
+  check();
+  // The limit message leaves the readout readable too.
+  Wheel(Form->Image1, QPointF(10.5, 500.5), 120 * 40);
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString(Explorer::ZoomInLimit));
+  check();
+}
+
+void ExploreTest::previewIsNeverBlank_data() {
+  QTest::addColumn<int>("notches");
+  QTest::addColumn<int>("least");  // pixels of the 128 × 128 sample that show the picture
+  // 20 notches out leave the picture about 6 pixels wide; 24 in enlarge it over 200 times.
+  QTest::newRow("twenty notches out at once") << -20 << 1;
+  QTest::newRow("twenty-four notches in at once") << 24 << 128 * 128;
+}
+
+// However far a fast spin goes before the new picture comes, the panel shows the last picture
+// scaled (or the part of it that is still in view), never a plain field.
+void ExploreTest::previewIsNeverBlank() {
+  QFETCH(int, notches);
+  QFETCH(int, least);
+  ShowFlatPicture();
+  StageGate gate(*Form->Jobs);
+  Wheel(Form->Image1, QPointF(200.5, 300.5), 120 * notches);
+  const QImage shown = Form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb field = Form->palette().window().color().rgb();
+  int picture = 0;
+  for (int y = 0; y < shown.height(); y += 4)
+    for (int x = 0; x < shown.width(); x += 4) picture += shown.pixel(x, y) != field;
+  QVERIFY2(picture >= least, qPrintable(QString::number(picture)));
+  gate.Open();
+  WaitForView();
+}
+
+void ExploreTest::slowFormulaShowsACoarsePictureFirst() {
+  ShowFlatPicture();
+  Form->CoarseAfterMs = -1;  // any formula counts as slow
+  std::vector<bool> coarse;
+  connect(Form->Jobs, &RenderJob::Finished, Form.get(),
+          [&](const std::shared_ptr<RenderedPicture>& p) { coarse.push_back(p->Coarse); });
+  StageGate gate(*Form->Jobs);
+  Wheel(Form->Image1, QPointF(256, 256), 120);
+  // While the worker is held, the status bar says that a render runs.
+  QTRY_COMPARE(Form->StatusBar1->currentMessage(), QString::fromUtf8("Rendering…"));
+  gate.Open();
+  WaitForView();
+  QCOMPARE(coarse, (std::vector<bool>{true, false}));
+  QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
+  QCOMPARE(Form->Image1->Picture(),
+           RegionReference("(1+i)*log(sin(z^3-1)/z)", Form->Model->Region(), 512));
 }
 
 int main(int argc, char** argv) {

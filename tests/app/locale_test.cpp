@@ -10,14 +10,14 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
+#include "app/pictureimage.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
 #include "app/statusfields.h"
 #include "app/tform1.h"
-#include "renderwait.h"
 #include "app/timage.h"
-#include "app/pictureimage.h"
 #include "reference.h"
+#include "renderwait.h"
 #include "tests/leakcheck.h"
 
 namespace {

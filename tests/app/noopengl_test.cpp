@@ -23,8 +23,8 @@
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
-#include "renderwait.h"
 #include "reference.h"
+#include "renderwait.h"
 #include "tests/leakcheck.h"
 #include "view3d/topengl.h"
 

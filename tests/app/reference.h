@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/chromaplane.h"
 #include "app/pictureimage.h"
+#include "model/chromaplane.h"
 
 // The picture of formula at width × width, made by a model of its own.
 inline QImage Reference(const QString& formula, int width) {

@@ -11,8 +11,7 @@
 // until opened, so that a test sees a render running however fast the machine is.
 class StageGate {
  public:
-  explicit StageGate(RenderJob& job, bool holdWriting = false)
-      : Job(job), WriteOpen(!holdWriting) {
+  explicit StageGate(RenderJob& job, bool holdWriting = false) : Job(job), WriteOpen(!holdWriting) {
     Job.BeforeStage = [this](bool writing) {
       std::unique_lock<std::mutex> lock(Mutex);
       bool& open = writing ? WriteOpen : RenderOpen;

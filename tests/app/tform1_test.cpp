@@ -1,7 +1,3 @@
-#include "app/explorer.h"
-#include "app/renderjob.h"
-#include "app/renderprogress.h"
-#include "app/statusfields.h"
 #include "app/tform1.h"
 
 #include <sys/stat.h>
@@ -22,14 +18,18 @@
 #include <QtTest>
 
 #include "app/chromaplaneapplication.h"
+#include "app/explorer.h"
+#include "app/pictureimage.h"
+#include "app/renderjob.h"
+#include "app/renderprogress.h"
+#include "app/statusfields.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "modalanswers.h"
+#include "reference.h"
 #include "renderwait.h"
 #include "stagegate.h"
-#include "app/pictureimage.h"
-#include "reference.h"
 #include "tests/leakcheck.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
@@ -852,8 +852,7 @@ void TForm1Test::renderThatEndsEarlyChangesNothing() {
   QVERIFY(started);
   QVERIFY(RendersDone(*Form));
   QTRY_COMPARE(modal.Answered, 1);
-  QCOMPARE(modal.Texts,
-           QStringList{"The picture could not be rendered: the render ended early."});
+  QCOMPARE(modal.Texts, QStringList{"The picture could not be rendered: the render ended early."});
   QCOMPARE(rendered.count(), 0);
   QCOMPARE(Form->Pixels.get(), pixelsBefore);
   QCOMPARE(Form->Image1->Picture(), pictureBefore);
