@@ -68,14 +68,16 @@ void StatusFields::ClearReadout() {
 void StatusFields::Fit() {
   int room = Bar->width() - StatusTextMargins -
              Bar->fontMetrics().horizontalAdvance(Bar->currentMessage());
-  const bool readout = !ReadoutTexts.isEmpty();
   const QStringList error = ErrorText.isEmpty() ? QStringList() : QStringList{ErrorText};
-  const std::pair<QLabel*, QStringList> fields[] = {
-      {Readout, ReadoutTexts}, {Region, readout ? QStringList() : RegionTexts}, {Error, error}};
-  for (const auto& [field, texts] : fields) {
-    field->setVisible(!texts.isEmpty());
-    if (texts.isEmpty()) {
-      field->clear();
+  const std::pair<QLabel*, const QStringList*> fields[] = {
+      {Readout, &ReadoutTexts}, {Region, &RegionTexts}, {Error, &error}};
+  for (const auto& [field, list] : fields) {
+    const QStringList& texts = *list;
+    // A field out of sight keeps its whole text.
+    const bool shown = !texts.isEmpty() && (field != Region || ReadoutTexts.isEmpty());
+    field->setVisible(shown);
+    if (!shown) {
+      field->setText(texts.value(0));
       continue;
     }
     const auto fits = std::find_if(texts.begin(), texts.end(), [&](const QString& text) {
