@@ -8,7 +8,7 @@
 // One call of Run: its work and how many of its workers are still running.
 struct RenderPool::Job {
   Job(int32_t count, const std::function<void(int32_t)>& function)
-      : workers(count), work(function), running(count) {}
+      : workers(count), pooled(count), work(function), running(count) {}
 
   // Runs worker index; afterwards this thread does not touch the job again, since the
   // caller may return from Run and destroy it as soon as the lock is released.
@@ -19,6 +19,7 @@ struct RenderPool::Job {
   }
 
   const int32_t workers;
+  int32_t pooled;  // the workers that the pool's threads run; the calling thread runs the rest
   const std::function<void(int32_t)>& work;
   std::mutex mutex;
   std::condition_variable done;
@@ -57,10 +58,14 @@ void RenderPool::Run(int32_t workers, const std::function<void(int32_t)>& work,
 
 void RenderPool::RunOnPool(Job& job, const std::function<void()>& tick,
                            std::chrono::milliseconds tickInterval) {
+  // Without ticks to give, the calling thread would only wait: it runs the last worker
+  // itself, and starts at once while the pool's threads wake up (or, in a fresh process,
+  // are still being made).
+  if (!tick) job.pooled = job.workers - 1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     try {
-      while (static_cast<int32_t>(threads_.size()) < job.workers) {
+      while (static_cast<int32_t>(threads_.size()) < job.pooled) {
         const auto index = static_cast<int32_t>(threads_.size());
         threads_.emplace_back([this, index] { Loop(index); });
       }
@@ -72,6 +77,7 @@ void RenderPool::RunOnPool(Job& job, const std::function<void()>& tick,
     ++generation_;
   }
   start_.notify_all();
+  for (int32_t index = job.pooled; index < job.workers; ++index) job.Work(index);
   std::exception_ptr failure;
   try {
     WaitTicking(job, tick, tickInterval);
@@ -144,7 +150,7 @@ void RenderPool::Loop(int32_t index) {
     if (quit_) return;
     seen = generation_;
     Job* job = job_;
-    if (job == nullptr || index >= job->workers) continue;
+    if (job == nullptr || index >= job->pooled) continue;
     lock.unlock();
     job->Work(index);
     lock.lock();

@@ -18,8 +18,9 @@ class RenderPool {
  public:
   static RenderPool& Instance();
 
-  // Runs work(0) .. work(workers - 1), each on a thread of its own, and returns once every
-  // one of them has returned: no thread works for the job afterwards. Meanwhile the calling
+  // Runs work(0) .. work(workers - 1), each on a thread of its own (without a tick, the last
+  // one on the calling thread), and returns once every one of them has returned: no thread
+  // works for the job afterwards. Meanwhile the calling
   // thread calls tick() about every tickInterval, holding no lock of the pool, so tick may
   // itself run a job. work must not throw. An exception from tick stops the ticks; Run waits
   // for the workers to finish and then passes it on. Throws std::system_error, with no
