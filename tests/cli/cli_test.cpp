@@ -662,6 +662,9 @@ TEST_F(Cli, AWriteThatFailsMidwayKeepsTheEarlierFile) {
 // had at all must still come back as the memory message, not as a crash or a hang, and a
 // picture that fits must still be made under the same limit.
 TEST_F(Cli, APictureTooLargeForTheMemoryIsRefusedWithTheReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot start under a limit on the address space";
+#endif
   RunOptions limited;
   limited.inChild = [] {
     const rlimit limit{512L << 20, 512L << 20};
