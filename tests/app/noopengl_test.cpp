@@ -88,7 +88,7 @@ void NoOpenGLTest::init() {
   // The first paint, which crashed the window where a GL surface was made without GL.
   QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
   QVERIFY(RendersDone(*Form));
-  QTest::qWait(50);
+  Form->repaint();  // paints now, with the first picture
 }
 
 void NoOpenGLTest::cleanup() {
