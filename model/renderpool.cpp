@@ -1,9 +1,11 @@
 #include "model/renderpool.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
 #include "formula/matherror.h"
+#include "model/threadcount.h"
 
 // One call of Run: its work and how many of its workers are still running.
 struct RenderPool::Job {
@@ -67,7 +69,7 @@ void RenderPool::RunOnPool(Job& job, const std::function<void()>& tick,
     try {
       while (static_cast<int32_t>(threads_.size()) < job.pooled) {
         const auto index = static_cast<int32_t>(threads_.size());
-        threads_.emplace_back([this, index] { Loop(index); });
+        threads_.emplace_back([this, index, seen = generation_] { Loop(index, seen); });
       }
     } catch (...) {
       busy_ = false;
@@ -140,10 +142,22 @@ void RenderPool::WaitTicking(Job& job, const std::function<void()>& tick,
   job.done.wait(lock, finished);
 }
 
-void RenderPool::Loop(int32_t index) {
+void RenderPool::Start(int32_t threads) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  try {
+    while (static_cast<int32_t>(threads_.size()) < std::min(threads, MaxJobThreads)) {
+      const auto index = static_cast<int32_t>(threads_.size());
+      threads_.emplace_back([this, index, seen = generation_] { Loop(index, seen); });
+    }
+  } catch (const std::system_error&) {
+    // The threads that could be had serve; a render starts the rest or runs without them.
+  }
+}
+
+// seen is the job generation when the thread was made: only later jobs are its own.
+void RenderPool::Loop(int32_t index, uint64_t seen) {
   // The arithmetic relies on IEEE default results; each thread has its own environment.
   MaskFloatingPointExceptions();
-  uint64_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     start_.wait(lock, [&] { return quit_ || generation_ != seen; });

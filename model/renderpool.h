@@ -28,13 +28,18 @@ class RenderPool {
   void Run(int32_t workers, const std::function<void(int32_t)>& work,
            const std::function<void()>& tick, std::chrono::milliseconds tickInterval);
 
+  // Makes threads (up to MaxJobThreads) ready before the first render needs them, so that a
+  // program that renders once can start them while it does other work. A thread that cannot
+  // be made is left to the render.
+  void Start(int32_t threads);
+
   ~RenderPool();
 
  private:
   struct Job;
 
   RenderPool() = default;
-  void Loop(int32_t index);
+  void Loop(int32_t index, uint64_t seen);
   void RunOnPool(Job& job, const std::function<void()>& tick,
                  std::chrono::milliseconds tickInterval);
   static void RunOnOwnThreads(Job& job, const std::function<void()>& tick,
