@@ -38,7 +38,6 @@ void RenderJob::StartWaiting() {
   Rows_ = request->Width;
   Writing_ = false;
   Running = true;
-  RunningTicket_ = request->Ticket;
   const uint64_t serial = ++Serial;
   Worker = std::thread([this, request, serial] { Work(request, serial); });
 }

@@ -72,8 +72,6 @@ class RenderJob : public QObject {
 
   // True from a Request until the Done of the last request.
   bool Busy() const { return Running || Waiting != nullptr; }
-  // The running request's ticket (0 when none runs) and whether it writes a file.
-  uint64_t RunningTicket() const { return Running ? RunningTicket_ : 0; }
 
   // How far the running request is, for a progress display: rows of the current stage.
   int32_t RowsDone() const { return RowsDone_.load(); }
@@ -115,7 +113,6 @@ class RenderJob : public QObject {
   std::atomic<int32_t> Rows_{0};
   std::atomic<bool> Writing_{false};
   bool Running = false;
-  uint64_t RunningTicket_ = 0;
   uint64_t Serial = 0;  // of the running request; a report of any other is stale
 };
 

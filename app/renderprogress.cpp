@@ -39,7 +39,6 @@ void RenderProgress::Tick() {
     connect(Dialog_.get(), &QProgressDialog::canceled, this, [this] {
       Job->Cancel();
       Dialog_->setLabelText(QStringLiteral("Cancelling…"));
-      emit Cancelled();
     });
     Dialog_->show();
   }

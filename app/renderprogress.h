@@ -33,10 +33,6 @@ class RenderProgress : public QObject {
   // The dialog while it is shown, else null.
   QProgressDialog* Dialog() const { return Dialog_.get(); }
 
- signals:
-  // The user pressed Cancel (or Esc in the dialog); the job has been told to stop.
-  void Cancelled();
-
  private:
   void Tick();
 

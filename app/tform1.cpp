@@ -239,7 +239,7 @@ void TForm1::SetUpFeatures() {
   connect(Exploring, &Explorer::RegionChosen, this, &TForm1::ShowRegion);
   connect(Exploring, &Explorer::Refused, this,
           [this](const QString& message) { StatusBar1->showMessage(message); });
-  connect(Exploring, &Explorer::MouseMoved, this, &TForm1::ShowStatusFields);
+  connect(Exploring, &Explorer::MouseMoved, this, &TForm1::ShowReadout);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
 }
 
@@ -488,8 +488,12 @@ void TForm1::ShowViewTransform() {
 
 // The region that the panel shows, and z and f(z) at the pixel under the resting mouse.
 void TForm1::ShowStatusFields() {
+  Status->ShowRegion(ViewRegion(), ScreenWidth);
+  ShowReadout();
+}
+
+void TForm1::ShowReadout() {
   const PlaneRegion view = ViewRegion();
-  Status->ShowRegion(view, ScreenWidth);
   const QPointF at = Exploring != nullptr ? Exploring->MouseAt() : QPointF(-1, -1);
   const int c = static_cast<int>(std::floor(at.x()));
   const int r = static_cast<int>(std::floor(at.y()));

@@ -154,6 +154,7 @@ class TForm1 : public QWidget {
   void RequestView();
   void ShowViewTransform();
   void ShowStatusFields();
+  void ShowReadout();  // only the value under the mouse, which is all a mouse move changes
   void ShowCompileResult();
 
   QTimer IdleTimer;
