@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/utf8.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/planeregion.h"
@@ -25,6 +24,7 @@
 #include "model/renderpool.h"
 #include "picture/picturefile.h"
 #include "picture/picturetext.h"
+#include "picture/utf8.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "model/threadcount.h"
+#include "picture/utf8.h"
 
 #ifndef CHROMAPLANE_VERSION
 #error "CHROMAPLANE_VERSION must be defined by the build"
@@ -67,41 +68,12 @@ bool PlainAscii(const std::string& v) {
   });
 }
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no NUL (which
-// would end the text early for a reader).
+// Well-formed UTF-8 (utf8::DecodeAt) without NUL, which would end the text early for a reader.
 bool ValidUtf8(const std::string& v) {
-  size_t i = 0;
-  while (i < v.size()) {
-    const auto c = static_cast<unsigned char>(v[i]);
-    int extra = 0;
-    uint32_t cp = 0;
-    if (c == 0) return false;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= v.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto d = static_cast<unsigned char>(v[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += extra + 1;
+  for (size_t i = 0; i < v.size();) {
+    size_t length = 0;
+    if (utf8::DecodeAt(v, i, &length) == 0 || length == 0) return false;
+    i += length;
   }
   return true;
 }

@@ -1,4 +1,4 @@
-#include "cli/utf8.h"
+#include "picture/utf8.h"
 
 #include <gtest/gtest.h>
 

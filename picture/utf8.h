@@ -1,7 +1,8 @@
-// UTF-8 <-> UTF-16 for the command-line tool, which takes its formulas as bytes from argv and
-// hands the compiler UTF-16 text. Written here so that the tool needs no Qt; for well-formed
-// text the results are those of QString::fromUtf8 and QString::toUtf8.
-#pragma once
+// UTF-8 <-> UTF-16 without a toolkit: the command-line tool takes its formulas as bytes from
+// argv and hands the compiler UTF-16 text, and the PNG writer checks that a text chunk is
+// UTF-8. For well-formed text the results are those of QString::fromUtf8 and QString::toUtf8.
+#ifndef CHROMAPLANE_PICTURE_UTF8_H
+#define CHROMAPLANE_PICTURE_UTF8_H
 
 #include <cstddef>
 #include <string>
@@ -115,3 +116,5 @@ inline std::string ToUtf8(const std::u16string& text) {
   }
   return out;
 }
+
+#endif
