@@ -1,9 +1,12 @@
 #include "formula/complex.h"
 
 #include <cmath>
+#include <complex>
 #include <limits>
 
+#include "formula/complexforms.h"
 #include "formula/matherror.h"
+#include "formula/scalarlanes.h"
 
 const double RealNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -53,6 +56,94 @@ Complex SqrtCore(double x, double y) {
   if (x >= 0.0) return {s, y / (2.0 * s)};
   if (y < 0.0) return {-y / (2.0 * s), -s};
   return {y / (2.0 * s), s};
+}
+
+// tanh(u + iv) for any parts: the formula of TanhCore, and where q overflows (sinh u beyond
+// the double range) the limit ±1 with a zero of the tangent's sign.
+Complex TanhAnywhere(double u, double v) {
+  const double t = std::tan(v);
+  const double s = std::sinh(u);
+  const double p = s * (1.0 + t * t);
+  const double q = 1.0 + p * s;
+  if (std::isinf(q)) return {s < 0.0 ? -1.0 : 1.0, t * 0.0};
+  return {RealSqrt(1.0 + s * s) * p / q, t / q};
+}
+
+constexpr Complex Pole = {std::numeric_limits<double>::infinity(), 0.0};
+
+// 1/w, with the poles (w = 0) as the complex infinity.
+Complex ReciprocalAnywhere(Complex w) {
+  if (w.re == 0.0 && w.im == 0.0) return Pole;
+  return ComplexDiv({1.0, 0.0}, w);
+}
+
+// Where |Im z| > 20, e^(-2|Im z|) is below the last bit of 1, and 1/cos z, 1/sin z are
+// 2e^(-|y|) times a unit factor: no overflowing intermediate, and an underflow to a signed 0
+// far out.
+constexpr double FarFromRealAxis = 20.0;
+
+Complex TanOutside(Complex z) {
+  const Complex w = TanhAnywhere(-z.im, z.re);
+  return {w.im, -w.re};
+}
+Complex TanhOutside(Complex z) {
+  return TanhAnywhere(z.re, z.im);
+}
+
+Complex SinhOutside(Complex z) {
+  double s, c;
+  SinCos(z.im, &s, &c);
+  return {ScaledProduct(c, std::sinh(z.re), z.re, WideSinh),
+          ScaledProduct(s, std::cosh(z.re), z.re, WideCosh)};
+}
+Complex CoshOutside(Complex z) {
+  double s, c;
+  SinCos(z.im, &s, &c);
+  return {ScaledProduct(c, std::cosh(z.re), z.re, WideCosh),
+          ScaledProduct(s, std::sinh(z.re), z.re, WideSinh)};
+}
+
+Complex SecOutside(Complex z) {
+  if (std::fabs(z.im) <= FarFromRealAxis) return ReciprocalAnywhere(ComplexCos(z));
+  double s, c;
+  SinCos(z.re, &s, &c);
+  const double m = 2.0 * std::exp(-std::fabs(z.im));
+  return z.im > 0.0 ? Complex{m * c, m * s} : Complex{m * c, -(m * s)};
+}
+Complex CscOutside(Complex z) {
+  if (std::fabs(z.im) <= FarFromRealAxis) return ReciprocalAnywhere(ComplexSin(z));
+  double s, c;
+  SinCos(z.re, &s, &c);
+  const double m = 2.0 * std::exp(-std::fabs(z.im));
+  return z.im > 0.0 ? Complex{m * s, -(m * c)} : Complex{m * s, m * c};
+}
+Complex CotOutside(Complex z) {
+  return ReciprocalAnywhere(ComplexTan(z));
+}
+
+// On the cuts, near 0 and 1, far out and at non-finite parts, the C library's functions, with
+// their conventions for the signs of zero on the cuts.
+Complex AsinhOutside(Complex z) {
+  const std::complex<double> w = std::asinh(std::complex<double>(z.re, z.im));
+  return {w.real(), w.imag()};
+}
+Complex AcoshOutside(Complex z) {
+  const std::complex<double> w = std::acosh(std::complex<double>(z.re, z.im));
+  return {w.real(), w.imag()};
+}
+Complex AtanhOutside(Complex z) {
+  const std::complex<double> w = std::atanh(std::complex<double>(z.re, z.im));
+  return {w.real(), w.imag()};
+}
+
+// The phase of 0 is taken as 0, whatever the signs of its zeros.
+Complex ArgOutside(Complex z) {
+  if (z.re == 0.0 && z.im == 0.0) return {0.0, 0.0};
+  const double a = std::atan2(z.im, z.re);
+  return {a == -Pi.re ? Pi.re : a, 0.0};
+}
+Complex ModOutside(Complex z) {
+  return {ComplexAbs(z), 0.0};
 }
 
 }  // namespace
@@ -130,21 +221,6 @@ Complex ComplexCos(Complex z) {
           -ScaledProduct(s, std::sinh(z.im), z.im, WideSinh)};
 }
 
-Complex ComplexTan(Complex z) {
-  // tan z = -i·tanh(i·z): tanh of (u + iv) = (-y + ix), then rotated back.
-  const double u = -z.im, v = z.re;
-  const double t = std::tan(v);
-  const double s = std::sinh(u);
-  const double p = s * (1.0 + t * t);
-  const double q = 1.0 + p * s;
-  Complex w;
-  if (std::isinf(q))
-    w = {s < 0.0 ? -1.0 : 1.0, t * 0.0};
-  else
-    w = {RealSqrt(1.0 + s * s) * p / q, t / q};
-  return {w.im, -w.re};
-}
-
 Complex ComplexPow(Complex a, Complex b) {
   if (b.im == 0.0) {
     if (a.im == 0.0 && a.re > 0.0) return {RealPow(a.re, b.re), 0.0};
@@ -158,27 +234,75 @@ Complex ComplexPow(Complex a, Complex b) {
   return ComplexExp(ComplexMul(b, ComplexLog({a.re, 0.0})));
 }
 
+
+Complex ComplexTan(Complex z) {
+  return complexforms::TanForm<ScalarLanes>(z, TanOutside);
+}
+
 Complex ComplexAsin(Complex z) {
-  const Complex q = ComplexMul(z, z);
-  const Complex w = {1.0 - q.re, 0.0 - q.im};
-  const Complex s = ComplexSqrt(w);
-  const Complex p = ComplexMul({0.0, 1.0}, z);
-  const Complex l = ComplexLog(ComplexAdd(s, p));
-  return ComplexMul({0.0, -1.0}, l);
+  return complexforms::AsinForm<ScalarLanes>(z);
 }
 
 Complex ComplexAcos(Complex z) {
-  const Complex q = ComplexMul(z, z);
-  const Complex w = {1.0 - q.re, 0.0 - q.im};
-  const Complex s = ComplexSqrt(w);
-  const Complex p = ComplexMul({0.0, -1.0}, s);
-  const Complex l = ComplexLog(ComplexAdd(z, p));
-  return ComplexMul({0.0, -1.0}, l);
+  return complexforms::AcosForm<ScalarLanes>(z);
 }
 
 Complex ComplexAtan(Complex z) {
-  const Complex n = {0.0 + z.re, 1.0 + z.im};
-  const Complex d = {0.0 - z.re, 1.0 - z.im};
-  const Complex l = ComplexLog(ComplexDiv(n, d));
-  return ComplexMul({0.0 / 2.0, 1.0 / 2.0}, l);
+  return complexforms::AtanForm<ScalarLanes>(z);
+}
+
+Complex ComplexSinh(Complex z) {
+  return complexforms::SinhForm<ScalarLanes>(z, SinhOutside);
+}
+
+Complex ComplexCosh(Complex z) {
+  return complexforms::CoshForm<ScalarLanes>(z, CoshOutside);
+}
+
+Complex ComplexTanh(Complex z) {
+  return complexforms::TanhForm<ScalarLanes>(z, TanhOutside);
+}
+
+Complex ComplexAsinh(Complex z) {
+  return complexforms::AsinhForm<ScalarLanes>(z, AsinhOutside);
+}
+
+Complex ComplexAcosh(Complex z) {
+  return complexforms::AcoshForm<ScalarLanes>(z, AcoshOutside);
+}
+
+Complex ComplexAtanh(Complex z) {
+  return complexforms::AtanhForm<ScalarLanes>(z, AtanhOutside);
+}
+
+Complex ComplexSec(Complex z) {
+  return complexforms::SecForm<ScalarLanes>(z, SecOutside);
+}
+
+Complex ComplexCsc(Complex z) {
+  return complexforms::CscForm<ScalarLanes>(z, CscOutside);
+}
+
+Complex ComplexCot(Complex z) {
+  return complexforms::CotForm<ScalarLanes>(z, CotOutside);
+}
+
+Complex ComplexRe(Complex z) {
+  return complexforms::ReForm<ScalarLanes>(z);
+}
+
+Complex ComplexIm(Complex z) {
+  return complexforms::ImForm<ScalarLanes>(z);
+}
+
+Complex ComplexConj(Complex z) {
+  return complexforms::ConjForm<ScalarLanes>(z);
+}
+
+Complex ComplexArg(Complex z) {
+  return complexforms::ArgForm<ScalarLanes>(z, ArgOutside);
+}
+
+Complex ComplexMod(Complex z) {
+  return complexforms::ModForm<ScalarLanes>(z, ModOutside);
 }

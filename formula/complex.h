@@ -53,6 +53,22 @@ Complex ComplexAtan(Complex z);
 inline Complex MakeComplex(Complex a, Complex b) {
   return {a.re, b.re};
 }
+// The functions beyond the original nine; their definitions, cuts and values at poles and
+// infinities are listed in functiontable.h.
+Complex ComplexSinh(Complex z);
+Complex ComplexCosh(Complex z);
+Complex ComplexTanh(Complex z);
+Complex ComplexAsinh(Complex z);
+Complex ComplexAcosh(Complex z);
+Complex ComplexAtanh(Complex z);
+Complex ComplexSec(Complex z);
+Complex ComplexCsc(Complex z);
+Complex ComplexCot(Complex z);
+Complex ComplexRe(Complex z);
+Complex ComplexIm(Complex z);
+Complex ComplexConj(Complex z);
+Complex ComplexArg(Complex z);
+Complex ComplexMod(Complex z);
 // The modulus without intermediate overflow: +inf when a part is infinite (even with a NaN
 // beside it), else that NaN when a part is NaN.
 double ComplexAbs(Complex z);

@@ -7,7 +7,8 @@
 //   L::Real, L::Mask, L::Cx   a double or a vector of them; the result of comparing two Reals;
 //                             a struct {Real re, im;}
 //   Splat(double), All(Mask), Any(Mask), Not(Mask)
-//   Abs, Floor, Sqrt, Exp, Log, Sinh, Cosh, Tan, Atan2(y, x), SinCos(x, &s, &c), Fma,
+//   Abs, Floor, Sqrt, Exp, Expm1, Log, Log1p, Sinh, Cosh, Tan, Atan2(y, x), SinCos(x, &s, &c),
+//   Fma,
 //   Hypot(x, y) (for parts between SafeLow and SafeHigh)
 //   CAdd, CSub, CMul, CDiv, CNeg, CExp, CLog, CSqrt, CSin, CCos, CTan: the language's complex
 //                             operations for the lane type
@@ -149,10 +150,12 @@ typename L::Cx CoshForm(typename L::Cx z, Complex (*outside)(Complex)) {
                   outside);
 }
 
-// 1/w by the language's division; ordinary unless w is 0 (a pole) or not finite.
+// 1/w by the language's division; ordinary unless w is 0 (a pole), not finite, or so tiny or
+// huge that the last bit of a primitive decides between a finite quotient and an overflow.
 template <class L>
 typename L::Cx Reciprocal(typename L::Cx w, typename L::Mask* ordinary) {
-  *ordinary = FiniteParts<L>(w) & ((w.re != 0.0) | (w.im != 0.0));
+  const typename L::Real big = LargerPart<L>(w);
+  *ordinary = FiniteParts<L>(w) & (big >= SafeLow) & (big <= SafeHigh);
   return L::CDiv(Constant<L>(1.0, 0.0), w);
 }
 
@@ -212,17 +215,24 @@ typename L::Cx AcoshForm(typename L::Cx z, Complex (*outside)(Complex)) {
   return L::Patch(ordinary, z, l, outside);
 }
 
-// atanh z = (log(1 + z) - log(1 - z))/2; near 0 the logarithms cancel, and the real axis
-// holds the cuts: both take the scalar rule.
+// atanh z for Re z >= 0: Re = ln(|1 + z|²/|1 - z|²)/4 = log1p(4x/((1 - x)² + y²))/4, where
+// the argument of log1p is never negative, and Im = arg((1 + z)(1 - z̄))/2 =
+// atan2(2y, (1 - x)(1 + x) - y²)/2; these keep the relative accuracy of each part, also near 0
+// and near the imaginary axis. -atanh(-z) in the left half-plane. The real axis holds the cuts
+// (and the signs of zero there), and huge or tiny moduli square out of range: those take the
+// scalar rule.
 template <class L>
 typename L::Cx AtanhForm(typename L::Cx z, Complex (*outside)(Complex)) {
-  using Cx = typename L::Cx;
-  const typename L::Real big = LargerPart<L>(z);
-  const typename L::Mask ordinary = FiniteParts<L>(z) & (big >= SmallArgument) &
+  using Real = typename L::Real;
+  const Real big = LargerPart<L>(z);
+  const typename L::Mask ordinary = FiniteParts<L>(z) & (big >= SafeLow) &
                                     (big <= LargeArgument) & (z.im != 0.0);
-  const Cx a = L::CLog(Cx{1.0 + z.re, z.im});
-  const Cx b = L::CLog(Cx{1.0 - z.re, 0.0 - z.im});
-  return L::Patch(ordinary, z, {(a.re - b.re) * 0.5, (a.im - b.im) * 0.5}, outside);
+  const typename L::Mask right = z.re >= 0.0;
+  const Real x = right ? z.re : -z.re, y = right ? z.im : -z.im;
+  const Real d = (1.0 - x) * (1.0 - x) + y * y;
+  const Real re = 0.25 * L::Log1p(4.0 * x / d);
+  const Real im = 0.5 * L::Atan2(2.0 * y, (1.0 - x) * (1.0 + x) - y * y);
+  return L::Patch(ordinary, z, {right ? re : -re, right ? im : -im}, outside);
 }
 
 // The parts of a number, as complex numbers on the real axis: exact, no lane needs the

@@ -30,6 +30,25 @@ enum OpCode : uint8_t {
   opPushZ = 113,        // -> z
   opPushI = 114,        // -> i
   opNeg = 115,          // a -> -a
+  // The functions beyond the original keywords; their kinds as tokens are these opcodes.
+  opSinh = 116,      // a -> sinh a
+  opCosh = 117,      // a -> cosh a
+  opTanh = 118,      // a -> tanh a
+  opAsinh = 119,     // a -> asinh a
+  opAcosh = 120,     // a -> acosh a
+  opAtanh = 121,     // a -> atanh a
+  opSec = 122,       // a -> sec a
+  opCsc = 123,       // a -> csc a
+  opCot = 124,       // a -> cot a
+  opRe = 125,        // a -> (a.re, 0)
+  opIm = 126,        // a -> (a.im, 0)
+  opConj = 127,      // a -> (a.re, -a.im)
+  opArg = 128,       // a -> (phase of a, 0)
+  opMod = 129,       // a -> (|a|, 0)
+  opGamma = 130,     // a -> Γ(a)
+  opZeta = 131,      // a -> ζ(a)
+  opErf = 132,       // a -> erf a
+  opLambertW = 133,  // a -> W₀(a)
 };
 
 // What one opcode does to the program counter and the value stack. The compiler counts the
@@ -70,6 +89,24 @@ inline constexpr OpInfo OpTable[] = {
   {opPushZ,         "PUSHZ",       0,      0,   1,     true},
   {opPushI,         "PUSHI",       0,      0,   1,     true},
   {opNeg,           "NEG",         0,      1,   1,     true},
+  {opSinh,          "SINH",        0,      1,   1,     true},
+  {opCosh,          "COSH",        0,      1,   1,     true},
+  {opTanh,          "TANH",        0,      1,   1,     true},
+  {opAsinh,         "ASINH",       0,      1,   1,     true},
+  {opAcosh,         "ACOSH",       0,      1,   1,     true},
+  {opAtanh,         "ATANH",       0,      1,   1,     true},
+  {opSec,           "SEC",         0,      1,   1,     true},
+  {opCsc,           "CSC",         0,      1,   1,     true},
+  {opCot,           "COT",         0,      1,   1,     true},
+  {opRe,            "RE",          0,      1,   1,     true},
+  {opIm,            "IM",          0,      1,   1,     true},
+  {opConj,          "CONJ",        0,      1,   1,     true},
+  {opArg,           "ARG",         0,      1,   1,     true},
+  {opMod,           "MOD",         0,      1,   1,     true},
+  {opGamma,         "GAMMA",       0,      1,   1,     true},
+  {opZeta,          "ZETA",        0,      1,   1,     true},
+  {opErf,           "ERF",         0,      1,   1,     true},
+  {opLambertW,      "LAMBERTW",    0,      1,   1,     true},
 };
 // clang-format on
 
@@ -121,8 +158,12 @@ static_assert(HasRow(opAdd) && HasRow(opSub) && HasRow(opMul) && HasRow(opDiv) &
                   HasRow(opLog) && HasRow(opLog10) && HasRow(opInt) && HasRow(opSqrt) &&
                   HasRow(opAsin) && HasRow(opAcos) && HasRow(opAtan) && HasRow(opAbs) &&
                   HasRow(opMakeComplex) && HasRow(opPushConst) && HasRow(opPushZ) &&
-                  HasRow(opPushI) && HasRow(opNeg),
+                  HasRow(opPushI) && HasRow(opNeg) && HasRow(opSinh) && HasRow(opCosh) &&
+                  HasRow(opTanh) && HasRow(opAsinh) && HasRow(opAcosh) && HasRow(opAtanh) &&
+                  HasRow(opSec) && HasRow(opCsc) && HasRow(opCot) && HasRow(opRe) &&
+                  HasRow(opIm) && HasRow(opConj) && HasRow(opArg) && HasRow(opMod) &&
+                  HasRow(opGamma) && HasRow(opZeta) && HasRow(opErf) && HasRow(opLambertW),
               "every OpCode entry needs its row in OpTable");
-static_assert(OpCount == 22, "OpTable has a row that is no OpCode entry");
+static_assert(OpCount == 40, "OpTable has a row that is no OpCode entry");
 
 #endif

@@ -26,6 +26,8 @@ struct ScalarLanes {
   static double Sqrt(double x) { return std::sqrt(x); }
   static double Exp(double x) { return std::exp(x); }
   static double Log(double x) { return std::log(x); }
+  static double Log1p(double x) { return std::log1p(x); }
+  static double Expm1(double x) { return std::expm1(x); }
   static double Sinh(double x) { return std::sinh(x); }
   static double Cosh(double x) { return std::cosh(x); }
   static double Tan(double x) { return std::tan(x); }

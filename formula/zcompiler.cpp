@@ -9,6 +9,8 @@
 #include <new>
 #include <string_view>
 
+#include "formula/functiontable.h"
+
 namespace {
 
 // The keyword at position k has token kind 90 + k.
@@ -42,6 +44,23 @@ const std::u16string* KeywordTable() {
     return strings;
   }();
   return table;
+}
+
+// The function of FunctionTable's Extra rows named by an upper-case identifier, or 0.
+uint8_t ExtraFunction(const std::u16string& name) {
+  for (const FunctionInfo& f : FunctionTable) {
+    if (!f.Extra) continue;
+    size_t i = 0;
+    while (f.Name[i] != 0 && i < name.size() &&
+           name[i] == static_cast<char16_t>(f.Name[i] - 'a' + 'A'))
+      ++i;
+    if (f.Name[i] == 0 && i == name.size()) return f.Op;
+  }
+  return 0;
+}
+
+bool IsExtraFunction(int32_t token) {
+  return token >= opSinh && token <= opLambertW;
 }
 
 std::u16string Decimal(int32_t n) {
@@ -183,6 +202,10 @@ void zCompiler::ScanIdentifier() {
         Token = tkKeyword + k;
         return;
       }
+    }
+    if (const uint8_t op = ExtraFunction(TokenText)) {
+      Token = op;
+      return;
     }
     Token = tkEnd;
     SetError(u"unknown symbol:" + TokenText);
@@ -404,7 +427,7 @@ void zCompiler::ParsePrimary() {
     case tkLeftParen: ParseGroup(); break;
     case kwC: ParsePair(); break;
     default:
-      if (Token >= kwSin && Token <= kwAbs)
+      if ((Token >= kwSin && Token <= kwAbs) || IsExtraFunction(Token))
         ParseFunction();
       else
         SetError(u"unknown symbol: " + TokenText);
@@ -523,6 +546,20 @@ Complex zCompiler::Evaluate(Complex z) {
       case opAsin: CHROMAPLANE_UNARY(ComplexAsin)
       case opAcos: CHROMAPLANE_UNARY(ComplexAcos)
       case opAtan: CHROMAPLANE_UNARY(ComplexAtan)
+      case opSinh: CHROMAPLANE_UNARY(ComplexSinh)
+      case opCosh: CHROMAPLANE_UNARY(ComplexCosh)
+      case opTanh: CHROMAPLANE_UNARY(ComplexTanh)
+      case opAsinh: CHROMAPLANE_UNARY(ComplexAsinh)
+      case opAcosh: CHROMAPLANE_UNARY(ComplexAcosh)
+      case opAtanh: CHROMAPLANE_UNARY(ComplexAtanh)
+      case opSec: CHROMAPLANE_UNARY(ComplexSec)
+      case opCsc: CHROMAPLANE_UNARY(ComplexCsc)
+      case opCot: CHROMAPLANE_UNARY(ComplexCot)
+      case opRe: CHROMAPLANE_UNARY(ComplexRe)
+      case opIm: CHROMAPLANE_UNARY(ComplexIm)
+      case opConj: CHROMAPLANE_UNARY(ComplexConj)
+      case opArg: CHROMAPLANE_UNARY(ComplexArg)
+      case opMod: CHROMAPLANE_UNARY(ComplexMod)
       default:
         // LOG10, INT and ABS compile but have no complex operation; no other byte is an
         // instruction at all.

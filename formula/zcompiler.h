@@ -24,6 +24,9 @@ enum TokenKind : int32_t {
   tkPower = 12,       // "^"
   tkComma = 13,       // ","
   tkKeyword = 90,     // 90 + position in the keyword table, 90 to 104
+  // A function beyond the keywords (the Extra rows of FunctionTable): its kind is its opcode,
+  // opSinh to opLambertW.
+  tkFunction = 116,
 };
 
 // Keyword kinds, 90 + the keyword's position in the table (KeywordNames in zcompiler.cpp, tied
@@ -55,6 +58,8 @@ static_assert(int32_t{opSin} == kwSin && int32_t{opCos} == kwCos && int32_t{opTa
               int32_t{opAcos} == kwAcos && int32_t{opAtan} == kwAtan && int32_t{opAbs} == kwAbs &&
               int32_t{opMakeComplex} == kwC);
 static_assert(int32_t{kwSin} == int32_t{tkKeyword});
+static_assert(int32_t{opSinh} == tkFunction && opLambertW > opSinh,
+              "the function tokens follow every other token kind");
 
 // The formula compiler and evaluator in one object: a scanner over UTF-16 text, a descent
 // parser (its rules in progress on a heap stack) that writes stack-machine bytes straight into

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "formula/complex.h"
+#include "formula/complexforms.h"
 #include "formula/opcodes.h"
 #include "model/pixelcolor.h"
 #include "model/vectorkernel.h"
@@ -45,6 +46,12 @@ inline vd SleefExp(vd x) {
 }
 inline vd SleefLog(vd x) {
   return Sleef_finz_logd8_u10avx512f(x);
+}
+inline vd SleefLog1p(vd x) {
+  return Sleef_finz_log1pd8_u10avx512f(x);
+}
+inline vd SleefExpm1(vd x) {
+  return Sleef_finz_expm1d8_u10avx512f(x);
 }
 inline vd SleefAtan2(vd y, vd x) {
   return Sleef_finz_atan2d8_u10avx512f(y, x);
