@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "formula/functiontable.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/planeregion.h"
@@ -66,6 +67,10 @@ void PrintUsage(FILE* out) {
                "                                the fastest this processor runs), all\n"
                "                                giving the same picture\n"
                "  presets                       list the preset formulas: index, tab, text\n"
+               "  functions                     list the functions of the formula language:\n"
+               "                                name, meaning, branch cuts, values at\n"
+               "                                poles and infinities and accuracy, split by\n"
+               "                                tabs\n"
                "\n"
                "Options:\n"
                "  --help     show this help and exit\n"
@@ -166,6 +171,13 @@ int Presets(int argc, char**) {
   if (argc != 0) return UsageError("presets takes no arguments");
   Chromaplane model;
   for (int32_t i = 0; i < model.PresetCount; ++i) std::printf("%d\t%s\n", i, model.Presets[i]);
+  return 0;
+}
+
+int Functions(int argc, char**) {
+  if (argc != 0) return UsageError("functions takes no arguments");
+  for (const FunctionInfo& f : FunctionTable)
+    std::printf("%s\t%s\t%s\t%s\n", f.Name, f.Meaning, f.Cut, f.Values);
   return 0;
 }
 
@@ -428,6 +440,7 @@ const Command Commands[] = {
     {"eval",      Eval},
     {"render",    Render},
     {"presets",   Presets},
+    {"functions", Functions},
     {"--help",    Help},
     {"-h",        Help},
     {"--version", Version},

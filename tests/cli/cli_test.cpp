@@ -245,6 +245,10 @@ const char* const Usage =
     "                                the fastest this processor runs), all\n"
     "                                giving the same picture\n"
     "  presets                       list the preset formulas: index, tab, text\n"
+    "  functions                     list the functions of the formula language:\n"
+    "                                name, meaning, branch cuts, values at\n"
+    "                                poles and infinities and accuracy, split by\n"
+    "                                tabs\n"
     "\n"
     "Options:\n"
     "  --help     show this help and exit\n"
@@ -760,3 +764,102 @@ TEST_F(Cli, TheFileCarriesTheSoftwareTextAndPassesPngcheck) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t Fnv1a(const std::string& bytes) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3u;
+  }
+  return h;
+}
+
+}  // namespace
+
+// Every formula of the original language compiles to what it compiled to before the language
+// gained functions: the presets and a table of texts, unknown symbols among them.
+TEST_F(Cli, TheOriginalLanguageCompilesAsBefore) {
+  std::ifstream in(CHROMAPLANE_CLI_FIXTURES "/original_language.txt");
+  ASSERT_TRUE(in) << "fixture missing";
+  std::string line, formula, want;
+  int formulas = 0;
+  auto check = [&] {
+    if (formula.empty() && want.empty()) return;
+    const Result r = Run({"compile", formula});
+    EXPECT_EQ(r.out + "exit " + std::to_string(r.status) + "\n", want) << formula;
+    ++formulas;
+  };
+  bool open = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("> ", 0) == 0) {
+      if (open) check();
+      formula = line.substr(2);
+      want.clear();
+      open = true;
+    } else if (line.rfind("  ", 0) == 0) {
+      want += line.substr(2) + "\n";
+    }
+  }
+  if (open) check();
+  EXPECT_GE(formulas, 75);
+}
+
+// The pictures of the presets, and of the functions that now share their formulas with the
+// new ones, are the files they were, byte for byte, on every engine this processor runs.
+TEST_F(Cli, TheOriginalPicturesAreUnchanged) {
+  std::ifstream in(CHROMAPLANE_CLI_FIXTURES "/original_pictures.txt");
+  ASSERT_TRUE(in) << "fixture missing";
+  std::string line;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    std::istringstream spec(line.substr(0, tab));
+    std::string engine, width;
+    spec >> engine >> width;
+    std::string rest;
+    std::getline(spec, rest);
+    rest = rest.substr(1);
+    if (!EngineSupported(ParseEngineOrScalar(engine))) continue;
+    std::vector<std::string> args = {"render", "--width", width, "--engine", engine,
+                                     "--output", "p.png"};
+    if (rest.rfind("--preset ", 0) == 0) {
+      args.push_back("--preset");
+      args.push_back(rest.substr(9));
+    } else {
+      args.push_back(rest);
+    }
+    ASSERT_EQ(Run(args).status, 0) << line;
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(Fnv1a(ReadFile(Path("p.png")))));
+    EXPECT_EQ(hash, line.substr(tab + 1)) << line;
+    ++checked;
+  }
+  EXPECT_GE(checked, 17);
+}
+
+TEST_F(Cli, FunctionsListsEveryFunctionWithItsCut) {
+  const Result r = Run({"functions"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  std::istringstream lines(r.out);
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(lines, line)) {
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+    names.push_back(line.substr(0, line.find('\t')));
+  }
+  const std::vector<std::string> want = {
+      "sin",   "cos",   "tan", "exp", "log", "sqrt", "asin", "acos",  "atan",
+      "sinh",  "cosh",  "tanh", "asinh", "acosh", "atanh", "sec", "csc", "cot",
+      "re",    "im",    "conj", "arg", "mod", "gamma", "zeta", "erf", "lambertw"};
+  EXPECT_EQ(names, want);
+  EXPECT_NE(r.out.find("lambertw\tprincipal branch W0 of w e^w = z\t(-inf, -1/e)\t"),
+            std::string::npos);
+  const Result extra = Run({"functions", "x"});
+  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.err, UsageMessage("functions takes no arguments"));
+}
