@@ -11,7 +11,10 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build build -j"$(nproc)" --target chromaplane chromaplane-cli
 rm -f build/packages/chromaplane_*.deb
-(cd build && cpack --config CPackConfig.cmake) >/dev/null
+if ! log=$(cd build && cpack --config CPackConfig.cmake 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 package=$(find build/packages -maxdepth 1 -name 'chromaplane_*.deb' -print -quit)
 if [ -z "$package" ]; then
   echo "CPack made no package" >&2
