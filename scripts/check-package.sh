@@ -3,11 +3,12 @@
 # lintian with no error or warning, the files in their places, the unpacked chromaplane-cli
 # running from a temporary root and writing the same bytes as the build's own, the manual
 # pages free of formatter warnings, the desktop entry and the AppStream metadata valid, the
-# completion answering. Nothing is installed on this machine.
+# completion answering. Nothing is installed on this machine. Run by test.sh, after
+# scripts/deps.sh and the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-deb=$(bash scripts/package.sh | tail -n 1)
+deb=$(bash scripts/package.sh --no-deps | tail -n 1)
 echo "package: $deb"
 
 # A tag that is not an error or a warning (info, pedantic) does not fail the check; a warning

@@ -3,11 +3,14 @@
 # in build/ (the one that run.sh and test.sh use): builds the two programs if they are not up
 # to date, then lets CPack install them with their manual pages, completion, desktop entry,
 # icons and metadata into a staging tree and pack it. Prints the package's path.
+# Installs what is missing first, as run.sh does, unless called with --no-deps (by test.sh,
+# which has just done so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" = --no-deps ] || bash scripts/deps.sh
 
-# CPack's install step builds nothing itself (see the skip below): only the two programs are
-# needed, not the tests and benchmarks of a whole build.
+# Without the install step's dependency on the whole build, CPack builds nothing itself: the
+# two programs are all the package needs, not the tests and benchmarks.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build build -j"$(nproc)" --target chromaplane chromaplane-cli
 rm -f build/packages/chromaplane_*.deb
