@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every test: the release
-# build's tests, the core's tests in a build without Qt, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a short fuzz run.
+# build's tests, the Debian package made from that build, the core's tests in a build without
+# Qt, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz
+# run.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -21,6 +22,11 @@ echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 run_with_display ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== package: the .deb, lintian, the programs unpacked into a temporary root, manual pages"
+package_start=$SECONDS
+bash scripts/check-package.sh
+echo "package stage: $((SECONDS - package_start)) s"
 
 echo "== core-only build and tests: formula, model, picture and the command-line tool without Qt"
 # Qt is kept out of the build's view, so any use of it outside the window and the 3-D view fails
