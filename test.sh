@@ -56,5 +56,5 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz -j"$jobs" --target formula_fuzz
 mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/formula_fuzz -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 build-fuzz/corpus fuzz/seeds
+  -print_final_stats=1 -dict=fuzz/formula.dict build-fuzz/corpus fuzz/seeds
 echo "== all tests passed"

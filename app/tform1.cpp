@@ -19,6 +19,7 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
+#include "app/functionmenu.h"
 #include "app/pictureimage.h"
 #include "app/pictureopener.h"
 #include "app/renderjob.h"
@@ -138,6 +139,7 @@ void TForm1::SetUpFormulaBox() {
   eForm->setGeometry(0, 63, 512, 70);
   eForm->setFont(NamedFont(QStringLiteral("Courier New"), QFont::TypeWriter, 11));
   eForm->installEventFilter(this);
+  FunctionMenu::Attach(eForm);
 }
 
 void TForm1::SetUpPanel() {

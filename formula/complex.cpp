@@ -234,7 +234,6 @@ Complex ComplexPow(Complex a, Complex b) {
   return ComplexExp(ComplexMul(b, ComplexLog({a.re, 0.0})));
 }
 
-
 Complex ComplexTan(Complex z) {
   return complexforms::TanForm<ScalarLanes>(z, TanOutside);
 }

@@ -60,8 +60,8 @@ typename L::Real LargerPart(typename L::Cx z) {
 
 template <class L>
 typename L::Mask TrigOrdinary(typename L::Real circular, typename L::Real hyperbolic) {
-  return FiniteLanes<L>(circular) & FiniteLanes<L>(hyperbolic) &
-         (L::Abs(circular) <= TrigLimit) & (L::Abs(hyperbolic) <= ExpLimit);
+  return FiniteLanes<L>(circular) & FiniteLanes<L>(hyperbolic) & (L::Abs(circular) <= TrigLimit) &
+         (L::Abs(hyperbolic) <= ExpLimit);
 }
 
 template <class L>
@@ -137,8 +137,7 @@ template <class L>
 typename L::Cx SinhForm(typename L::Cx z, Complex (*outside)(Complex)) {
   typename L::Real s, c;
   L::SinCos(z.im, &s, &c);
-  return L::Patch(TrigOrdinary<L>(z.im, z.re), z, {c * L::Sinh(z.re), s * L::Cosh(z.re)},
-                  outside);
+  return L::Patch(TrigOrdinary<L>(z.im, z.re), z, {c * L::Sinh(z.re), s * L::Cosh(z.re)}, outside);
 }
 
 // cosh(x + iy) = cosh x·cos y + i·sinh x·sin y
@@ -146,8 +145,7 @@ template <class L>
 typename L::Cx CoshForm(typename L::Cx z, Complex (*outside)(Complex)) {
   typename L::Real s, c;
   L::SinCos(z.im, &s, &c);
-  return L::Patch(TrigOrdinary<L>(z.im, z.re), z, {c * L::Cosh(z.re), s * L::Sinh(z.re)},
-                  outside);
+  return L::Patch(TrigOrdinary<L>(z.im, z.re), z, {c * L::Cosh(z.re), s * L::Sinh(z.re)}, outside);
 }
 
 // 1/w by the language's division; ordinary unless w is 0 (a pole), not finite, or so tiny or
@@ -191,8 +189,8 @@ typename L::Cx AsinhForm(typename L::Cx z, Complex (*outside)(Complex)) {
   using Cx = typename L::Cx;
   using Mask = typename L::Mask;
   const typename L::Real big = LargerPart<L>(z);
-  const Mask ordinary = FiniteParts<L>(z) & (big >= SmallArgument) & (big <= LargeArgument) &
-                        (z.re != 0.0);
+  const Mask ordinary =
+      FiniteParts<L>(z) & (big >= SmallArgument) & (big <= LargeArgument) & (z.re != 0.0);
   const Mask right = z.re > 0.0;
   const Cx w = {right ? z.re : -z.re, right ? z.im : -z.im};
   const Cx u = L::CMul({w.re, w.im + 1.0}, {w.re, w.im - 1.0});
@@ -225,8 +223,8 @@ template <class L>
 typename L::Cx AtanhForm(typename L::Cx z, Complex (*outside)(Complex)) {
   using Real = typename L::Real;
   const Real big = LargerPart<L>(z);
-  const typename L::Mask ordinary = FiniteParts<L>(z) & (big >= SafeLow) &
-                                    (big <= LargeArgument) & (z.im != 0.0);
+  const typename L::Mask ordinary =
+      FiniteParts<L>(z) & (big >= SafeLow) & (big <= LargeArgument) & (z.im != 0.0);
   const typename L::Mask right = z.re >= 0.0;
   const Real x = right ? z.re : -z.re, y = right ? z.im : -z.im;
   const Real d = (1.0 - x) * (1.0 - x) + y * y;
@@ -259,8 +257,7 @@ typename L::Cx ArgForm(typename L::Cx z, Complex (*outside)(Complex)) {
   const typename L::Real big = LargerPart<L>(z);
   const typename L::Mask ordinary = FiniteParts<L>(z) & (big >= SafeLow) & (big <= SafeHigh);
   const typename L::Real a = L::Atan2(z.im, z.re);
-  return L::Patch(ordinary, z, {a == -PiValue ? L::Splat(PiValue) : a, L::Splat(0.0)},
-                  outside);
+  return L::Patch(ordinary, z, {a == -PiValue ? L::Splat(PiValue) : a, L::Splat(0.0)}, outside);
 }
 
 // |z| as a real number, without intermediate overflow; extreme and non-finite parts take the

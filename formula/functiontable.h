@@ -76,7 +76,6 @@ inline constexpr FunctionInfo FunctionTable[] = {
 };
 // clang-format on
 
-inline constexpr int32_t FunctionCount =
-    static_cast<int32_t>(std::size(FunctionTable));
+inline constexpr int32_t FunctionCount = static_cast<int32_t>(std::size(FunctionTable));
 
 #endif

@@ -160,9 +160,9 @@ static_assert(HasRow(opAdd) && HasRow(opSub) && HasRow(opMul) && HasRow(opDiv) &
                   HasRow(opMakeComplex) && HasRow(opPushConst) && HasRow(opPushZ) &&
                   HasRow(opPushI) && HasRow(opNeg) && HasRow(opSinh) && HasRow(opCosh) &&
                   HasRow(opTanh) && HasRow(opAsinh) && HasRow(opAcosh) && HasRow(opAtanh) &&
-                  HasRow(opSec) && HasRow(opCsc) && HasRow(opCot) && HasRow(opRe) &&
-                  HasRow(opIm) && HasRow(opConj) && HasRow(opArg) && HasRow(opMod) &&
-                  HasRow(opGamma) && HasRow(opZeta) && HasRow(opErf) && HasRow(opLambertW),
+                  HasRow(opSec) && HasRow(opCsc) && HasRow(opCot) && HasRow(opRe) && HasRow(opIm) &&
+                  HasRow(opConj) && HasRow(opArg) && HasRow(opMod) && HasRow(opGamma) &&
+                  HasRow(opZeta) && HasRow(opErf) && HasRow(opLambertW),
               "every OpCode entry needs its row in OpTable");
 static_assert(OpCount == 40, "OpTable has a row that is no OpCode entry");
 

@@ -19,6 +19,7 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
+#include "app/functionmenu.h"
 #include "app/pictureimage.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
@@ -123,6 +124,7 @@ class TForm1Test : public QObject {
   void togglesBetweenAnimationAndPicture();
   void returningToTheAnimationUploadsTheLatestPicture();
   void fixedPictureIsShownUnscaledFromTheTopLeft();
+  void formulaBoxMenuInsertsAFunctionAtTheCursor();
   void escapeCloses_data();
   void escapeCloses();
   void saves_data();
@@ -510,6 +512,36 @@ void TForm1Test::fixedPictureIsShownUnscaledFromTheTopLeft() {
       Reference(StartFormula, 700).copy(0, 0, 512, 512).convertToFormat(QImage::Format_RGB888);
   QCOMPARE(shown.size(), QSize(512, 512));
   QCOMPARE(shown, expected);
+}
+
+// The box keeps its own editing entries; the functions come after them, and the chosen one is
+// typed at the cursor with the cursor left inside its parentheses, ready for the argument.
+void TForm1Test::formulaBoxMenuInsertsAFunctionAtTheCursor() {
+  QCOMPARE(Form->eForm->contextMenuPolicy(), Qt::CustomContextMenu);
+  Form->eForm->setText(QStringLiteral("z*"));
+  Form->eForm->setCursorPosition(2);
+  std::unique_ptr<QMenu> menu(FunctionMenu::Build(Form->eForm));
+  QMenu* functions = menu->findChild<QMenu*>(QStringLiteral("InsertFunction"));
+  QVERIFY(functions != nullptr);
+  QCOMPARE(menu->actions().last(), functions->menuAction());
+  QVERIFY(menu->actions().size() > 3);  // undo, cut, copy, paste ... of the box itself
+  QAction* gamma = nullptr;
+  QStringList names;
+  for (QAction* a : functions->actions()) {
+    names << a->data().toString();
+    if (a->data().toString() == QStringLiteral("gamma")) gamma = a;
+  }
+  QCOMPARE(names.size(), 27);
+  QVERIFY(names.contains(QStringLiteral("sin")) && names.contains(QStringLiteral("lambertw")));
+  QVERIFY(gamma != nullptr);
+  gamma->trigger();
+  QCOMPARE(Form->eForm->text(), QStringLiteral("z*gamma()"));
+  QCOMPARE(Form->eForm->cursorPosition(), 8);
+  Form->eForm->insert(QStringLiteral("z"));
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(!Form->Model->Compiler.Error);
+  QCOMPARE(Form->Status->Error->text(), QString());
 }
 
 void TForm1Test::escapeCloses_data() {

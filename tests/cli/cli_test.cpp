@@ -823,8 +823,8 @@ TEST_F(Cli, TheOriginalPicturesAreUnchanged) {
     std::getline(spec, rest);
     rest = rest.substr(1);
     if (!EngineSupported(ParseEngineOrScalar(engine))) continue;
-    std::vector<std::string> args = {"render", "--width", width, "--engine", engine,
-                                     "--output", "p.png"};
+    std::vector<std::string> args = {"render", "--width",  width,  "--engine",
+                                     engine,   "--output", "p.png"};
     if (rest.rfind("--preset ", 0) == 0) {
       args.push_back("--preset");
       args.push_back(rest.substr(9));
@@ -853,9 +853,9 @@ TEST_F(Cli, FunctionsListsEveryFunctionWithItsCut) {
     names.push_back(line.substr(0, line.find('\t')));
   }
   const std::vector<std::string> want = {
-      "sin",   "cos",   "tan", "exp", "log", "sqrt", "asin", "acos",  "atan",
-      "sinh",  "cosh",  "tanh", "asinh", "acosh", "atanh", "sec", "csc", "cot",
-      "re",    "im",    "conj", "arg", "mod", "gamma", "zeta", "erf", "lambertw"};
+      "sin",  "cos",  "tan",  "exp",   "log",   "sqrt",  "asin", "acos", "atan",
+      "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "sec",  "csc",  "cot",
+      "re",   "im",   "conj", "arg",   "mod",   "gamma", "zeta", "erf",  "lambertw"};
   EXPECT_EQ(names, want);
   EXPECT_NE(r.out.find("lambertw\tprincipal branch W0 of w e^w = z\t(-inf, -1/e)\t"),
             std::string::npos);

@@ -20,10 +20,10 @@ struct Named {
 };
 
 const Named Elementary[] = {
-    {"sinh", ComplexSinh}, {"cosh", ComplexCosh}, {"tanh", ComplexTanh},
+    {"sinh", ComplexSinh},   {"cosh", ComplexCosh},   {"tanh", ComplexTanh},
     {"asinh", ComplexAsinh}, {"acosh", ComplexAcosh}, {"atanh", ComplexAtanh},
-    {"sec", ComplexSec}, {"csc", ComplexCsc}, {"cot", ComplexCot},
-    {"arg", ComplexArg}, {"mod", ComplexMod},
+    {"sec", ComplexSec},     {"csc", ComplexCsc},     {"cot", ComplexCot},
+    {"arg", ComplexArg},     {"mod", ComplexMod},
 };
 
 // |w - want| / |want|, the normwise relative error; a zero must be met exactly.

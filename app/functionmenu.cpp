@@ -1,0 +1,40 @@
+#include "app/functionmenu.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+#include "formula/functiontable.h"
+
+namespace FunctionMenu {
+
+QMenu* Build(QLineEdit* edit) {
+  QMenu* menu = edit->createStandardContextMenu();
+  menu->addSeparator();
+  QMenu* functions = menu->addMenu(QObject::tr("Insert function"));
+  functions->setObjectName(QStringLiteral("InsertFunction"));
+  for (const FunctionInfo& f : FunctionTable) {
+    const QString name = QString::fromLatin1(f.Name);
+    // The meaning in the shortcut column keeps the names aligned in a column of their own.
+    QAction* action = functions->addAction(name + QLatin1Char('\t') + QString::fromUtf8(f.Meaning));
+    action->setToolTip(QString::fromUtf8(f.Cut));
+    action->setData(name);
+    QObject::connect(action, &QAction::triggered, edit, [edit, name] {
+      edit->insert(name + QStringLiteral("()"));
+      edit->cursorBackward(false, 1);
+    });
+  }
+  functions->setToolTipsVisible(true);
+  functions->setEnabled(!edit->isReadOnly());
+  return menu;
+}
+
+void Attach(QLineEdit* edit) {
+  edit->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(edit, &QWidget::customContextMenuRequested, edit, [edit](const QPoint& at) {
+    QMenu* menu = Build(edit);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(edit->mapToGlobal(at));
+  });
+}
+
+}  // namespace FunctionMenu
