@@ -1,0 +1,90 @@
+// The cost of each function of the formula language, drawn alone: f(z) over the default square
+// at 512 x 512, per engine, on one thread and on all cores, in ns per pixel and ms per picture,
+// beside exp(z) (the cheapest function that is more than arithmetic) and z itself (the colour
+// mapping alone). Before timing, every engine's picture is checked against the scalar one.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "formula/functiontable.h"
+#include "formula/matherror.h"
+#include "model/chromaplane.h"
+#include "model/renderengine.h"
+
+namespace {
+
+constexpr int32_t Width = 512;
+
+const RenderEngine Engines[] = {RenderEngine::Scalar, RenderEngine::Avx2, RenderEngine::Avx512};
+
+std::vector<uint32_t> Picture(const std::string& formula, RenderEngine engine, int32_t threads) {
+  Chromaplane model;
+  model.SetFormula(std::u16string(formula.begin(), formula.end()));
+  std::vector<uint32_t> pixels(size_t(Width) * Width);
+  RenderControl control;
+  control.Threads = threads;
+  control.Engine = engine;
+  if (!model.RenderPixels(pixels.data(), Width, Width, control)) std::abort();
+  return pixels;
+}
+
+void Draw(benchmark::State& state, const std::string& formula, RenderEngine engine,
+          int32_t threads) {
+  Chromaplane model;
+  model.SetFormula(std::u16string(formula.begin(), formula.end()));
+  std::vector<uint32_t> pixels(size_t(Width) * Width);
+  RenderControl control;
+  control.Threads = threads;
+  control.Engine = engine;
+  for (auto _ : state) {
+    if (!model.RenderPixels(pixels.data(), Width, Width, control)) state.SkipWithError("stopped");
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  const double pixelsPerRun = double(Width) * Width;
+  state.counters["ns_per_pixel"] = benchmark::Counter(
+      pixelsPerRun * double(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_picture"] =
+      benchmark::Counter(double(state.iterations()) / 1000.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+std::vector<std::string> Formulas() {
+  std::vector<std::string> formulas = {"z", "exp(z)"};
+  for (const FunctionInfo& f : FunctionTable)
+    if (std::string(f.Name) != "exp") formulas.push_back(std::string(f.Name) + "(z)");
+  return formulas;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MaskFloatingPointExceptions();
+  benchmark::Initialize(&argc, argv);
+  for (const std::string& formula : Formulas()) {
+    const std::vector<uint32_t> reference = Picture(formula, RenderEngine::Scalar, 1);
+    for (RenderEngine engine : Engines) {
+      if (!EngineSupported(engine)) continue;
+      if (Picture(formula, engine, 0) != reference) {
+        std::fprintf(stderr, "%s: the %s picture differs from the scalar one\n", formula.c_str(),
+                     EngineName(engine));
+        return 1;
+      }
+      for (int32_t threads : {1, 0}) {
+        const std::string name = formula + "/" + EngineName(engine) + (threads ? "/1" : "/all");
+        benchmark::RegisterBenchmark(name.c_str(), Draw, formula, engine, threads)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2);
+      }
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
