@@ -863,3 +863,31 @@ TEST_F(Cli, FunctionsListsEveryFunctionWithItsCut) {
   EXPECT_EQ(extra.status, 2);
   EXPECT_EQ(extra.err, UsageMessage("functions takes no arguments"));
 }
+
+// The README's table of functions is the tool's own list (scripts/readme-functions.sh writes
+// it): a function added to the language or a changed description fails here until the README
+// follows.
+TEST_F(Cli, TheReadmeListsTheFunctionsAsTheToolDoes) {
+  const std::string readme = ReadFile(CHROMAPLANE_CLI_FIXTURES "/../../README.md");
+  const size_t begin = readme.find("<!-- functions: begin");
+  const size_t end = readme.find("<!-- functions: end");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const size_t first = readme.find('\n', begin) + 1;
+  const std::string table = readme.substr(first, end - first);
+  std::string want =
+      "| Name | Meaning | Branch cuts | Poles, infinities, accuracy |\n|---|---|---|---|\n";
+  std::istringstream lines(Run({"functions"}).out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::string escaped;
+    for (char c : line) escaped += c == '|' ? std::string("\\|") : std::string(1, c);
+    std::vector<std::string> fields;
+    std::istringstream split(escaped);
+    std::string field;
+    while (std::getline(split, field, '\t')) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 4u) << line;
+    want += "| `" + fields[0] + "` | " + fields[1] + " | " + fields[2] + " | " + fields[3] + " |\n";
+  }
+  EXPECT_EQ(table, want) << "run scripts/readme-functions.sh";
+}
