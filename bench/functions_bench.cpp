@@ -1,7 +1,7 @@
 // The cost of each function of the formula language, drawn alone: f(z) over the default square
 // at 512 x 512, per engine, on one thread and on all cores, in ns per pixel and ms per picture,
 // beside exp(z) (the cheapest function that is more than arithmetic) and z itself (the colour
-// mapping alone). Before timing, every engine's picture is checked against the scalar one.
+// mapping alone). Before timing, each engine's picture is checked against the scalar one.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +35,11 @@ std::vector<uint32_t> Picture(const std::string& formula, RenderEngine engine, i
 
 void Draw(benchmark::State& state, const std::string& formula, RenderEngine engine,
           int32_t threads) {
+  // Timing a wrong picture would be meaningless.
+  if (Picture(formula, engine, threads) != Picture(formula, RenderEngine::Scalar, 1)) {
+    state.SkipWithError("the picture differs from the scalar one");
+    return;
+  }
   Chromaplane model;
   model.SetFormula(std::u16string(formula.begin(), formula.end()));
   std::vector<uint32_t> pixels(size_t(Width) * Width);
@@ -46,9 +51,9 @@ void Draw(benchmark::State& state, const std::string& formula, RenderEngine engi
     benchmark::DoNotOptimize(pixels.data());
   }
   const double pixelsPerRun = double(Width) * Width;
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      pixelsPerRun * double(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(pixelsPerRun * double(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["ms_per_picture"] =
       benchmark::Counter(double(state.iterations()) / 1000.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -67,14 +72,8 @@ int main(int argc, char** argv) {
   MaskFloatingPointExceptions();
   benchmark::Initialize(&argc, argv);
   for (const std::string& formula : Formulas()) {
-    const std::vector<uint32_t> reference = Picture(formula, RenderEngine::Scalar, 1);
     for (RenderEngine engine : Engines) {
       if (!EngineSupported(engine)) continue;
-      if (Picture(formula, engine, 0) != reference) {
-        std::fprintf(stderr, "%s: the %s picture differs from the scalar one\n", formula.c_str(),
-                     EngineName(engine));
-        return 1;
-      }
       for (int32_t threads : {1, 0}) {
         const std::string name = formula + "/" + EngineName(engine) + (threads ? "/1" : "/all");
         benchmark::RegisterBenchmark(name.c_str(), Draw, formula, engine, threads)

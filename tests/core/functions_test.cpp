@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -58,7 +59,9 @@ TEST(ElementaryFunctions, MatchTheHighPrecisionReference) {
   }
   for (const Named& n : Elementary) {
     EXPECT_GT(rows[n.name], 400) << n.name;
-    RecordProperty(std::string("worst_") + n.name, std::to_string(worst[n.name]));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", worst[n.name]);
+    RecordProperty(std::string("worst_") + n.name, text);
   }
 }
 
