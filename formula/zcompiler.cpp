@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formula/functiontable.h"
+#include "formula/special.h"
 
 namespace {
 
@@ -560,6 +561,10 @@ Complex zCompiler::Evaluate(Complex z) {
       case opConj: CHROMAPLANE_UNARY(ComplexConj)
       case opArg: CHROMAPLANE_UNARY(ComplexArg)
       case opMod: CHROMAPLANE_UNARY(ComplexMod)
+      case opGamma: CHROMAPLANE_UNARY(ComplexGamma)
+      case opZeta: CHROMAPLANE_UNARY(ComplexZeta)
+      case opErf: CHROMAPLANE_UNARY(ComplexErf)
+      case opLambertW: CHROMAPLANE_UNARY(ComplexLambertW)
       default:
         // LOG10, INT and ABS compile but have no complex operation; no other byte is an
         // instruction at all.

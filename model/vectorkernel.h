@@ -19,8 +19,8 @@ struct VectorKernel {
 
   // Every count n below is a multiple of LaneMultiple; arrays hold n doubles.
   // out = op(a) for n points, op one of the one-operand opcodes that have an operation (NEG,
-  // SIN, COS, TAN, EXP, LOG, SQRT, ASIN, ACOS, ATAN); out may be a. Returns false, writing
-  // nothing, for any other byte.
+  // SIN, COS, TAN, EXP, LOG, SQRT, ASIN, ACOS, ATAN and the functions from SINH to LAMBERTW);
+  // out may be a. Returns false, writing nothing, for any other byte.
   bool (*Unary)(uint8_t op, const double* aRe, const double* aIm, double* outRe, double* outIm,
                 int32_t n);
   // out = op(a, b) for n points, op one of ADD, SUB, MUL, DIV, POW, the complex constructor;

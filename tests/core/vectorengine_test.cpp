@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formula/complex.h"
+#include "formula/special.h"
 #include "formula/zcompiler.h"
 #include "model/batchevaluator.h"
 #include "model/chromaplane.h"
@@ -161,6 +162,19 @@ TEST_P(VectorEngine, RendersAwkwardFormulasAsTheScalarLoop) {
       u"arg(-z*1e-320)",
       u"mod(z*1e300)",
       u"sinh(cot(z))/asinh(1/z)",
+      u"gamma(z)",
+      u"gamma(z*60)",
+      u"gamma(z*c(0,1e5))",
+      u"zeta(z)",
+      u"zeta(z*15)",
+      u"zeta(c(0.5,z*40))",
+      u"erf(z)",
+      u"erf(z*3)",
+      u"erf(z*1e3)",
+      u"lambertw(z)",
+      u"lambertw(z-1/exp(1))",
+      u"lambertw(z*1e305)",
+      u"gamma(erf(z))*lambertw(zeta(z))",
   };
   for (int32_t w : {511, 37}) {
     for (const char16_t* formula : formulas) {
@@ -359,6 +373,10 @@ const Operation Operations[] = {
     {opConj, "conj", ComplexConj, nullptr,    true,  0},
     {opArg,  "arg",  ComplexArg,  nullptr,    false, 4e-16},
     {opMod,  "mod",  ComplexMod,  nullptr,    false, 4e-16},
+    {opGamma, "gamma", ComplexGamma, nullptr, false, 1e-13},
+    {opZeta, "zeta", ComplexZeta, nullptr,    false, 1e-11},
+    {opErf,  "erf",  ComplexErf,  nullptr,    false, 1e-13},
+    {opLambertW, "lambertw", ComplexLambertW, nullptr, false, 1e-14},
 };
 // clang-format on
 
