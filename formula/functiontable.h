@@ -65,13 +65,17 @@ inline constexpr FunctionInfo FunctionTable[] = {
    "arg 0 = 0; within 1 ulp"},
   {"mod", opMod, true, "modulus |z|, as a real number", "none",
    "no intermediate overflow; +inf if a part is infinite; within 1 ulp"},
-  {"gamma", opGamma, true, "Euler's gamma function", "none",
-   "complex infinity (inf + 0i) at the poles 0, -1, -2, ...; relative error below 1e-12"},
-  {"zeta", opZeta, true, "Riemann zeta function", "none",
-   "complex infinity (inf + 0i) at the pole 1; relative error below 1e-10"},
+  {"gamma", opGamma, true, "Euler's gamma function, continued to the plane", "none",
+   "complex infinity (inf + 0i) at the poles 0, -1, -2, ...; overflow keeps the phase; "
+   "relative error below 1e-12"},
+  {"zeta", opZeta, true, "Riemann zeta function, sum of n^-s continued to the plane", "none",
+   "complex infinity (inf + 0i) at the pole 1; zeta 0 = -1/2; NaN for |Im s| > 100 with "
+   "-19 < Re s < 20; relative error below 1e-10"},
   {"erf", opErf, true, "error function, (2/sqrt(pi)) integral of e^(-t^2) from 0 to z", "none",
-   "entire; relative error below 1e-13 for |z| <= 5"},
-  {"lambertw", opLambertW, true, "principal branch W0 of w e^w = z", "(-inf, -1/e)",
+   "erf(+-inf) = +-1; overflow keeps the phase; relative error below 1e-13 for |z| <= 5, "
+   "1e-12 for parts up to 30"},
+  {"lambertw", opLambertW, true, "principal branch W0 of w e^w = z",
+   "(-inf, -1/e): the sign of the zero imaginary part picks the side",
    "W(-1/e) = -1, W(0) = 0; relative error below 1e-12"},
 };
 // clang-format on

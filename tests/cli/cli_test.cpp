@@ -857,7 +857,7 @@ TEST_F(Cli, FunctionsListsEveryFunctionWithItsCut) {
       "sinh", "cosh", "tanh", "asinh", "acosh", "atanh", "sec",  "csc",  "cot",
       "re",   "im",   "conj", "arg",   "mod",   "gamma", "zeta", "erf",  "lambertw"};
   EXPECT_EQ(names, want);
-  EXPECT_NE(r.out.find("lambertw\tprincipal branch W0 of w e^w = z\t(-inf, -1/e)\t"),
+  EXPECT_NE(r.out.find("lambertw\tprincipal branch W0 of w e^w = z\t(-inf, -1/e): "),
             std::string::npos);
   const Result extra = Run({"functions", "x"});
   EXPECT_EQ(extra.status, 2);
