@@ -22,33 +22,33 @@ constexpr int32_t Width = 512;
 
 const RenderEngine Engines[] = {RenderEngine::Scalar, RenderEngine::Avx2, RenderEngine::Avx512};
 
-std::vector<uint32_t> Picture(const std::string& formula, RenderEngine engine, int32_t threads) {
+// One formula drawn again and again by one engine on a number of threads.
+struct Drawing {
+  Drawing(const std::string& formula, RenderEngine engine, int32_t threads)
+      : pixels(size_t(Width) * Width) {
+    model.SetFormula(std::u16string(formula.begin(), formula.end()));
+    control.Threads = threads;
+    control.Engine = engine;
+  }
+  bool Draw() { return model.RenderPixels(pixels.data(), Width, Width, control); }
+
   Chromaplane model;
-  model.SetFormula(std::u16string(formula.begin(), formula.end()));
-  std::vector<uint32_t> pixels(size_t(Width) * Width);
+  std::vector<uint32_t> pixels;
   RenderControl control;
-  control.Threads = threads;
-  control.Engine = engine;
-  if (!model.RenderPixels(pixels.data(), Width, Width, control)) std::abort();
-  return pixels;
-}
+};
 
 void Draw(benchmark::State& state, const std::string& formula, RenderEngine engine,
           int32_t threads) {
+  Drawing drawing(formula, engine, threads);
+  Drawing reference(formula, RenderEngine::Scalar, 1);
   // Timing a wrong picture would be meaningless.
-  if (Picture(formula, engine, threads) != Picture(formula, RenderEngine::Scalar, 1)) {
+  if (!drawing.Draw() || !reference.Draw() || drawing.pixels != reference.pixels) {
     state.SkipWithError("the picture differs from the scalar one");
     return;
   }
-  Chromaplane model;
-  model.SetFormula(std::u16string(formula.begin(), formula.end()));
-  std::vector<uint32_t> pixels(size_t(Width) * Width);
-  RenderControl control;
-  control.Threads = threads;
-  control.Engine = engine;
   for (auto _ : state) {
-    if (!model.RenderPixels(pixels.data(), Width, Width, control)) state.SkipWithError("stopped");
-    benchmark::DoNotOptimize(pixels.data());
+    if (!drawing.Draw()) state.SkipWithError("stopped");
+    benchmark::DoNotOptimize(drawing.pixels.data());
   }
   const double pixelsPerRun = double(Width) * Width;
   state.counters["ns_per_pixel"] =
