@@ -138,6 +138,9 @@ void TForm1::SetUpFormulaBox() {
   eForm->setGeometry(0, 63, 512, 70);
   eForm->setFont(NamedFont(QStringLiteral("Courier New"), QFont::TypeWriter, 11));
   eForm->installEventFilter(this);
+  // Opened pictures are held to the same length (ReadDescription), so the box never shows
+  // less than the formula that is compiled.
+  eForm->setMaxLength(MaxFormulaLength);
 }
 
 void TForm1::SetUpPanel() {
