@@ -21,6 +21,7 @@
 #include "model/pixelcolor.h"
 #include "model/renderengine.h"
 #include "tests/pngreader.h"
+#include "tests/threadlimit.h"
 
 namespace {
 
@@ -690,6 +691,27 @@ TEST_F(Cli, APictureTooLargeForTheMemoryIsRefusedWithTheReason) {
   EXPECT_EQ(image.Error, "");
   EXPECT_EQ(image.Width, 2048);
   EXPECT_EQ(image.Height, 2048);
+}
+
+// Under a limit on processes neither the render nor the encoder can start a thread: the tool
+// renders and writes on its own thread, the same picture, and leaves nothing else behind.
+TEST_F(Cli, ThreadsThatCannotStartLeaveTheWorkToTheToolsOwnThread) {
+  if (!CanForbidNewThreads()) GTEST_SKIP() << "no limit on processes can be set here";
+  const std::vector<std::string> args{"render", "--width", "700", "--threads", "4", "sin(1/z)"};
+  ASSERT_EQ(Run(args).status, 0);
+  const std::string expected = ReadFile(Path("Chromaplane.png"));
+  ASSERT_EQ(unlink(Path("Chromaplane.png").c_str()), 0);
+  // The child gives up root for the limit to bind; the folder must take its file.
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  RunOptions limited;
+  limited.inChild = [] {
+    if (!ForbidNewThreads()) _exit(126);
+  };
+  const Result r = Run(args, limited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Chromaplane.png"});
+  EXPECT_TRUE(ReadFile(Path("Chromaplane.png")) == expected);
 }
 
 TEST_F(Cli, ADeletedWorkingFolderSaysSo) {
