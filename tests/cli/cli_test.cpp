@@ -706,6 +706,9 @@ TEST_F(Cli, ThreadsThatCannotStartLeaveTheWorkToTheToolsOwnThread) {
   RunOptions limited;
   limited.inChild = [] {
     if (!ForbidNewThreads()) _exit(126);
+    // LeakSanitizer's check at exit needs a thread of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
   };
   const Result r = Run(args, limited);
   EXPECT_EQ(r.status, 0) << r.err;
