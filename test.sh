@@ -50,11 +50,16 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   run_with_display ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-echo "== fuzz run (${fuzz_seconds} s)"
+echo "== fuzz run (${fuzz_seconds} s: the formula's target, then the opening of pictures)"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER=clang -DCHROMAPLANE_FUZZ=ON -DCHROMAPLANE_GUI=OFF -DCHROMAPLANE_BENCH=OFF
-cmake --build build-fuzz -j"$jobs" --target formula_fuzz
-mkdir -p build-fuzz/corpus
-build-fuzz/fuzz/formula_fuzz -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+cmake --build build-fuzz -j"$jobs" --target formula_fuzz open_fuzz
+# The time is shared: the formula's target gets two thirds, the opening the rest.
+formula_seconds=$((fuzz_seconds * 2 / 3 > 0 ? fuzz_seconds * 2 / 3 : 1))
+open_seconds=$((fuzz_seconds - formula_seconds > 0 ? fuzz_seconds - formula_seconds : 1))
+mkdir -p build-fuzz/corpus build-fuzz/open_corpus
+build-fuzz/fuzz/formula_fuzz -max_total_time="$formula_seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -dict=fuzz/formula.dict build-fuzz/corpus fuzz/seeds
+build-fuzz/fuzz/open_fuzz -max_total_time="$open_seconds" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 build-fuzz/open_corpus fuzz/open_seeds
 echo "== all tests passed"

@@ -1,19 +1,14 @@
 #include "app/pictureopener.h"
 
-#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QWidget>
-#include <algorithm>
 #include <string>
 
 #include "picture/picturetext.h"
-#include "picture/pngcheck.h"
-#include "picture/pngwriter.h"
 
 namespace {
 
@@ -58,31 +53,9 @@ bool PictureOpener::Refuse(const QString& fileName, const QString& why) {
 }
 
 bool PictureOpener::Open(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    return Refuse(fileName, file.errorString() + QStringLiteral("."));
-  QByteArray bytes = file.readAll();
-  const std::string problem = CheckPngStructure(bytes.toStdString());
-  if (!problem.empty())
-    return Refuse(fileName, QStringLiteral("it is %1.").arg(QString::fromStdString(problem)));
-
-  QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "png");
-  PngTextChunks found;
-  for (const QString& key : reader.textKeys())
-    found.emplace_back(key.toStdString(), reader.text(key).toUtf8().toStdString());
-  // Text after the pixels is read only with them.
-  if (std::none_of(found.begin(), found.end(),
-                   [](const auto& c) { return c.first == FormulaKeyword; })) {
-    const QImage image = reader.read();
-    if (image.isNull())
-      return Refuse(fileName, QStringLiteral("it is damaged: %1.").arg(reader.errorString()));
-    for (const QString& key : image.textKeys())
-      found.emplace_back(key.toStdString(), image.text(key).toUtf8().toStdString());
-  }
   std::string formula, error;
   PlaneRegion region;
-  if (!ReadDescription(found, Width, &formula, &region, &error))
+  if (!ReadPictureFile(QFile::encodeName(fileName).toStdString(), Width, &formula, &region, &error))
     return Refuse(fileName, QString::fromStdString(error));
   emit Opened(QString::fromStdString(formula), region);
   return true;

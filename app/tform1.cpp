@@ -140,6 +140,9 @@ void TForm1::SetUpFormulaBox() {
   eForm->setFont(NamedFont(QStringLiteral("Courier New"), QFont::TypeWriter, 11));
   eForm->installEventFilter(this);
   FunctionMenu::Attach(eForm);
+  // Opened pictures are held to the same length (ReadDescription), so the box never shows
+  // less than the formula that is compiled.
+  eForm->setMaxLength(MaxFormulaLength);
 }
 
 void TForm1::SetUpPanel() {

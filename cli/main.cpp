@@ -193,44 +193,6 @@ void DrawProgress(const char* label, int32_t done, int32_t rows) {
   std::fflush(stderr);
 }
 
-// The region of --center and --extent, within the window's limits; false with a message that
-// names the option.
-bool ReadRegion(const std::string& center, const std::string& extent, int32_t width,
-                PlaneRegion* region, std::string* message) {
-  PlaneRegion read;
-  if (!ReadPoint(center, &read.Center) || !std::isfinite(read.Center.re) ||
-      !std::isfinite(read.Center.im)) {
-    *message = "center must be two finite numbers RE,IM, not '" + center + "'";
-    return false;
-  }
-  if (!ReadNumber(extent, &read.HalfWidth) || !std::isfinite(read.HalfWidth)) {
-    *message = "extent must be a finite number, not '" + extent + "'";
-    return false;
-  }
-  switch (CheckRegion(read, width)) {
-    case RegionProblem::None: *region = read; return true;
-    case RegionProblem::NotFinite: break;
-    case RegionProblem::NotPositive:
-      *message = "extent must be above 0, not '" + extent + "'";
-      return false;
-    case RegionProblem::TooWide:
-      *message = "extent must be at most " + RoundedNumber(PlaneRegion::MaxHalfWidth, 17) +
-                 ", not '" + extent + "'";
-      return false;
-    case RegionProblem::TooFar:
-      *message = "center must lie within " + RoundedNumber(PlaneRegion::MaxCenter, 17) +
-                 " of 0 in both parts, not '" + center + "'";
-      return false;
-    case RegionProblem::TooNarrow:
-      *message = "extent '" + extent + "' is too small around '" + center + "' for " +
-                 std::to_string(width) +
-                 " pixels: neighbouring pixels would get the same coordinates";
-      return false;
-  }
-  *message = "center and extent must be finite";
-  return false;
-}
-
 // What the render command was asked, as text; checked once the whole line is read.
 struct RenderArgs {
   std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent;
@@ -342,8 +304,9 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
     return UsageError(std::string("this processor cannot run the ") + EngineName(job->Engine) +
                       " engine");
   std::string message;
-  if (!ReadRegion(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width, &job->Region,
-                  &message))
+  // The same reading as a saved picture's region gets in the window.
+  if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width,
+                      &job->Region, &message))
     return UsageError(message);
   return -1;
 }

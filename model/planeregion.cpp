@@ -1,6 +1,8 @@
 #include "model/planeregion.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -23,6 +25,54 @@ std::string Written(double value, std::chars_format format, int precision) {
       precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, value)
                     : std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
   return std::string(buffer, result.ptr);
+}
+
+// How a number text read.
+enum class NumberRead { Number, NotANumber, TooSmall, TooLarge };
+
+// Whether a number that from_chars found out of range lies below the smallest double or above
+// the largest: the sign of the decimal exponent of its first non-zero digit.
+NumberRead OutOfRange(const std::string& text) {
+  const size_t e = text.find_first_of("eE");
+  const std::string mantissa = text.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string::npos) {
+    size_t at = e + 1;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    for (; at < text.size() && exponent < LLONG_MAX / 20; ++at)
+      exponent = exponent * 10 + (text[at] - '0');
+    if (negative) exponent = -exponent;
+  }
+  const size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const size_t digit = mantissa.find_first_of("123456789");
+  if (digit == std::string::npos) return NumberRead::TooSmall;
+  const long long lead =
+      digit < point ? (long long)(point - digit) - 1 : -(long long)(digit - point);
+  return lead + exponent < 0 ? NumberRead::TooSmall : NumberRead::TooLarge;
+}
+
+// ReadNumber's reading of text, telling an underflow and an overflow from text that is no
+// number.
+NumberRead ReadRegionNumber(const std::string& text, double* value) {
+  if (ReadNumber(text, value)) return NumberRead::Number;
+  const char* begin = text.data() + (!text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0);
+  const char* end = text.data() + text.size();
+  double ignored = 0.0;
+  const std::from_chars_result result = std::from_chars(begin, end, ignored);
+  if (begin == end || *begin == '+' || *begin == '-' || result.ptr != end ||
+      result.ec != std::errc::result_out_of_range)
+    return NumberRead::NotANumber;
+  return OutOfRange(std::string(begin, end));
+}
+
+// A text as a message quotes it: a long one is cut (at a character's start) and marked so.
+std::string Quoted(const std::string& text) {
+  constexpr size_t Longest = 64;
+  if (text.size() <= Longest) return "'" + text + "'";
+  size_t cut = Longest - 4;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return "'" + text.substr(0, cut) + "\xE2\x80\xA6'";
 }
 
 }  // namespace
@@ -102,4 +152,66 @@ bool ReadPoint(const std::string& text, Complex* value) {
 
 std::string WritePoint(Complex value) {
   return ExactNumber(value.re) + "," + ExactNumber(value.im);
+}
+
+bool ReadRegionText(const std::string& center, const std::string& extent, int32_t width,
+                    PlaneRegion* region, std::string* message) {
+  PlaneRegion read;
+  const std::string maxCenter = RoundedNumber(PlaneRegion::MaxCenter, 17);
+  const std::string maxHalfWidth = RoundedNumber(PlaneRegion::MaxHalfWidth, 17);
+  const size_t comma = center.find(',');
+  NumberRead re = NumberRead::NotANumber, im = NumberRead::NotANumber;
+  if (comma != std::string::npos && center.find(',', comma + 1) == std::string::npos) {
+    re = ReadRegionNumber(center.substr(0, comma), &read.Center.re);
+    im = ReadRegionNumber(center.substr(comma + 1), &read.Center.im);
+  }
+  if (re == NumberRead::NotANumber || im == NumberRead::NotANumber ||
+      (re == NumberRead::Number && !std::isfinite(read.Center.re)) ||
+      (im == NumberRead::Number && !std::isfinite(read.Center.im))) {
+    *message = "center must be two finite numbers RE,IM, not " + Quoted(center);
+    return false;
+  }
+  if (re == NumberRead::TooLarge || im == NumberRead::TooLarge) {
+    *message = "center must lie within " + maxCenter + " of 0 in both parts, not " + Quoted(center);
+    return false;
+  }
+  if (re == NumberRead::TooSmall || im == NumberRead::TooSmall) {
+    *message = "center " + Quoted(center) + " has a part too small to tell apart from 0";
+    return false;
+  }
+  switch (ReadRegionNumber(extent, &read.HalfWidth)) {
+    case NumberRead::Number:
+      if (std::isfinite(read.HalfWidth)) break;
+      [[fallthrough]];
+    case NumberRead::NotANumber:
+      *message = "extent must be a finite number, not " + Quoted(extent);
+      return false;
+    case NumberRead::TooSmall:
+      *message = "extent " + Quoted(extent) + " is too small to tell apart from 0";
+      return false;
+    case NumberRead::TooLarge:
+      *message = "extent must be at most " + maxHalfWidth + ", not " + Quoted(extent);
+      return false;
+  }
+  switch (CheckRegion(read, width)) {
+    case RegionProblem::None: *region = read; return true;
+    case RegionProblem::NotFinite: break;
+    case RegionProblem::NotPositive:
+      *message = "extent must be above 0, not " + Quoted(extent);
+      return false;
+    case RegionProblem::TooWide:
+      *message = "extent must be at most " + maxHalfWidth + ", not " + Quoted(extent);
+      return false;
+    case RegionProblem::TooFar:
+      *message =
+          "center must lie within " + maxCenter + " of 0 in both parts, not " + Quoted(center);
+      return false;
+    case RegionProblem::TooNarrow:
+      *message = "extent " + Quoted(extent) + " is too small around " + Quoted(center) + " for " +
+                 std::to_string(width) +
+                 " pixels: neighbouring pixels would get the same coordinates";
+      return false;
+  }
+  *message = "center and extent must be finite";
+  return false;
 }

@@ -102,4 +102,19 @@ bool ReadPoint(const std::string& text, Complex* value);
 // "RE,IM" with ExactNumber for both parts: ReadPoint gives back the same point.
 std::string WritePoint(Complex value);
 
+// The region that a centre text "RE,IM" and a half-width text describe, read the same way
+// wherever such texts come from (the command line's --center and --extent, a saved picture):
+// each number as ReadNumber reads it (no spaces), then checked by CheckRegion at width. Returns
+// true with *region set, or false with *message naming the one cause, as a phrase without a full
+// stop that quotes the offending text (shortened when long): "center must be two finite numbers
+// RE,IM, not '...'", "extent must be a finite number, not
+// '...'", "extent '...' is too small to tell apart from 0" (a number below the smallest
+// double, such as 1e-400), "center '...' has a part too small to tell apart from 0", "extent
+// must be above 0, not '...'", "extent must be at most 1000000, not '...'" (also for a number
+// beyond the largest double), "center must lie within 1000000 of 0 in both parts, not '...'",
+// "extent '...' is too small around '...' for W pixels: neighbouring pixels would get the same
+// coordinates".
+bool ReadRegionText(const std::string& center, const std::string& extent, int32_t width,
+                    PlaneRegion* region, std::string* message);
+
 #endif

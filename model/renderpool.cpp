@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <system_error>
 
 #include "formula/matherror.h"
@@ -71,9 +72,13 @@ void RenderPool::RunOnPool(Job& job, const std::function<void()>& tick,
         const auto index = static_cast<int32_t>(threads_.size());
         threads_.emplace_back([this, index, seen = generation_] { Loop(index, seen); });
       }
-    } catch (...) {
-      busy_ = false;
-      throw;
+    } catch (const std::system_error&) {
+      // A process or address-space limit: the threads there are take the first workers and
+      // the calling thread runs the rest, down to all of them, so the picture is the same.
+      // Ticks then wait until the calling thread's share is done.
+      job.pooled = static_cast<int32_t>(threads_.size());
+    } catch (const std::bad_alloc&) {
+      job.pooled = static_cast<int32_t>(threads_.size());
     }
     job_ = &job;
     ++generation_;
@@ -107,10 +112,10 @@ void RenderPool::RunOnOwnThreads(Job& job, const std::function<void()>& tick,
       });
     }
   } catch (const std::system_error&) {
-    if (started == 0) throw;
+  } catch (const std::bad_alloc&) {
   }
-  // Workers that got no thread of their own run on the ones that did: every worker index
-  // shares the same job, so the picture is the same.
+  // Workers that got no thread of their own run on the calling thread: every worker index
+  // shares the same job, so the picture is the same, however few threads could be had.
   std::exception_ptr failure;
   try {
     for (int32_t index = started; index < job.workers; ++index) job.Work(index);

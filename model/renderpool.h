@@ -23,8 +23,9 @@ class RenderPool {
   // works for the job afterwards. Meanwhile the calling
   // thread calls tick() about every tickInterval, holding no lock of the pool, so tick may
   // itself run a job. work must not throw. An exception from tick stops the ticks; Run waits
-  // for the workers to finish and then passes it on. Throws std::system_error, with no
-  // worker running, when no thread at all can be started for the job.
+  // for the workers to finish and then passes it on. When threads cannot be started (a
+  // process or address-space limit), the workers that got none run on the calling thread, one
+  // after the other, down to all of them; ticks then wait until those are done.
   void Run(int32_t workers, const std::function<void(int32_t)>& work,
            const std::function<void()>& tick, std::chrono::milliseconds tickInterval);
 

@@ -1,5 +1,6 @@
 #include "picture/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,12 +33,76 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+constexpr char TempPrefix[] = ".chromaplane-";
+constexpr char TempSuffix[] = ".tmp";
+
 // A name no one else uses, hidden, recognisable should a crash leave it behind.
 std::string TempName(const std::string& folder) {
   static thread_local std::mt19937_64 random{std::random_device{}() ^ uint64_t(getpid())};
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return folder + "/.chromaplane-" + suffix + ".tmp";
+  return folder + "/" + TempPrefix + suffix + TempSuffix;
+}
+
+// Whether name is one that TempName makes.
+bool IsTempName(const std::string& name) {
+  const size_t prefix = sizeof TempPrefix - 1, suffix = sizeof TempSuffix - 1;
+  if (name.size() != prefix + 16 + suffix || name.compare(0, prefix, TempPrefix) != 0 ||
+      name.compare(prefix + 16, suffix, TempSuffix) != 0)
+    return false;
+  for (size_t i = prefix; i < prefix + 16; ++i)
+    if (std::strchr("0123456789abcdef", name[i]) == nullptr) return false;
+  return true;
+}
+
+// The files (device, inode) that some process has open, as far as /proc shows them.
+std::set<std::pair<dev_t, ino_t>> OpenFiles() {
+  std::set<std::pair<dev_t, ino_t>> open;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return open;
+  while (const dirent* p = readdir(proc)) {
+    if (p->d_name[0] < '1' || p->d_name[0] > '9') continue;
+    const std::string fds = std::string("/proc/") + p->d_name + "/fd";
+    DIR* d = opendir(fds.c_str());
+    if (d == nullptr) continue;
+    while (const dirent* f = readdir(d)) {
+      struct stat st {};
+      if (f->d_name[0] != '.' && stat((fds + "/" + f->d_name).c_str(), &st) == 0)
+        open.emplace(st.st_dev, st.st_ino);
+    }
+    closedir(d);
+  }
+  closedir(proc);
+  return open;
+}
+
+// Removes what a save that was killed, or lost its power, left in folder where the file system
+// offers no unnamed files: a file of this user under our temporary name, untouched for a
+// minute, that no process has open (a save of a large picture can take longer than a minute
+// and is spared). Best effort: whatever cannot be removed stays.
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return;
+  const int dir = dirfd(d);
+  const time_t oldest = time(nullptr) - 60;
+  std::vector<std::pair<std::string, struct stat>> stale;
+  while (const dirent* e = readdir(d)) {
+    struct stat st {};
+    if (IsTempName(e->d_name) && fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_mtime < oldest)
+      stale.emplace_back(e->d_name, st);
+  }
+  if (!stale.empty()) {
+    const std::set<std::pair<dev_t, ino_t>> open = OpenFiles();
+    for (const auto& [name, st] : stale) {
+      struct stat now {};
+      if (open.count({st.st_dev, st.st_ino}) == 0 &&
+          fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+          now.st_mtime == st.st_mtime)
+        unlinkat(dir, name.c_str(), 0);
+    }
+  }
+  closedir(d);
 }
 
 // Writes all of data to fd, through short writes and interruptions.
@@ -96,6 +165,12 @@ bool AtomicFile::Open(const std::string& target) {
   }
 
   Folder = FolderOf(FinalPath);
+  RemoveStaleTemporaries(Folder);
+  // An unnamed file needs no removing: a save that is killed leaves nothing. It is given a
+  // name only in Commit. Where the file system has none, or refuses one for any reason, the
+  // named file below says why.
+  Fd = ::open(Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  Unnamed = Fd >= 0;
   for (int attempt = 0; attempt < 100 && Fd < 0; ++attempt) {
     const std::string name = TempName(Folder);
     // Mode 0666 under the umask, as any new file; O_EXCL so no one else's file is taken over.
@@ -146,6 +221,7 @@ bool AtomicFile::Commit() {
   if (!Flush()) return false;
   if (fsync(Fd) != 0) return FailErrno(errno);
   if (KeepMode && fchmod(Fd, Mode) != 0) return FailErrno(errno);
+  if (Unnamed && !LinkUnnamed()) return false;
   const int fd = Fd;
   Fd = -1;
   // A close can report a deferred write error (NFS); it counts like any other.
@@ -159,6 +235,23 @@ bool AtomicFile::Commit() {
   const int synced = fsync(dir) == 0 || errno == EINVAL ? 0 : errno;
   ::close(dir);
   return synced == 0 || FailErrno(synced);
+}
+
+bool AtomicFile::LinkUnnamed() {
+  // Through /proc, which needs no privilege; AT_EMPTY_PATH where /proc is missing.
+  const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = TempName(Folder);
+    int linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT)
+      linked = linkat(Fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (linked == 0) {
+      TempPath = name;
+      return true;
+    }
+    if (errno != EEXIST) return FailErrno(errno);
+  }
+  return FailErrno(EEXIST);
 }
 
 void AtomicFile::Discard() {

@@ -9,6 +9,10 @@
 // A new version of a file, written to a temporary file in the same folder and renamed over the
 // target only once every byte is on disk: until Commit succeeds, an earlier file stays whole,
 // and on every failure the temporary file is removed. The target name is used byte for byte.
+// Where the file system allows it, the temporary file has no name until Commit links it in
+// just before the rename (O_TMPFILE), so a process killed while writing leaves nothing; else
+// it is a hidden ".chromaplane-<16 hex digits>.tmp", and Open removes such files of this user
+// from the folder once they are a minute old and no process has them open.
 //
 // Errors read "Cannot write "NAME": REASON", with the target's name as given and the system's
 // reason ("No space left on device", "Is a directory", ...).
@@ -43,12 +47,14 @@ class AtomicFile {
   bool Fail(const std::string& reason);
   bool FailErrno(int error);
   bool Flush();
+  bool LinkUnnamed();
 
   std::string Target;     // as the caller named it, for messages
   std::string FinalPath;  // the file that is replaced (a link's target)
   std::string Folder;     // FinalPath's folder
   std::string TempPath;
   int Fd = -1;
+  bool Unnamed = false;  // Fd is an O_TMPFILE file, not yet linked in
   bool KeepMode = false;
   uint32_t Mode = 0;
   std::vector<uint8_t> Buffer;

@@ -2,13 +2,14 @@
 #define CHROMAPLANE_PICTURE_PICTURETEXT_H
 
 // What a saved picture says about itself: the formula and the region it shows, as PNG text
-// chunks (keyword, UTF-8 value), and the way back from such chunks to a formula and a region.
-// The check that a file is a whole PNG before anything is taken from it is CheckPngStructure
-// (picture/pngcheck.h).
+// chunks (keyword, UTF-8 value), and the way back from such chunks, or from a file, to a
+// formula and a region. The chunks are walked by the PNG structure check (picture/pngcheck.h).
 
+#include <cstdint>
 #include <string>
 
 #include "model/planeregion.h"
+#include "picture/pngcheck.h"
 #include "picture/pngwriter.h"
 
 // The keywords, in the order DescribePicture writes them. One word each: Qt's reader files a
@@ -18,15 +19,43 @@ constexpr const char* FormulaKeyword = "ChromaplaneFormula";
 constexpr const char* CenterKeyword = "ChromaplaneCenter";
 constexpr const char* ExtentKeyword = "ChromaplaneExtent";
 
+// The longest formula that is read, in UTF-16 code units: what the window's formula box
+// holds, so that the formula the window compiles is always the text it shows.
+constexpr int32_t MaxFormulaLength = 32767;
+
+// The most bytes of one text chunk that are read, as stored and once inflated: three bytes
+// for each of MaxFormulaLength characters fit with room to spare, and no chunk, however large
+// or however well it compresses, costs more memory than this.
+constexpr uint32_t MaxTextChunkBytes = uint32_t(256) << 10;
+
 // The chunks of a picture of formula (UTF-8) over region; numbers are written exactly, so
 // ReadDescription gives back the same doubles.
 PngTextChunks DescribePicture(const std::string& formula, const PlaneRegion& region);
 
 // Takes the formula and the region from chunks (other keywords are ignored; the first of a
 // repeated keyword counts). Returns true with both set, or false with *error saying what is
-// missing or wrong (a sentence without the file name), *formula and *region untouched. A region
-// that CheckRegion refuses at width is wrong.
+// missing or wrong (a sentence without the file name), *formula and *region untouched. The
+// region is read by ReadRegionText at width; a formula longer than MaxFormulaLength is refused.
 bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formula,
+                     PlaneRegion* region, std::string* error);
+
+// ReadDescription over the text chunks (tEXt, zTXt, iTXt) of the PNG that source gives,
+// wherever they lie, before or after the pixel data, which is never decoded. The walk checks
+// the file's structure (CheckPngStructure) as far as it reads, and it reads only until the
+// first chunk of each of the three keywords has been taken: a picture whose texts are whole
+// opens even when the pixel data after them is damaged, since nothing else is used. A text
+// chunk larger than MaxTextChunkBytes, stored or inflated, is passed over unread; when it is
+// one of ours, the picture is refused. Errors: "it is not a PNG file.", "it is damaged: ...",
+// those of ReadDescription, and "unreadable" when the source failed (its reason is its own).
+bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
+                            PlaneRegion* region, std::string* error);
+
+// ReadPictureDescription over the file fileName (bytes as given). Only a regular file is read
+// (after following links): a folder, a pipe, a device or a socket is refused without being
+// opened for reading, so that nothing can wait for a writer or read without end. Errors also
+// say why the file cannot be opened or read ("No such file or directory.", "it is a pipe, not
+// a file.").
+bool ReadPictureFile(const std::string& fileName, int width, std::string* formula,
                      PlaneRegion* region, std::string* error);
 
 #endif

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "model/threadcount.h"
@@ -147,6 +148,7 @@ class BandEncoder {
 
  private:
   void Work();
+  bool Step(std::vector<uint8_t>* row);
   bool Deflate(size_t index, std::vector<uint8_t>* row);
   bool Cancelled() const {
     return Stop.load(std::memory_order_relaxed) ||
@@ -204,19 +206,26 @@ bool BandEncoder::Deflate(size_t index, std::vector<uint8_t>* row) {
 }
 
 void BandEncoder::Work() {
+  std::vector<uint8_t> row;
+  while (Step(&row)) {
+  }
+}
+
+// Deflates the next band that no one has taken; false once there is none, or the encoding
+// stops.
+bool BandEncoder::Step(std::vector<uint8_t>* row) {
   try {
-    std::vector<uint8_t> row(RowBytes);
-    for (;;) {
-      if (Cancelled()) break;
-      const size_t index = NextBand.fetch_add(1);
-      if (index >= Bands.size()) break;
-      if (!Deflate(index, &row)) throw std::runtime_error("the compressor failed");
-      // A band cut short by Cancel is never handed on.
-      if (Cancelled()) break;
-      std::lock_guard<std::mutex> lock(Mutex);
-      Bands[index].Done = true;
-      BandDone.notify_all();
-    }
+    if (Cancelled()) return false;
+    const size_t index = NextBand.fetch_add(1);
+    if (index >= Bands.size()) return false;
+    row->resize(RowBytes);
+    if (!Deflate(index, row)) throw std::runtime_error("the compressor failed");
+    // A band cut short by Cancel is never handed on.
+    if (Cancelled()) return false;
+    std::lock_guard<std::mutex> lock(Mutex);
+    Bands[index].Done = true;
+    BandDone.notify_all();
+    return true;
   } catch (const std::bad_alloc&) {
     std::lock_guard<std::mutex> lock(Mutex);
     WorkerError = "not enough memory to compress the picture";
@@ -228,6 +237,7 @@ void BandEncoder::Work() {
   }
   std::lock_guard<std::mutex> lock(Mutex);
   BandDone.notify_all();
+  return false;
 }
 
 PngResult BandEncoder::Run(int32_t threads, const PngSink& sink, std::string* error) {
@@ -243,11 +253,19 @@ PngResult BandEncoder::Run(int32_t threads, const PngSink& sink, std::string* er
       for (std::thread& t : Threads) t.join();
     }
   } joiner{workers, Stop};
-  for (int32_t t = 0; t < threads; ++t) workers.emplace_back([this] { Work(); });
+  try {
+    for (int32_t t = 0; t < threads; ++t) workers.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // A process or address-space limit: the threads that started do the work, or, when not
+    // one did, the calling thread deflates each band just before it writes it.
+  } catch (const std::bad_alloc&) {
+  }
 
+  std::vector<uint8_t> row;  // for the calling thread's own bands
   uLong adler = 1;
   size_t written = 0;
   for (size_t i = 0; i < Bands.size(); ++i, ++written) {
+    if (workers.empty()) Step(&row);
     {
       std::unique_lock<std::mutex> lock(Mutex);
       BandDone.wait(lock, [&] { return Bands[i].Done || Stop || Cancelled(); });
@@ -376,6 +394,10 @@ PngResult WritePng(const uint32_t* pixels, int32_t width, int32_t height, const 
     return PutChunk(sink, "IEND", nullptr, 0) ? PngResult::Written : PngResult::SinkFailed;
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to compress the picture";
+    return PngResult::Failed;
+  } catch (const std::exception& e) {
+    // Nothing else is expected; whatever it is fails this file, not the program.
+    *error = e.what();
     return PngResult::Failed;
   }
 }

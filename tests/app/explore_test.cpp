@@ -1,5 +1,6 @@
 // Exploring the plane in the window: zoom, pan, the zoom keys, the value under the cursor,
 // and opening saved pictures.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "renderwait.h"
 #include "stagegate.h"
 #include "tests/leakcheck.h"
+#include "tests/pngbuilder.h"
 
 namespace {
 
@@ -107,6 +109,7 @@ class ExploreTest : public QObject {
   void openingASavedPictureRestoresFormulaAndRegion();
   void savedPictureOpensWithItsFormulaAndRegion();
   void droppingASavedPictureOpensIt();
+  void textsAfterThePixelsOfAWidePictureOpen();
   void badFilesChangeNothing_data();
   void badFilesChangeNothing();
   void readoutFollowsEveryPictureUnderARestingMouse();
@@ -400,6 +403,24 @@ void ExploreTest::openingASavedPictureRestoresFormulaAndRegion() {
   QCOMPARE(Form->Status->Region->text(), QString("centre -0.0123+0.0456i, half-width 0.01"));
 }
 
+void ExploreTest::textsAfterThePixelsOfAWidePictureOpen() {
+  using namespace pngbuilder;
+  const PlaneRegion region{{0.25, -0.5}, 0.125};
+  const QString file = Dir.filePath("wide.png");
+  QFile out(file);
+  QVERIFY(out.open(QIODevice::WriteOnly));
+  std::string bytes = Start(8192, 8192) + Rows(8192, 1);
+  for (const auto& [key, value] : DescribePicture("z^2", region)) bytes += Text(key, value);
+  out.write(QByteArray::fromStdString(bytes + End()));
+  out.close();
+  ModalAnswers none({});
+  QVERIFY(Form->OpenPicture(file));
+  QVERIFY(RendersDone(*Form));
+  QCOMPARE(none.Unexpected, 0);
+  QCOMPARE(Form->eForm->text(), QString("z^2"));
+  QCOMPARE(Form->Model->Region(), region);
+}
+
 void ExploreTest::savedPictureOpensWithItsFormulaAndRegion() {
   QVERIFY(QDir::setCurrent(Dir.path()));
   QFile::remove("Chromaplane.png");
@@ -482,6 +503,24 @@ void ExploreTest::badFilesChangeNothing_data() {
   QTest::newRow("not a PNG") << QByteArray("GIF89a and so on") << "it is not a PNG file.";
   QTest::newRow("cut short") << truncated << "it is damaged: it ends inside the IDAT chunk.";
   QTest::newRow("a PNG of another program") << plain << "it holds no Chromaplane formula.";
+  // Made a pipe, not written: opening it must neither wait for a writer nor read it.
+  QTest::newRow("a pipe") << QByteArray("<fifo>") << "it is a pipe, not a file.";
+  auto picture = [](const std::string& formula, const std::string& center,
+                    const std::string& extent) {
+    using namespace pngbuilder;
+    return QByteArray::fromStdString(Start(4, 4) + Rows(4, 4) + Text(FormulaKeyword, formula) +
+                                     Text(CenterKeyword, center) + Text(ExtentKeyword, extent) +
+                                     End());
+  };
+  QTest::newRow("whitespace in the centre")
+      << picture("z", " 1,0", "3")
+      << "its region cannot be shown: center must be two finite numbers RE,IM, not ' 1,0'.";
+  QTest::newRow("an extent below the smallest number")
+      << picture("z", "0,0", "1e-400")
+      << "its region cannot be shown: extent '1e-400' is too small to tell apart from 0.";
+  QTest::newRow("a formula longer than the formula box")
+      << picture(std::string(32768, 'z'), "0,0", "3")
+      << "its formula is longer than the 32767 characters that the formula box holds.";
 }
 
 void ExploreTest::badFilesChangeNothing() {
@@ -489,7 +528,9 @@ void ExploreTest::badFilesChangeNothing() {
   QFETCH(QString, why);
   const QString file = Dir.filePath("bad.png");
   QFile::remove(file);
-  if (!bytes.isEmpty()) {
+  if (bytes == "<fifo>") {
+    QVERIFY(mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+  } else if (!bytes.isEmpty()) {
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write(bytes);

@@ -21,6 +21,7 @@
 #include "model/pixelcolor.h"
 #include "model/renderengine.h"
 #include "tests/pngreader.h"
+#include "tests/threadlimit.h"
 
 namespace {
 
@@ -409,7 +410,15 @@ TEST_F(Cli, RenderRefusesBadRegionsNamingTheOptionAndWritesNothing) {
       {{"--center", "a,b"}, "center must be two finite numbers RE,IM, not 'a,b'"},
       {{"--center", "nan,0"}, "center must be two finite numbers RE,IM, not 'nan,0'"},
       {{"--center", "0,-inf"}, "center must be two finite numbers RE,IM, not '0,-inf'"},
-      {{"--center", "1e400,0"}, "center must be two finite numbers RE,IM, not '1e400,0'"},
+      {{"--center", " 1,0"}, "center must be two finite numbers RE,IM, not ' 1,0'"},
+      // Beyond the doubles: the cause is the size, not the syntax.
+      {{"--center", "1e400,0"}, "center must lie within 1000000 of 0 in both parts, not '1e400,0'"},
+      {{"--center", "0,-1e-400"}, "center '0,-1e-400' has a part too small to tell apart from 0"},
+      {{"--extent", "1e-400"}, "extent '1e-400' is too small to tell apart from 0"},
+      {{"--extent", "0.0001e-320"}, "extent '0.0001e-320' is too small to tell apart from 0"},
+      {{"--extent", "1e400"}, "extent must be at most 1000000, not '1e400'"},
+      {{"--extent", "1234e-327"}, "extent '1234e-327' is too small to tell apart from 0"},
+      {{"--extent", "0.00001e400"}, "extent must be at most 1000000, not '0.00001e400'"},
       {{"--center", ""}, "center must be two finite numbers RE,IM, not ''"},
       {{"--center=2e6,0"}, "center must lie within 1000000 of 0 in both parts, not '2e6,0'"},
       {{"--extent", "x"}, "extent must be a finite number, not 'x'"},
@@ -686,6 +695,30 @@ TEST_F(Cli, APictureTooLargeForTheMemoryIsRefusedWithTheReason) {
   EXPECT_EQ(image.Error, "");
   EXPECT_EQ(image.Width, 2048);
   EXPECT_EQ(image.Height, 2048);
+}
+
+// Under a limit on processes neither the render nor the encoder can start a thread: the tool
+// renders and writes on its own thread, the same picture, and leaves nothing else behind.
+TEST_F(Cli, ThreadsThatCannotStartLeaveTheWorkToTheToolsOwnThread) {
+  if (!CanForbidNewThreads()) GTEST_SKIP() << "no limit on processes can be set here";
+  const std::vector<std::string> args{"render", "--width", "700", "--threads", "4", "sin(1/z)"};
+  ASSERT_EQ(Run(args).status, 0);
+  const std::string expected = ReadFile(Path("Chromaplane.png"));
+  ASSERT_EQ(unlink(Path("Chromaplane.png").c_str()), 0);
+  // The child gives up root for the limit to bind; the folder must take its file.
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  RunOptions limited;
+  limited.inChild = [] {
+    if (!ForbidNewThreads()) _exit(126);
+    // LeakSanitizer's check at exit needs a thread of its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+  };
+  const Result r = Run(args, limited);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Names(), std::vector<std::string>{"Chromaplane.png"});
+  EXPECT_TRUE(ReadFile(Path("Chromaplane.png")) == expected);
 }
 
 TEST_F(Cli, ADeletedWorkingFolderSaysSo) {

@@ -1,6 +1,7 @@
 #include "picture/atomicfile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -75,7 +76,7 @@ TEST_F(AtomicFileTest, AFileNeverCommittedLeavesTheEarlierOneAndNoTemporary) {
     AtomicFile file;
     ASSERT_TRUE(file.Open(Path("f")));
     ASSERT_TRUE(file.Write("new", 3));
-    EXPECT_EQ(Names().size(), 2u);
+    EXPECT_EQ(ReadFile(Path("f")), "earlier");
   }
   EXPECT_EQ(ReadFile(Path("f")), "earlier");
   EXPECT_EQ(Names(), std::vector<std::string>{"f"});
@@ -134,6 +135,73 @@ TEST_F(AtomicFileTest, WritesAfterAFailureStayFailures) {
   EXPECT_FALSE(file.Commit());
   // The first reason is the one reported.
   EXPECT_EQ(file.Error(), "Cannot write \"" + Path("missing/f") + "\": No such file or directory");
+}
+
+// A save killed while it writes (kill -9, a power loss) leaves no temporary file where the
+// file system takes unnamed files.
+TEST_F(AtomicFileTest, AKilledSaveLeavesNoTemporaryBehind) {
+  const int probe = open(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe < 0) GTEST_SKIP() << "this file system has no unnamed files";
+  close(probe);
+  WriteEarlier("f", "earlier");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    AtomicFile file;
+    const std::string piece(3 << 20, 'x');
+    if (file.Open(Path("f")) && file.Write(piece.data(), piece.size())) kill(getpid(), SIGKILL);
+    _exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(ReadFile(Path("f")), "earlier");
+  EXPECT_EQ(Names(), std::vector<std::string>{"f"});
+}
+
+// What such a save left where only named temporaries can be made is removed by the next save
+// into the folder: our names only, a minute old, and not while any process has the file open.
+TEST_F(AtomicFileTest, TheNextSaveRemovesStaleTemporaries) {
+  const std::string stale = ".chromaplane-0123456789abcdef.tmp";
+  const std::string held = ".chromaplane-fedcba9876543210.tmp";
+  const std::string fresh = ".chromaplane-00000000000000aa.tmp";
+  const std::string others[] = {".chromaplane-notours.tmp", ".chromaplane-0123456789ABCDEF.tmp",
+                                "notes.tmp"};
+  const timespec twoMinutesAgo{time(nullptr) - 120, 0};
+  const timespec times[2] = {twoMinutesAgo, twoMinutesAgo};
+  for (const std::string& name : {stale, held, others[0], others[1], others[2]}) {
+    WriteEarlier(name, "left behind");
+    ASSERT_EQ(utimensat(AT_FDCWD, Path(name).c_str(), times, 0), 0);
+  }
+  WriteEarlier(fresh, "being written");
+  // Another process still has one open: a save of a large picture, say.
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int fd = open(Path(held).c_str(), O_RDONLY);
+    char c = fd >= 0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+
+  AtomicFile file;
+  ASSERT_TRUE(file.Open(Path("f"))) << file.Error();
+  ASSERT_TRUE(file.Write("new", 3));
+  ASSERT_TRUE(file.Commit()) << file.Error();
+  c = 'x';
+  EXPECT_EQ(write(done[1], &c, 1), 1);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+
+  std::vector<std::string> expected{"f", held, fresh, others[0], others[1], others[2]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(ReadFile(Path("f")), "new");
 }
 
 }  // namespace

@@ -45,17 +45,18 @@ TEST(PictureText, RefusesMissingOrBadParts) {
       {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0,0"}},
        "it holds a formula but no region."},
       {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0;0"}, {"ChromaplaneExtent", "3"}},
-       "its region (centre 0;0, half-width 3) cannot be shown."},
+       "its region cannot be shown: center must be two finite numbers RE,IM, not '0;0'."},
       {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0,0"}, {"ChromaplaneExtent", "-3"}},
-       "its region (centre 0,0, half-width -3) cannot be shown."},
+       "its region cannot be shown: extent must be above 0, not '-3'."},
       {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "nan,0"}, {"ChromaplaneExtent", "3"}},
-       "its region (centre nan,0, half-width 3) cannot be shown."},
+       "its region cannot be shown: center must be two finite numbers RE,IM, not 'nan,0'."},
       {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0,0"}, {"ChromaplaneExtent", "1e7"}},
-       "its region (centre 0,0, half-width 1e7) cannot be shown."},
+       "its region cannot be shown: extent must be at most 1000000, not '1e7'."},
       {{{"ChromaplaneFormula", "z"},
         {"ChromaplaneCenter", "0.5,0"},
         {"ChromaplaneExtent", "1e-15"}},
-       "its region (centre 0.5,0, half-width 1e-15) cannot be shown."},
+       "its region cannot be shown: extent '1e-15' is too small around '0.5,0' for 512 pixels: "
+       "neighbouring pixels would get the same coordinates."},
   };
   for (const Case& c : cases) {
     std::string text = "unchanged", error;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/pngreader.h"
+#include "tests/threadlimit.h"
 
 namespace {
 
@@ -266,3 +267,27 @@ TEST(PngWriter, ProgressCountsRowsUpToTheLast) {
 }
 
 }  // namespace
+
+// Under a limit on processes the encoder goes on with the calling thread alone: the same
+// bytes as on one thread, no error.
+TEST(PngWriter, WritesTheSameFileWhenNoThreadCanStart) {
+  if (!CanForbidNewThreads()) GTEST_SKIP() << "no limit on processes can be set here";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Several bands, so that the calling thread deflates more than one.
+  const int32_t width = 600, height = 5000;
+  const std::vector<uint32_t> pixels = TestPicture(width, height);
+  PngOptions one;
+  one.Threads = 1;
+  const Encoded expected = Encode(pixels, width, height, one);
+  ASSERT_EQ(expected.result, PngResult::Written);
+  EXPECT_EXIT(
+      {
+        if (!ForbidNewThreads()) _exit(2);
+        PngOptions many;
+        many.Threads = 4;
+        const Encoded e = Encode(pixels, width, height, many);
+        _exit(e.result == PngResult::Written && e.error.empty() && e.bytes == expected.bytes ? 0
+                                                                                             : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
