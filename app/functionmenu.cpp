@@ -14,9 +14,10 @@ QMenu* Build(QLineEdit* edit) {
   functions->setObjectName(QStringLiteral("InsertFunction"));
   for (const FunctionInfo& f : FunctionTable) {
     const QString name = QString::fromLatin1(f.Name);
-    // The meaning in the shortcut column keeps the names aligned in a column of their own.
-    QAction* action = functions->addAction(name + QLatin1Char('\t') + QString::fromUtf8(f.Meaning));
-    action->setToolTip(QString::fromUtf8(f.Cut));
+    // The names alone keep the menu narrow; what each computes shows as its tool tip.
+    QAction* action = functions->addAction(name);
+    action->setToolTip(QString::fromUtf8(f.Meaning) + QStringLiteral("; branch cuts: ") +
+                       QString::fromUtf8(f.Cut));
     action->setData(name);
     QObject::connect(action, &QAction::triggered, edit, [edit, name] {
       edit->insert(name + QStringLiteral("()"));
