@@ -7,9 +7,9 @@
 
 #include "formula/complex.h"
 #include "formula/complexforms.h"
+#include "formula/opcodes.h"
 #include "formula/special.h"
 #include "formula/specialforms.h"
-#include "formula/opcodes.h"
 #include "model/pixelcolor.h"
 #include "model/vectorkernel.h"
 
