@@ -8,6 +8,7 @@
 #include "formula/complex.h"
 #include "formula/complexforms.h"
 #include "formula/opcodes.h"
+#include "model/colourforms.h"
 #include "model/pixelcolor.h"
 #include "model/vectorkernel.h"
 
