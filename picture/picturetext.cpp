@@ -1,6 +1,8 @@
 #include "picture/picturetext.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -40,4 +42,31 @@ bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formul
   *formula = *text;
   *region = read;
   return true;
+}
+
+void DescribeLook(const PictureLook& look, PngTextChunks* chunks) {
+  const ColourOptions& colours = look.Colours;
+  if (colours.Kind != Colouring::Classic)
+    chunks->emplace_back(ColouringKeyword, ColouringName(colours.Kind));
+  if (colours.Kind == Colouring::PhasePortrait)
+    chunks->emplace_back(PhaseLinesKeyword, std::to_string(colours.PhaseLines));
+  if (look.Axes) chunks->emplace_back(AxesKeyword, "1");
+  if (look.Legend) chunks->emplace_back(LegendKeyword, "1");
+}
+
+PictureLook ReadLook(const PngTextChunks& chunks) {
+  PictureLook look;
+  if (const std::string* name = Find(chunks, ColouringKeyword))
+    ParseColouring(*name, &look.Colours.Kind);
+  if (const std::string* lines = Find(chunks, PhaseLinesKeyword)) {
+    char* end = nullptr;
+    const long n = std::strtol(lines->c_str(), &end, 10);
+    if (!lines->empty() && *end == '\0' && n >= 0 && n <= MaxPhaseLines)
+      look.Colours.PhaseLines = static_cast<int32_t>(n);
+  }
+  const std::string* axes = Find(chunks, AxesKeyword);
+  look.Axes = axes != nullptr && *axes == "1";
+  const std::string* legend = Find(chunks, LegendKeyword);
+  look.Legend = legend != nullptr && *legend == "1";
+  return look;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "model/colouring.h"
 #include "model/planeregion.h"
 #include "picture/pngwriter.h"
 
@@ -17,6 +18,21 @@
 constexpr const char* FormulaKeyword = "ChromaplaneFormula";
 constexpr const char* CenterKeyword = "ChromaplaneCenter";
 constexpr const char* ExtentKeyword = "ChromaplaneExtent";
+
+// How the picture is coloured and what is drawn over it, after the chunks above. Each is
+// written only when it differs from the classic picture without overlays, so such a picture
+// is saved exactly as before; a picture without them opens as classic. Values: a colouring's
+// name, a whole number of phase lines (with the phase portrait only), "1" for an overlay.
+constexpr const char* ColouringKeyword = "ChromaplaneColouring";
+constexpr const char* PhaseLinesKeyword = "ChromaplanePhaseLines";
+constexpr const char* AxesKeyword = "ChromaplaneAxes";
+constexpr const char* LegendKeyword = "ChromaplaneLegend";
+
+// Appends the chunks of look to chunks.
+void DescribeLook(const PictureLook& look, PngTextChunks* chunks);
+// The look that chunks describe. What it cannot read (a colouring of a later version, a
+// number of lines out of range) falls back to the default, so that such a picture still opens.
+PictureLook ReadLook(const PngTextChunks& chunks);
 
 // The chunks of a picture of formula (UTF-8) over region; numbers are written exactly, so
 // ReadDescription gives back the same doubles.
