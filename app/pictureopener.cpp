@@ -84,6 +84,7 @@ bool PictureOpener::Open(const QString& fileName) {
   PlaneRegion region;
   if (!ReadDescription(found, Width, &formula, &region, &error))
     return Refuse(fileName, QString::fromStdString(error));
+  emit LookFound(ReadLook(found));
   emit Opened(QString::fromStdString(formula), region);
   return true;
 }
