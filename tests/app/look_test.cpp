@@ -62,7 +62,6 @@ void LookTest::cleanup() {
   QSettings().clear();
 }
 
-
 QAction* LookTest::ColouringAction(Colouring kind) {
   for (QAction* action : Form->ColouringGroup->actions())
     if (action->data().toInt() == static_cast<int>(kind)) return action;
