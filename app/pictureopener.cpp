@@ -55,8 +55,11 @@ bool PictureOpener::Refuse(const QString& fileName, const QString& why) {
 bool PictureOpener::Open(const QString& fileName) {
   std::string formula, error;
   PlaneRegion region;
-  if (!ReadPictureFile(QFile::encodeName(fileName).toStdString(), Width, &formula, &region, &error))
+  PictureLook look;
+  if (!ReadPictureFile(QFile::encodeName(fileName).toStdString(), Width, &formula, &region, &error,
+                       &look))
     return Refuse(fileName, QString::fromStdString(error));
+  emit LookFound(look);
   emit Opened(QString::fromStdString(formula), region);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "model/colouring.h"
 #include "model/planeregion.h"
 
 class QWidget;
@@ -25,6 +26,9 @@ class PictureOpener : public QObject {
 
  signals:
   void Opened(QString formula, PlaneRegion region);
+  // Just before Opened: how the picture was coloured and what was drawn over it (classic and
+  // none for a picture that does not say).
+  void LookFound(PictureLook look);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

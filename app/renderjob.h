@@ -26,6 +26,8 @@ struct RenderRequest {
   // Not empty: once rendered, the picture is written to this file with Text.
   std::string SaveTo;
   PngTextChunks Text;
+  // The overlays drawn over the written picture (not over the one shown).
+  PictureLook Look;
   RenderEngine Engine = RenderEngine::Auto;
   uint64_t Ticket = 0;  // comes back with every picture of this request
 };

@@ -1,12 +1,14 @@
 #include "app/tform1.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include "app/timage.h"
 #include "app/tpanel.h"
 #include "formula/matherror.h"
+#include "overlay/overlay.h"
 #include "picture/picturetext.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
@@ -81,6 +84,12 @@ TForm1::TForm1(QWidget* owner)
       lbFormulas(new QListWidget(this)),
       SystemMenu(new QMenu(this)),
       AboutAction(new QAction(QStringLiteral("&About\u2026"), this)),
+      PanelMenu(new QMenu(this)),
+      ColouringGroup(new QActionGroup(this)),
+      PhaseLinesMenu(nullptr),
+      PhaseLinesGroup(new QActionGroup(this)),
+      AxesAction(nullptr),
+      LegendAction(nullptr),
       Jobs(new RenderJob(this)),
       Progress(new RenderProgress(this, Jobs)),
       Status(nullptr),
@@ -97,6 +106,7 @@ TForm1::TForm1(QWidget* owner)
   SetUpAboutCommand();
   UseCNumbers();
   SetUpModelAndView();
+  SetUpPanelMenu();
   ShowStartupFormula();
   StartAnimation();
   SetUpRendering();
@@ -245,6 +255,8 @@ void TForm1::SetUpFeatures() {
   connect(Exploring, &Explorer::Refused, this,
           [this](const QString& message) { StatusBar1->showMessage(message); });
   connect(Exploring, &Explorer::MouseMoved, this, &TForm1::ShowReadout);
+  connect(Opener, &PictureOpener::LookFound, this,
+          [this](const PictureLook& look) { SetLook(look, false); });
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
 }
 
@@ -283,6 +295,8 @@ bool TForm1::StartRender(int32_t W, bool save) {
     // The file remembers what it shows, so that opening it brings the formula and region back.
     request.Text = DescribePicture(QString::fromStdU16String(Model->Compiler.Source).toStdString(),
                                    Model->Region());
+    DescribeLook(Look, &request.Text);
+    request.Look = Look;
   }
   request.Ticket = BusyTicket = ++Tickets;
   Jobs->Request(std::move(request));
@@ -453,7 +467,145 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
-  SystemMenu->exec(event->globalPos());
+  if (Panel1->geometry().contains(event->pos()))
+    PanelMenu->exec(event->globalPos());
+  else
+    SystemMenu->exec(event->globalPos());
+}
+
+namespace {
+
+// Where the look is remembered between runs.
+const QString ColouringSetting = QStringLiteral("Picture/Colouring");
+const QString PhaseLinesSetting = QStringLiteral("Picture/PhaseLines");
+const QString AxesSetting = QStringLiteral("Picture/Axes");
+const QString LegendSetting = QStringLiteral("Picture/Legend");
+
+// The look remembered from the last run; what cannot be read is the default.
+PictureLook RememberedLook() {
+  QSettings settings;
+  PictureLook look;
+  ParseColouring(
+      settings.value(ColouringSetting, QStringLiteral("classic")).toString().toStdString(),
+      &look.Colours.Kind);
+  bool ok = false;
+  const int lines = settings.value(PhaseLinesSetting, DefaultPhaseLines).toInt(&ok);
+  if (ok && lines >= 0 && lines <= MaxPhaseLines) look.Colours.PhaseLines = lines;
+  look.Axes = settings.value(AxesSetting, false).toBool();
+  look.Legend = settings.value(LegendSetting, false).toBool();
+  return look;
+}
+
+void RememberLook(const PictureLook& look) {
+  QSettings settings;
+  settings.setValue(ColouringSetting, QString::fromLatin1(ColouringName(look.Colours.Kind)));
+  settings.setValue(PhaseLinesSetting, look.Colours.PhaseLines);
+  settings.setValue(AxesSetting, look.Axes);
+  settings.setValue(LegendSetting, look.Legend);
+}
+
+}  // namespace
+
+// The panel's menu, the one place that builds it: the colourings (Ctrl+1 to Ctrl+5), the
+// phase lines of the phase portrait, the overlays, and the window's own entries last.
+void TForm1::SetUpPanelMenu() {
+  PanelMenu->setObjectName(QStringLiteral("PanelMenu"));
+  ColouringGroup->setExclusive(true);
+  for (int32_t k = 0; k < ColouringCount; ++k) {
+    const Colouring kind = static_cast<Colouring>(k);
+    QAction* action = PanelMenu->addAction(QString::fromUtf8(ColouringTitle(kind)));
+    action->setCheckable(true);
+    action->setData(k);
+    action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + k)));
+    action->setShortcutContext(Qt::WindowShortcut);
+    ColouringGroup->addAction(action);
+    addAction(action);
+    connect(action, &QAction::triggered, this, [this, kind] {
+      PictureLook look = Look;
+      look.Colours.Kind = kind;
+      SetLook(look);
+    });
+  }
+  PanelMenu->addSeparator();
+  PhaseLinesMenu = PanelMenu->addMenu(QStringLiteral("Phase lines"));
+  PhaseLinesGroup->setExclusive(true);
+  for (int32_t n : PhaseLineChoices) {
+    QAction* action =
+        PhaseLinesMenu->addAction(n == 0 ? QStringLiteral("None") : QString::number(n));
+    action->setCheckable(true);
+    action->setData(n);
+    PhaseLinesGroup->addAction(action);
+    connect(action, &QAction::triggered, this, [this, n] {
+      PictureLook look = Look;
+      look.Colours.PhaseLines = n;
+      SetLook(look);
+    });
+  }
+  AxesAction = PanelMenu->addAction(QStringLiteral("Axes"));
+  AxesAction->setCheckable(true);
+  AxesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+  LegendAction = PanelMenu->addAction(QStringLiteral("Legend"));
+  LegendAction->setCheckable(true);
+  LegendAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  for (QAction* overlay : {AxesAction, LegendAction}) {
+    overlay->setShortcutContext(Qt::WindowShortcut);
+    addAction(overlay);
+  }
+  connect(AxesAction, &QAction::triggered, this, [this](bool on) {
+    PictureLook look = Look;
+    look.Axes = on;
+    SetLook(look);
+  });
+  connect(LegendAction, &QAction::triggered, this, [this](bool on) {
+    PictureLook look = Look;
+    look.Legend = on;
+    SetLook(look);
+  });
+  // The window's own entries, as its menu has them: About stays last.
+  PanelMenu->addSeparator();
+  PanelMenu->addAction(AboutAction);
+
+  Look = RememberedLook();
+  Model->SetColours(Look.Colours);
+  ShowLookInMenu();
+}
+
+void TForm1::ShowLookInMenu() {
+  for (QAction* action : ColouringGroup->actions())
+    action->setChecked(action->data().toInt() == static_cast<int>(Look.Colours.Kind));
+  for (QAction* action : PhaseLinesGroup->actions())
+    action->setChecked(action->data().toInt() == Look.Colours.PhaseLines);
+  // The lines are the phase portrait's; with another colouring they wait greyed out.
+  PhaseLinesMenu->setEnabled(Look.Colours.Kind == Colouring::PhasePortrait);
+  AxesAction->setChecked(Look.Axes);
+  LegendAction->setChecked(Look.Legend);
+}
+
+void TForm1::SetLook(const PictureLook& look, bool render) {
+  const bool recolour =
+      look.Colours.Kind != Look.Colours.Kind || look.Colours.PhaseLines != Look.Colours.PhaseLines;
+  Look = look;
+  Model->SetColours(Look.Colours);
+  RememberLook(Look);
+  ShowLookInMenu();
+  ShowOverlay();
+  if (!recolour || !render || !isVisible()) return;
+  // As a new region does: the picture now shown waits for its new colours.
+  ViewIsPicture = false;
+  RequestView();
+}
+
+// The flat view's overlay for the region it shows; none when the look has none.
+void TForm1::ShowOverlay() {
+  if (Image1 == nullptr) return;
+  if (!HasOverlay(Look)) {
+    if (!Image1->Overlay().isNull()) Image1->SetOverlay(QImage());
+    return;
+  }
+  const std::vector<uint32_t> layer = OverlayLayer(ViewRegion(), ScreenWidth, Look);
+  const QImage overlay(reinterpret_cast<const uchar*>(layer.data()), ScreenWidth, ScreenWidth,
+                       ScreenWidth * 4, QImage::Format_ARGB32_Premultiplied);
+  Image1->SetOverlay(overlay.copy());
 }
 
 PlaneRegion TForm1::ViewRegion() const {
@@ -493,6 +645,7 @@ void TForm1::ShowViewTransform() {
 
 // The region that the panel shows, and z and f(z) at the pixel under the resting mouse.
 void TForm1::ShowStatusFields() {
+  ShowOverlay();
   Status->ShowRegion(ViewRegion(), ScreenWidth);
   ShowReadout();
 }

@@ -12,6 +12,7 @@
 class Explorer;
 class PictureOpener;
 class QAction;
+class QActionGroup;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -64,6 +65,25 @@ class TForm1 : public QWidget {
   // The window's own menu (right click outside the controls): a separator and the about item.
   QMenu* SystemMenu;
   QAction* AboutAction;  // "&About…", also on F1
+  // The panel's menu (right click on the picture or the solids): the colourings, the phase
+  // lines, the overlays, then the window's own entries, About last. Built in one place,
+  // SetUpPanelMenu.
+  QMenu* PanelMenu;
+  QActionGroup* ColouringGroup;
+  QMenu* PhaseLinesMenu;
+  QActionGroup* PhaseLinesGroup;
+  QAction* AxesAction;
+  QAction* LegendAction;
+
+  // How pictures are coloured and what the flat view and saves draw over them; remembered
+  // for the next start.
+  PictureLook Look;
+  // Makes look the window's: the menu shows it, the model colours with it, the flat view's
+  // overlay follows, and it is remembered. A new colouring renders the picture again (when
+  // render is set).
+  void SetLook(const PictureLook& look, bool render = true);
+  // The phase-line counts that the menu offers.
+  static constexpr int32_t PhaseLineChoices[] = {0, 4, 6, 8, 12, 16, 24, 36};
 
   RenderJob* Jobs;
   RenderProgress* Progress;
@@ -135,6 +155,9 @@ class TForm1 : public QWidget {
   void SetUpPanel();
   void SetUpStatusBar();
   void SetUpAboutCommand();
+  void SetUpPanelMenu();
+  void ShowLookInMenu();
+  void ShowOverlay();
   void UseCNumbers();
   void SetUpModelAndView();
   void ShowStartupFormula();

@@ -20,13 +20,27 @@ void TImage::SetPictureTransform(const QTransform& transform) {
   update();
 }
 
+void TImage::SetOverlay(const QImage& overlay) {
+  Overlay_ = overlay;
+  update();
+}
+
 void TImage::paintEvent(QPaintEvent*) {
   if (Picture_.isNull()) return;
   QPainter painter(this);
   if (Transform_.isIdentity()) {
     painter.drawImage(QPoint(0, 0), Picture_);
+    if (!Overlay_.isNull()) painter.drawImage(QPoint(0, 0), Overlay_);
     return;
   }
+  PaintMoved(painter);
+  if (!Overlay_.isNull()) {
+    painter.resetTransform();
+    painter.drawImage(QPoint(0, 0), Overlay_);
+  }
+}
+
+void TImage::PaintMoved(QPainter& painter) {
   // A stand-in until the new picture comes: the solids behind must not show through, and what
   // the picture leaves uncovered takes the window's own colour.
   painter.fillRect(rect(), window()->palette().window());

@@ -32,6 +32,10 @@ class TImage : public QWidget {
   void SetPictureTransform(const QTransform& transform);
   const QTransform& PictureTransform() const { return Transform_; }
 
+  // Drawn unscaled over the picture, moved or not, until replaced; a null image draws nothing.
+  void SetOverlay(const QImage& overlay);
+  const QImage& Overlay() const { return Overlay_; }
+
  signals:
   void Click();
   // A drag began (the left button moved beyond ClickTolerance).
@@ -55,8 +59,12 @@ class TImage : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
+  void PaintMoved(class QPainter& painter);
+
+ private:
   QImage Picture_;
   QTransform Transform_;
+  QImage Overlay_;
   bool Pressed = false;
   bool Dragging = false;
   QPoint PressedAt;

@@ -20,9 +20,11 @@
 #include "formula/functiontable.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
+#include "model/colouring.h"
 #include "model/planeregion.h"
 #include "model/renderengine.h"
 #include "model/renderpool.h"
+#include "overlay/overlay.h"
 #include "picture/picturefile.h"
 #include "picture/picturetext.h"
 #include "picture/utf8.h"
@@ -66,6 +68,14 @@ void PrintUsage(FILE* out) {
                "                                is scalar, avx2, avx512 or auto (default:\n"
                "                                the fastest this processor runs), all\n"
                "                                giving the same picture\n"
+               "         [--colouring NAME] [--phase-lines N] [--axes] [--legend]\n"
+               "                                colour by NAME: classic (the default),\n"
+               "                                phase-portrait, perceptual, colour-blind or\n"
+               "                                grid (--coloring is the same); a phase\n"
+               "                                portrait draws N phase lines (default 12,\n"
+               "                                0 to %d, 0: none); --axes draws the axes\n"
+               "                                with ticks, --legend the colour wheel and\n"
+               "                                the modulus steps\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "  functions                     list the functions of the formula language:\n"
                "                                name, meaning, branch cuts, values at\n"
@@ -75,8 +85,8 @@ void PrintUsage(FILE* out) {
                "Options:\n"
                "  --help     show this help and exit\n"
                "  --version  show the version and exit\n",
-               Program, RoundedNumber(PlaneRegion::MaxHalfWidth, 17).c_str(),
-               Chromaplane::MaxWidth);
+               Program, RoundedNumber(PlaneRegion::MaxHalfWidth, 17).c_str(), Chromaplane::MaxWidth,
+               MaxPhaseLines);
 }
 
 int Help(int, char**) {
@@ -196,6 +206,8 @@ void DrawProgress(const char* label, int32_t done, int32_t rows) {
 // What the render command was asked, as text; checked once the whole line is read.
 struct RenderArgs {
   std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent;
+  std::optional<std::string> Colouring, PhaseLines;
+  bool Axes = false, Legend = false;
   std::optional<std::string> Formula;
   bool Help = false;
 };
@@ -214,6 +226,9 @@ const ValueOption RenderOptions[] = {
     {"--preset",  &RenderArgs::Preset},
     {"--center",  &RenderArgs::Center},
     {"--extent",  &RenderArgs::Extent},
+    {"--colouring",   &RenderArgs::Colouring},
+    {"--coloring",    &RenderArgs::Colouring},
+    {"--phase-lines", &RenderArgs::PhaseLines},
 };
 // clang-format on
 
@@ -252,6 +267,10 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
       optionsEnded = true;
     } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
       args->Help = true;
+    } else if (!optionsEnded && arg == "--axes") {
+      args->Axes = true;
+    } else if (!optionsEnded && arg == "--legend") {
+      args->Legend = true;
     } else if (option != nullptr) {
       if (!value) {
         if (i + 1 >= argc) return UsageError("option '" + arg + "' needs a value");
@@ -276,6 +295,7 @@ struct RenderJob {
   RenderEngine Engine = RenderEngine::Auto;
   std::string Output = "Chromaplane.png";
   PlaneRegion Region;
+  PictureLook Look;
 };
 
 int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
@@ -303,6 +323,22 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   if (!EngineSupported(job->Engine))
     return UsageError(std::string("this processor cannot run the ") + EngineName(job->Engine) +
                       " engine");
+  const std::string colouringText = args.Colouring.value_or("classic");
+  if (!ParseColouring(colouringText, &job->Look.Colours.Kind))
+    return UsageError(
+        "colouring must be classic, phase-portrait, perceptual, colour-blind or grid, not '" +
+        colouringText + "'");
+  if (args.PhaseLines) {
+    long lines = 0;
+    if (!ParseInt(args.PhaseLines->c_str(), &lines) || lines < 0 || lines > MaxPhaseLines)
+      return UsageError("phase-lines must be a whole number from 0 to " +
+                        std::to_string(MaxPhaseLines) + ", not '" + *args.PhaseLines + "'");
+    if (job->Look.Colours.Kind != Colouring::PhasePortrait)
+      return UsageError("phase-lines is for --colouring phase-portrait only");
+    job->Look.Colours.PhaseLines = static_cast<int32_t>(lines);
+  }
+  job->Look.Axes = args.Axes;
+  job->Look.Legend = args.Legend;
   std::string message;
   // The same reading as a saved picture's region gets in the window.
   if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width,
@@ -357,6 +393,7 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
+  DrawOverlay(pixels.get(), job.Width, job.Region, job.Look);
 
   SaveControl save;
   save.Threads = job.Threads;
@@ -364,7 +401,8 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   if (showProgress)
     save.Progress = [](int32_t done, int32_t rows) { DrawProgress("Writing  ", done, rows); };
   // The file remembers what it shows: the window opens it with its formula and region.
-  const PngTextChunks text = DescribePicture(ToUtf8(model.Compiler.Source), job.Region);
+  PngTextChunks text = DescribePicture(ToUtf8(model.Compiler.Source), job.Region);
+  DescribeLook(job.Look, &text);
   const PictureResult saved = SavePng(job.Output, pixels.get(), job.Width, text, save, &error);
   clearProgress();
   if (saved == PictureResult::Cancelled) return Stopped();
@@ -389,6 +427,7 @@ int Render(int argc, char** argv) {
   MaskFloatingPointExceptions();
   Chromaplane model;
   model.SetRegion(job.Region);
+  model.SetColours(job.Look.Colours);
   if (const int status = ChooseFunction(args, &model); status >= 0) return status;
   return RenderAndSave(model, job);
 }

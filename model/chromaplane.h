@@ -9,6 +9,7 @@
 
 #include "formula/complex.h"
 #include "formula/zcompiler.h"
+#include "model/colouring.h"
 #include "model/planeregion.h"
 #include "model/renderengine.h"
 #include "model/threadcount.h"
@@ -100,6 +101,11 @@ class Chromaplane {
   // The region that renders show: the square -3..3 until SetRegion.
   const PlaneRegion& Region() const { return Region_; }
 
+  // How renders colour the values: the classic mapping until SetColours. The grid step is
+  // the renderer's to choose from the region; what is set here is ignored.
+  void SetColours(const ColourOptions& colours) { Colours_ = colours; }
+  const ColourOptions& Colours() const { return Colours_; }
+
   ComplexFunction CurrentFunction;
   int32_t PresetIndex;
   Complex CurrentPoint;
@@ -116,6 +122,7 @@ class Chromaplane {
 
  private:
   PlaneRegion Region_;
+  ColourOptions Colours_;
 };
 
 #endif

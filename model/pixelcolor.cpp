@@ -1,8 +1,11 @@
 #include "model/pixelcolor.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "formula/complexforms.h"
 #include "formula/matherror.h"
+#include "model/colourforms.h"
 
 namespace {
 
@@ -84,4 +87,102 @@ uint32_t HsvToRgb(double h, double s, double v) {
   }
   return 0xFF000000u + uint32_t(ChannelByte(blue)) * 65536u + uint32_t(ChannelByte(green)) * 256u +
          uint32_t(ChannelByte(red));
+}
+
+namespace {
+
+// Packs channels in [0, 1] (NaN as 0) into a pixel, rounding to the nearest byte.
+uint8_t RoundedByte(double c) {
+  const double scaled = std::floor(c * 255.0 + 0.5);
+  return scaled >= 255.0 ? 255 : (scaled >= 0.0 ? static_cast<uint8_t>(scaled) : 0);
+}
+
+uint32_t Pack(double r, double g, double b) {
+  return 0xFF000000u + uint32_t(RoundedByte(b)) * 65536u + uint32_t(RoundedByte(g)) * 256u +
+         uint32_t(RoundedByte(r));
+}
+
+// The parts of lane classes that the scalar path shares.
+struct ScalarBase {
+  using Real = double;
+  using Mask = bool;
+  static double Splat(double x) { return x; }
+  static double Abs(double x) { return std::fabs(x); }
+  static double Floor(double x) { return std::floor(x); }
+  static double Lookup(const double* table, double i) { return table[static_cast<int32_t>(i)]; }
+  static double ExponentOf(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return double(int64_t(bits >> 52) - 1023);
+  }
+  static double MantissaOf(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = (bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    double m;
+    std::memcpy(&m, &bits, sizeof m);
+    return m;
+  }
+};
+
+// Ordinary values: the polynomials that the kernels run too.
+struct OrdinaryLanes : ScalarBase {
+  static double Turns(double re, double im) {
+    return colourforms::PolyTurns<OrdinaryLanes>(re, im);
+  }
+  static double LnModulus(double re, double im) {
+    return colourforms::PolyLnModulus<OrdinaryLanes>(re, im);
+  }
+};
+
+// Zero and moduli too small or too large for the polynomials: the library's phase (1 radian
+// at zero, as the classic mapping) and logarithm. A modulus of 0 has no logarithm; it takes
+// the value of |w| = 1, the start of a step, as tiny values do in the classic mapping.
+struct UnusualLanes : ScalarBase {
+  static double Turns(double re, double im) {
+    double angle = RealAtan2(im, re);
+    if (angle < 0.0) angle += TwoPi;
+    const double turns = angle / TwoPi;
+    return turns >= 1.0 ? 0.0 : turns;
+  }
+  static double LnModulus(double re, double im) {
+    const double l = std::log(ComplexAbs(Complex{re, im}));
+    return std::isfinite(l) ? l : 0.0;
+  }
+};
+
+template <class C>
+uint32_t PackColour(const ColourOptions& options, double re, double im) {
+  const colourforms::Rgb<C> c = colourforms::Colour<C>(options, re, im);
+  return Pack(c.r, c.g, c.b);
+}
+
+}  // namespace
+
+uint32_t ColourPixel(const ColourOptions& options, Complex w) {
+  if (options.Kind == Colouring::Classic) return PixelColor(w);
+  const double larger = std::fabs(w.re) > std::fabs(w.im) ? std::fabs(w.re) : std::fabs(w.im);
+  // The same test as the kernels' ordinary lanes: they colour exactly these values.
+  if (std::isfinite(w.re) && std::isfinite(w.im) && larger >= complexforms::SafeLow &&
+      larger <= complexforms::SafeHigh)
+    return PackColour<OrdinaryLanes>(options, w.re, w.im);
+  const double m = ComplexAbs(w);
+  if (std::isinf(m) || std::isnan(m)) return BlackPixel;
+  return PackColour<UnusualLanes>(options, w.re, w.im);
+}
+
+uint32_t WheelPixel(Colouring kind, double turns) {
+  colourforms::Rgb<OrdinaryLanes> c{};
+  switch (kind) {
+    case Colouring::Perceptual:
+      c = colourforms::Wheel<OrdinaryLanes>(PerceptualWheel, turns);
+      break;
+    case Colouring::ColourBlind:
+      c = colourforms::Wheel<OrdinaryLanes>(ColourBlindWheel, turns);
+      break;
+    case Colouring::Classic:
+    case Colouring::PhasePortrait:
+    case Colouring::Grid: c = colourforms::Hue<OrdinaryLanes>(turns); break;
+  }
+  return Pack(c.r, c.g, c.b);
 }

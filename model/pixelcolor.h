@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "formula/complex.h"
+#include "model/colouring.h"
 
 // Packed pixel: red in bits 0-7, green 8-15, blue 16-23, 255 in bits 24-31.
 constexpr uint32_t BlackPixel = 0xFF000000u;
@@ -20,6 +21,16 @@ constexpr double ValueFloor = 0.6, ValueSpan = 0.4;
 // band between consecutive powers of e (pale at the band edges, deep in the middle). A value
 // with an infinite or NaN part, or whose modulus overflows, is BlackPixel. Pure.
 uint32_t PixelColor(Complex w);
+
+// Colour of one value in the colouring of options: PixelColor for the classic one. For the
+// others a value with an infinite or NaN part, or whose modulus overflows, is BlackPixel too,
+// and zero has the phase of 1 radian, as in PixelColor. Pure.
+uint32_t ColourPixel(const ColourOptions& options, Complex w);
+
+// The pure wheel of a colouring at turns (the phase as a fraction of a turn, in [0, 1)):
+// its colour with no shading of the modulus and no contour, as the legend shows it. Classic
+// gives the hue at full saturation and value. Pure.
+uint32_t WheelPixel(Colouring kind, double turns);
 
 // Hexcone HSV to packed RGB; h in [0, 1] (1 counts as 0), s and v in [0, 1]. Pure.
 uint32_t HsvToRgb(double h, double s, double v);

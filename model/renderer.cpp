@@ -46,6 +46,13 @@ int32_t ChooseThreads(const RenderControl& control, int32_t W, int32_t H) {
   return std::min({threads, Chromaplane::MaxThreads, H});
 }
 
+// The model's colouring with the grid step that its region chooses.
+ColourOptions RenderColours(const Chromaplane& model) {
+  ColourOptions colours = model.Colours();
+  colours.GridStep = GridStepFor(model.Region());
+  return colours;
+}
+
 // Re z of every column, padded with the last one to whole blocks.
 std::vector<double> ColumnPoints(const Chromaplane& model, int32_t W) {
   const int32_t blocks = (W + BatchEvaluator::BlockSize - 1) / BatchEvaluator::BlockSize;
@@ -62,7 +69,7 @@ class RowWriter {
   // xs holds the column points, padded with the last one to whole blocks.
   RowWriter(const Chromaplane& model, const VectorKernel* kernel, const std::vector<double>& xs,
             int32_t W)
-      : model_(model), kernel_(kernel), xs_(xs), W_(W) {
+      : model_(model), colours_(RenderColours(model)), kernel_(kernel), xs_(xs), W_(W) {
     if (kernel_ == nullptr) return;
     batch_ = std::make_unique<BatchEvaluator>(model.Compiler, *kernel_);
     constexpr size_t n = BatchEvaluator::BlockSize;
@@ -86,7 +93,7 @@ class RowWriter {
     Complex value{0.0, 0.0};
     for (int32_t c = 0; c < W_; ++c) {
       value = (model_.*model_.CurrentFunction)({xs_[c], y});
-      row[c] = PixelColor(value);
+      row[c] = ColourPixel(colours_, value);
     }
     return value;
   }
@@ -101,7 +108,7 @@ class RowWriter {
       const int32_t padded = (n + VectorKernel::LaneMultiple - 1) / VectorKernel::LaneMultiple *
                              VectorKernel::LaneMultiple;
       batch_->Evaluate(xs_.data() + c0, ys_.data(), re_.data(), im_.data(), n);
-      kernel_->Color(re_.data(), im_.data(), pixels_.data(), padded);
+      kernel_->Color(colours_, re_.data(), im_.data(), pixels_.data(), padded);
       std::memcpy(row + c0, pixels_.data(), size_t(n) * sizeof(uint32_t));
       value = {re_[n - 1], im_[n - 1]};
     }
@@ -109,6 +116,7 @@ class RowWriter {
   }
 
   Chromaplane model_;
+  ColourOptions colours_;
   const VectorKernel* kernel_;
   const std::vector<double>& xs_;
   int32_t W_;
@@ -148,6 +156,7 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
   RowPacer pacer(control);
   int32_t written = 0;
   RenderOutcome outcome = RenderOutcome::Complete;
+  const ColourOptions colours = RenderColours(model);
   try {
     for (int32_t r = 0; r < H; ++r) {
       if (!pacer.Continue(r, H)) {
@@ -158,7 +167,7 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
       for (int32_t c = 0; c < W; ++c) {
         model.CurrentPoint = {model.ColumnX(c, W), y};
         model.CurrentValue = (model.*model.CurrentFunction)(model.CurrentPoint);
-        buffer[written] = PixelColor(model.CurrentValue);
+        buffer[written] = ColourPixel(colours, model.CurrentValue);
         model.PixelCount = ++written;
       }
     }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct ColourOptions;
+
 // The complex operations and the colour mapping over arrays of points, one build per
 // instruction set. Each lane gives the same bits whatever its neighbours hold and whichever
 // kernel runs it; lanes outside the ordinary range of an operation (non-finite parts, huge or
@@ -27,8 +29,10 @@ struct VectorKernel {
   // out may be a or b. Returns false, writing nothing, for any other byte.
   bool (*Binary)(uint8_t op, const double* aRe, const double* aIm, const double* bRe,
                  const double* bIm, double* outRe, double* outIm, int32_t n);
-  // out[i] = PixelColor(re[i], im[i]) for n points.
-  void (*Color)(const double* re, const double* im, uint32_t* out, int32_t n);
+  // out[i] = ColourPixel(colouring, {re[i], im[i]}) for n points: PixelColor for the classic
+  // colouring.
+  void (*Color)(const ColourOptions& colouring, const double* re, const double* im, uint32_t* out,
+                int32_t n);
 };
 
 // The kernels built into this program, whether or not this processor can run them; calling

@@ -10,6 +10,7 @@
 #include "formula/opcodes.h"
 #include "formula/special.h"
 #include "formula/specialforms.h"
+#include "model/colourforms.h"
 #include "model/pixelcolor.h"
 #include "model/vectorkernel.h"
 

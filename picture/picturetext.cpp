@@ -5,9 +5,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "picture/utf8.h"
 
@@ -140,15 +144,22 @@ bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formul
 }
 
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
-                            PlaneRegion* region, std::string* error) {
-  const std::array<const char*, 3> keywords = {FormulaKeyword, CenterKeyword, ExtentKeyword};
+                            PlaneRegion* region, std::string* error, PictureLook* look) {
+  // The description first, then the look, which a save writes right after it.
+  constexpr size_t Described = 3;
+  const std::array<const char*, 7> keywords = {FormulaKeyword,   CenterKeyword,     ExtentKeyword,
+                                               ColouringKeyword, PhaseLinesKeyword, AxesKeyword,
+                                               LegendKeyword};
   // The first readable chunk of each keyword; a too long one counts as read.
-  std::array<bool, 3> found{}, tooLong{};
-  std::array<std::string, 3> values;
-  int missing = 3;
+  std::array<bool, keywords.size()> found{}, tooLong{};
+  std::array<std::string, keywords.size()> values;
+  auto described = [&found] { return found[0] && found[1] && found[2]; };
   PngChunkVisitor visitor;
-  visitor.Wanted = [](const std::string& type, uint32_t length) -> uint32_t {
-    if (type != "tEXt" && type != "zTXt" && type != "iTXt") return 0;
+  visitor.Wanted = [&described](const std::string& type, uint32_t length) -> uint32_t {
+    const bool text = type == "tEXt" || type == "zTXt" || type == "iTXt";
+    // Once the description is read, the run of text chunks it stands in is all there is to
+    // read: a picture's pixels are never read for its look.
+    if (!text) return described() ? PngChunkVisitor::Stop : 0;
     // Of a chunk too large to read, only the keyword (at most 79 bytes and a NUL).
     return length <= MaxTextChunkBytes ? length : 80;
   };
@@ -163,7 +174,7 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
     if (read == TextRead::Malformed) return true;
     found[k] = true;
     tooLong[k] = read == TextRead::TooLong;
-    return --missing > 0;
+    return std::find(found.begin(), found.end(), false) != found.end();
   };
   const std::string problem = WalkPngChunks(source, visitor);
   if (problem == "unreadable") {
@@ -185,12 +196,14 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
   }
   PngTextChunks chunks;
   for (size_t k = 0; k < keywords.size(); ++k)
-    if (found[k]) chunks.emplace_back(keywords[k], values[k]);
-  return ReadDescription(chunks, width, formula, region, error);
+    if (found[k] && !tooLong[k]) chunks.emplace_back(keywords[k], values[k]);
+  if (!ReadDescription(chunks, width, formula, region, error)) return false;
+  if (look != nullptr) *look = ReadLook(chunks);
+  return true;
 }
 
 bool ReadPictureFile(const std::string& fileName, int width, std::string* formula,
-                     PlaneRegion* region, std::string* error) {
+                     PlaneRegion* region, std::string* error, PictureLook* look) {
   // A pipe, a device or a socket is never opened: an open for reading can wait for a writer,
   // and even a non-blocking one can have effects on a device.
   struct stat st {};
@@ -229,7 +242,34 @@ bool ReadPictureFile(const std::string& fileName, int width, std::string* formul
       }
     }
   };
-  if (ReadPictureDescription(source, width, formula, region, error)) return true;
+  if (ReadPictureDescription(source, width, formula, region, error, look)) return true;
   if (readError != 0) *error = ReasonOf(readError);
   return false;
+}
+
+void DescribeLook(const PictureLook& look, PngTextChunks* chunks) {
+  const ColourOptions& colours = look.Colours;
+  if (colours.Kind != Colouring::Classic)
+    chunks->emplace_back(ColouringKeyword, ColouringName(colours.Kind));
+  if (colours.Kind == Colouring::PhasePortrait)
+    chunks->emplace_back(PhaseLinesKeyword, std::to_string(colours.PhaseLines));
+  if (look.Axes) chunks->emplace_back(AxesKeyword, "1");
+  if (look.Legend) chunks->emplace_back(LegendKeyword, "1");
+}
+
+PictureLook ReadLook(const PngTextChunks& chunks) {
+  PictureLook look;
+  if (const std::string* name = Find(chunks, ColouringKeyword))
+    ParseColouring(*name, &look.Colours.Kind);
+  if (const std::string* lines = Find(chunks, PhaseLinesKeyword)) {
+    char* end = nullptr;
+    const long n = std::strtol(lines->c_str(), &end, 10);
+    if (!lines->empty() && *end == '\0' && n >= 0 && n <= MaxPhaseLines)
+      look.Colours.PhaseLines = static_cast<int32_t>(n);
+  }
+  const std::string* axes = Find(chunks, AxesKeyword);
+  look.Axes = axes != nullptr && *axes == "1";
+  const std::string* legend = Find(chunks, LegendKeyword);
+  look.Legend = legend != nullptr && *legend == "1";
+  return look;
 }

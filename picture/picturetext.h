@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/colouring.h"
 #include "model/planeregion.h"
 #include "picture/pngcheck.h"
 #include "picture/pngwriter.h"
@@ -28,6 +29,21 @@ constexpr int32_t MaxFormulaLength = 32767;
 // or however well it compresses, costs more memory than this.
 constexpr uint32_t MaxTextChunkBytes = uint32_t(256) << 10;
 
+// How the picture is coloured and what is drawn over it, after the chunks above. Each is
+// written only when it differs from the classic picture without overlays, so such a picture
+// is saved exactly as before; a picture without them opens as classic. Values: a colouring's
+// name, a whole number of phase lines (with the phase portrait only), "1" for an overlay.
+constexpr const char* ColouringKeyword = "ChromaplaneColouring";
+constexpr const char* PhaseLinesKeyword = "ChromaplanePhaseLines";
+constexpr const char* AxesKeyword = "ChromaplaneAxes";
+constexpr const char* LegendKeyword = "ChromaplaneLegend";
+
+// Appends the chunks of look to chunks.
+void DescribeLook(const PictureLook& look, PngTextChunks* chunks);
+// The look that chunks describe. What it cannot read (a colouring of a later version, a
+// number of lines out of range) falls back to the default, so that such a picture still opens.
+PictureLook ReadLook(const PngTextChunks& chunks);
+
 // The chunks of a picture of formula (UTF-8) over region; numbers are written exactly, so
 // ReadDescription gives back the same doubles.
 PngTextChunks DescribePicture(const std::string& formula, const PlaneRegion& region);
@@ -42,13 +58,14 @@ bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formul
 // ReadDescription over the text chunks (tEXt, zTXt, iTXt) of the PNG that source gives,
 // wherever they lie, before or after the pixel data, which is never decoded. The walk checks
 // the file's structure (CheckPngStructure) as far as it reads, and it reads only until the
-// first chunk of each of the three keywords has been taken: a picture whose texts are whole
-// opens even when the pixel data after them is damaged, since nothing else is used. A text
-// chunk larger than MaxTextChunkBytes, stored or inflated, is passed over unread; when it is
+// first chunk of each of the three keywords has been taken and the run of text chunks they
+// stand in has ended (the look, when look is given, is read from that run): a picture whose texts
+// are whole opens even when the pixel data after them is damaged, since nothing else is used. A
+// text chunk larger than MaxTextChunkBytes, stored or inflated, is passed over unread; when it is
 // one of ours, the picture is refused. Errors: "it is not a PNG file.", "it is damaged: ...",
 // those of ReadDescription, and "unreadable" when the source failed (its reason is its own).
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
-                            PlaneRegion* region, std::string* error);
+                            PlaneRegion* region, std::string* error, PictureLook* look = nullptr);
 
 // ReadPictureDescription over the file fileName (bytes as given). Only a regular file is read
 // (after following links): a folder, a pipe, a device or a socket is refused without being
@@ -56,6 +73,6 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
 // say why the file cannot be opened or read ("No such file or directory.", "it is a pipe, not
 // a file.").
 bool ReadPictureFile(const std::string& fileName, int width, std::string* formula,
-                     PlaneRegion* region, std::string* error);
+                     PlaneRegion* region, std::string* error, PictureLook* look = nullptr);
 
 #endif

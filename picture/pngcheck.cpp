@@ -77,8 +77,9 @@ std::string WalkPngChunks(const PngSource& source, const PngChunkVisitor& visito
     if (length > 0x7FFFFFFFu) return inside;
     uLong crc = crc32(0L, in.Data() + 4, 4);
     in.Skip(8);
-    const uint32_t wanted =
-        visitor.Wanted ? std::min(visitor.Wanted(type, length), length) : uint32_t(0);
+    const uint32_t asked = visitor.Wanted ? visitor.Wanted(type, length) : uint32_t(0);
+    if (asked == PngChunkVisitor::Stop) return "";
+    const uint32_t wanted = std::min(asked, length);
     std::string data;
     data.reserve(wanted);
     uint32_t left = length;

@@ -12,8 +12,10 @@ using PngSource = std::function<bool(uint8_t* data, size_t size, size_t* got)>;
 
 // What a walk over a PNG's chunks does with each one.
 struct PngChunkVisitor {
+  // Returned by Wanted: end the walk before this chunk, as if the file ended well.
+  static constexpr uint32_t Stop = 0xFFFFFFFFu;
   // At a chunk's start: how many of its first data bytes to hand to Take (at most length;
-  // 0: none, and Take is not called). The rest is only read for the checksum, a block at a
+  // 0: none, and Take is not called), or Stop. The rest is only read for the checksum, a block at a
   // time, so a chunk of any size costs no more memory than this.
   std::function<uint32_t(const std::string& type, uint32_t length)> Wanted;
   // Those bytes, once the whole chunk has passed its checksum. Returning false ends the walk

@@ -12,6 +12,7 @@ chromaplane_packages=(
   xvfb xauth x11-utils fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
   zlib1g-dev libdeflate-dev pngcheck
+  libcairo2-dev libpango1.0-dev
   locales
   dpkg-dev lintian desktop-file-utils appstream man-db bash-completion
 )

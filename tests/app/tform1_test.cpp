@@ -917,15 +917,18 @@ void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
       Form->AboutAction->trigger();
       return;
     }
-    // A right click outside the controls (between the edit box and the panel) opens the menu.
+    // A right click outside the controls (between the edit box and the panel) opens the menu;
+    // on the panel, the panel's menu, which ends with the same About entry.
+    QMenu* menu = how == "menu on the view" ? Form->PanelMenu : Form->SystemMenu;
+    QCOMPARE(menu->actions().last(), Form->AboutAction);
     QTimer chooser;
     bool chosen = false;
     connect(&chooser, &QTimer::timeout, [&] {
-      if (QApplication::activePopupWidget() != Form->SystemMenu) return;
+      if (QApplication::activePopupWidget() != menu) return;
       chooser.stop();
       chosen = true;
       Form->AboutAction->trigger();
-      Form->SystemMenu->close();
+      menu->close();
     });
     chooser.start(10);
     QWidget* target = how == "menu on the view"         ? static_cast<QWidget*>(Form->OpenGL)

@@ -20,6 +20,7 @@
 #include "model/chromaplane.h"
 #include "model/pixelcolor.h"
 #include "model/renderengine.h"
+#include "overlay/overlay.h"
 #include "tests/pngreader.h"
 #include "tests/threadlimit.h"
 
@@ -245,6 +246,14 @@ const char* const Usage =
     "                                is scalar, avx2, avx512 or auto (default:\n"
     "                                the fastest this processor runs), all\n"
     "                                giving the same picture\n"
+    "         [--colouring NAME] [--phase-lines N] [--axes] [--legend]\n"
+    "                                colour by NAME: classic (the default),\n"
+    "                                phase-portrait, perceptual, colour-blind or\n"
+    "                                grid (--coloring is the same); a phase\n"
+    "                                portrait draws N phase lines (default 12,\n"
+    "                                0 to 360, 0: none); --axes draws the axes\n"
+    "                                with ticks, --legend the colour wheel and\n"
+    "                                the modulus steps\n"
     "  presets                       list the preset formulas: index, tab, text\n"
     "  functions                     list the functions of the formula language:\n"
     "                                name, meaning, branch cuts, values at\n"
@@ -445,6 +454,125 @@ TEST_F(Cli, RenderRefusesBadRegionsNamingTheOptionAndWritesNothing) {
     EXPECT_EQ(r.err, "chromaplane-cli: " + c.message + tail);
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(Exists("Chromaplane.png")) << c.message;
+  }
+}
+
+TEST_F(Cli, RenderRefusesBadColouringsAndOverlayOptionsNamingTheOption) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+  };
+  const std::string tail = "\nTry 'chromaplane-cli --help' for more information.\n";
+  const std::string kinds =
+      "colouring must be classic, phase-portrait, perceptual, colour-blind or grid";
+  const Case cases[] = {
+      {{"--colouring", "sepia"}, kinds + ", not 'sepia'"},
+      {{"--coloring=Grid"}, kinds + ", not 'Grid'"},
+      {{"--colouring", ""}, kinds + ", not ''"},
+      {{"--colouring", "phase-portrait", "--phase-lines", "x"},
+       "phase-lines must be a whole number from 0 to 360, not 'x'"},
+      {{"--colouring", "phase-portrait", "--phase-lines=361"},
+       "phase-lines must be a whole number from 0 to 360, not '361'"},
+      {{"--colouring", "phase-portrait", "--phase-lines", "-1"},
+       "phase-lines must be a whole number from 0 to 360, not '-1'"},
+      {{"--phase-lines", "8"}, "phase-lines is for --colouring phase-portrait only"},
+      {{"--axes=1"}, "unknown option '--axes=1'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render", "--width", "8"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("z");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "chromaplane-cli: " + c.message + tail);
+    EXPECT_FALSE(Exists("Chromaplane.png")) << c.message;
+  }
+}
+
+// Each colouring and overlay: the file holds the model's picture in that colouring with the
+// overlays drawn over it, and its text says so; the classic picture without overlays says
+// nothing new.
+TEST_F(Cli, ColouringsAndOverlaysReachThePictureAndItsText) {
+  struct Case {
+    std::vector<std::string> options;
+    Colouring kind;
+    int32_t lines;
+    bool axes, legend;
+    std::vector<std::pair<std::string, std::string>> text;
+  };
+  const Case cases[] = {
+      {{}, Colouring::Classic, 12, false, false, {}},
+      {{"--colouring", "phase-portrait"},
+       Colouring::PhasePortrait,
+       12,
+       false,
+       false,
+       {{"ChromaplaneColouring", "phase-portrait"}, {"ChromaplanePhaseLines", "12"}}},
+      {{"--coloring=phase-portrait", "--phase-lines", "7", "--axes"},
+       Colouring::PhasePortrait,
+       7,
+       true,
+       false,
+       {{"ChromaplaneColouring", "phase-portrait"},
+        {"ChromaplanePhaseLines", "7"},
+        {"ChromaplaneAxes", "1"}}},
+      {{"--colouring", "perceptual", "--legend"},
+       Colouring::Perceptual,
+       12,
+       false,
+       true,
+       {{"ChromaplaneColouring", "perceptual"}, {"ChromaplaneLegend", "1"}}},
+      {{"--colouring", "color-blind"},
+       Colouring::ColourBlind,
+       12,
+       false,
+       false,
+       {{"ChromaplaneColouring", "colour-blind"}}},
+      {{"--colouring", "grid", "--axes", "--legend"},
+       Colouring::Grid,
+       12,
+       true,
+       true,
+       {{"ChromaplaneColouring", "grid"}, {"ChromaplaneAxes", "1"}, {"ChromaplaneLegend", "1"}}},
+      {{"--axes"}, Colouring::Classic, 12, true, false, {{"ChromaplaneAxes", "1"}}},
+  };
+  constexpr int W = 300;
+  MaskFloatingPointExceptions();
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"render", "--width", std::to_string(W)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("(z^2-1)/(z-i)");
+    const Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const PngImage image = ReadPng(Path("Chromaplane.png"));
+    ASSERT_EQ(image.Error, "");
+    std::vector<std::pair<std::string, std::string>> extra;
+    for (const auto& chunk : image.Text)
+      if (chunk.first != "ChromaplaneFormula" && chunk.first != "ChromaplaneCenter" &&
+          chunk.first != "ChromaplaneExtent" && chunk.first != "Software")
+        extra.push_back(chunk);
+    EXPECT_EQ(extra, c.text);
+
+    PictureLook look;
+    look.Colours.Kind = c.kind;
+    look.Colours.PhaseLines = c.lines;
+    look.Axes = c.axes;
+    look.Legend = c.legend;
+    Chromaplane model;
+    model.SetFormula(u"(z^2-1)/(z-i)");
+    model.SetColours(look.Colours);
+    std::vector<uint32_t> pixels(W * W);
+    model.RenderPixels(pixels.data(), W, W);
+    const std::vector<uint32_t> plain = pixels;
+    DrawOverlay(pixels.data(), W, model.Region(), look);
+    size_t covered = 0;
+    for (int y = 0; y < W; ++y) {
+      for (int x = 0; x < W; ++x) {
+        ASSERT_EQ(image.Pixel(x, y), pixels[size_t(y) * W + x]) << x << "," << y;
+        covered += pixels[size_t(y) * W + x] != plain[size_t(y) * W + x];
+      }
+    }
+    EXPECT_EQ(covered > 0, c.axes || c.legend);
   }
 }
 

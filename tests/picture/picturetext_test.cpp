@@ -68,4 +68,69 @@ TEST(PictureText, RefusesMissingOrBadParts) {
   }
 }
 
+// The look of a picture: only what differs from the classic picture is written, and every
+// look reads back as itself.
+TEST(PictureLook, RoundTripsAndWritesNothingForTheClassicPicture) {
+  PngTextChunks none;
+  DescribeLook(PictureLook{}, &none);
+  EXPECT_TRUE(none.empty());
+
+  PictureLook portrait;
+  portrait.Colours.Kind = Colouring::PhasePortrait;
+  portrait.Colours.PhaseLines = 24;
+  portrait.Axes = true;
+  PictureLook blind;
+  blind.Colours.Kind = Colouring::ColourBlind;
+  blind.Legend = true;
+  PictureLook axesOnly;
+  axesOnly.Axes = axesOnly.Legend = true;
+  for (const PictureLook& look : {portrait, blind, axesOnly, PictureLook{}}) {
+    PngTextChunks chunks = DescribePicture("z", PlaneRegion());
+    DescribeLook(look, &chunks);
+    EXPECT_TRUE(ReadLook(chunks) == look) << ColouringName(look.Colours.Kind);
+  }
+  PngTextChunks written;
+  DescribeLook(portrait, &written);
+  const PngTextChunks expected = {{"ChromaplaneColouring", "phase-portrait"},
+                                  {"ChromaplanePhaseLines", "24"},
+                                  {"ChromaplaneAxes", "1"}};
+  EXPECT_EQ(written, expected);
+}
+
+TEST(PictureLook, OldPicturesAndUnreadableValuesOpenAsClassic) {
+  struct Case {
+    PngTextChunks chunks;
+    Colouring kind;
+    int32_t lines;
+    bool axes;
+  };
+  const Case cases[] = {
+      {DescribePicture("z", PlaneRegion()), Colouring::Classic, DefaultPhaseLines, false},
+      {{{"ChromaplaneColouring", "sepia"}}, Colouring::Classic, DefaultPhaseLines, false},
+      {{{"ChromaplaneColouring", "grid"}, {"ChromaplanePhaseLines", "-1"}},
+       Colouring::Grid,
+       DefaultPhaseLines,
+       false},
+      {{{"ChromaplanePhaseLines", "12x"}, {"ChromaplaneAxes", "yes"}},
+       Colouring::Classic,
+       DefaultPhaseLines,
+       false},
+      {{{"ChromaplanePhaseLines", "361"}, {"ChromaplaneAxes", "1"}},
+       Colouring::Classic,
+       DefaultPhaseLines,
+       true},
+      {{{"ChromaplaneColouring", "color-blind"}, {"ChromaplanePhaseLines", "0"}},
+       Colouring::ColourBlind,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    const PictureLook look = ReadLook(c.chunks);
+    EXPECT_EQ(look.Colours.Kind, c.kind);
+    EXPECT_EQ(look.Colours.PhaseLines, c.lines);
+    EXPECT_EQ(look.Axes, c.axes);
+    EXPECT_FALSE(look.Legend);
+  }
+}
+
 }  // namespace

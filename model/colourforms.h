@@ -1,0 +1,213 @@
+#ifndef CHROMAPLANE_MODEL_COLOURFORMS_H
+#define CHROMAPLANE_MODEL_COLOURFORMS_H
+
+// The colourings other than the classic one, written once for any lane type, so that the
+// scalar path and every vector kernel compute each channel with the same operations in the
+// same order and so give the same pixels. Only exact IEEE arithmetic is used for ordinary
+// values (the phase and the logarithm are polynomials here, not library calls), so no
+// library difference can show. A lane class C provides:
+//   C::Real, C::Mask          a double or a vector of them; the result of comparing Reals
+//   Splat(double), Abs, Floor
+//   Turns(re, im)             the phase as a fraction of a turn, in [0, 1)
+//   LnModulus(re, im)         ln |re + i im|; finite
+//   ExponentOf(x), MantissaOf(x)
+//                             for a positive normal x: its binary exponent as a Real, and
+//                             its significand in [1, 2)
+//   Lookup(table, i)          table[i] for whole-number Reals i
+// and `mask ? a : b` selects between Reals. The kernels' classes give the polynomial Turns
+// and LnModulus below; the scalar rule for unusual values (zero, tiny and huge moduli) gives
+// the C library's.
+//
+// Templates and constants only: see complexforms.h for why.
+
+#include "model/colouring.h"
+#include "model/colourtables.h"
+
+namespace colourforms {
+
+inline constexpr double Pi = 3.141592653589793;
+inline constexpr double TwoPi = 6.283185307179586;
+inline constexpr double Ln2 = 0.6931471805599453;
+inline constexpr double Sqrt2 = 1.4142135623730951;
+
+template <class C>
+struct Rgb {
+  typename C::Real r, g, b;
+};
+
+template <class C>
+typename C::Real Larger(typename C::Real a, typename C::Real b) {
+  return a > b ? a : b;
+}
+template <class C>
+typename C::Real Smaller(typename C::Real a, typename C::Real b) {
+  return a < b ? a : b;
+}
+template <class C>
+typename C::Real Clamp01(typename C::Real x) {
+  return Smaller<C>(Larger<C>(x, C::Splat(0.0)), C::Splat(1.0));
+}
+template <class C>
+typename C::Real Frac(typename C::Real x) {
+  return x - C::Floor(x);
+}
+
+// The phase of (re, im) in turns, for parts that are finite, not both tiny: atan on [0, 1]
+// with the rational approximation of Cephes' atan (S. L. Moshier), then the octant.
+template <class C>
+typename C::Real PolyTurns(typename C::Real re, typename C::Real im) {
+  using Real = typename C::Real;
+  const Real ax = C::Abs(re), ay = C::Abs(im);
+  const Real a = Smaller<C>(ax, ay) / Larger<C>(ax, ay);
+  const auto big = a > 0.66;
+  const Real t = big ? (a - 1.0) / (a + 1.0) : a;
+  const Real z = t * t;
+  const Real p = (((-8.750608600031904122785e-1 * z - 1.615753718733365076637e1) * z -
+                   7.500855792314704667340e1) *
+                      z -
+                  1.228866684490136173410e2) *
+                     z -
+                 6.485021904942025371773e1;
+  const Real q = ((((z + 2.485846490142306297962e1) * z + 1.650270098316988542046e2) * z +
+                   4.328810604912902668951e2) *
+                      z +
+                  4.853903996359136964868e2) *
+                     z +
+                 1.945506571482613964425e2;
+  Real r = t + t * (z * p / q);
+  r = big ? r + Pi / 4.0 : r;
+  r = ay > ax ? Pi / 2.0 - r : r;
+  r = re < 0.0 ? Pi - r : r;
+  const Real angle = im < 0.0 ? TwoPi - r : r;
+  const Real turns = angle / TwoPi;
+  return turns >= 1.0 ? C::Splat(0.0) : turns;
+}
+
+// ln √(re² + im²) for parts whose squares neither overflow nor underflow: the exponent of the
+// sum of squares and the series of atanh for its significand.
+template <class C>
+typename C::Real PolyLnModulus(typename C::Real re, typename C::Real im) {
+  using Real = typename C::Real;
+  const Real s = re * re + im * im;
+  Real e = C::ExponentOf(s);
+  Real m = C::MantissaOf(s);
+  const auto high = m > Sqrt2;
+  m = high ? m * 0.5 : m;
+  e = high ? e + 1.0 : e;
+  const Real f = m - 1.0;
+  const Real u = f / (2.0 + f);
+  const Real u2 = u * u;
+  const Real series =
+      ((((((((u2 / 17.0 + 1.0 / 15.0) * u2 + 1.0 / 13.0) * u2 + 1.0 / 11.0) * u2 + 1.0 / 9.0) * u2 +
+          1.0 / 7.0) *
+             u2 +
+         1.0 / 5.0) *
+            u2 +
+        1.0 / 3.0) *
+           u2 +
+       1.0);
+  return (e * Ln2 + 2.0 * u * series) * 0.5;
+}
+
+// A sawtooth over a cell position t in [0, 1): dark (0) at the cell's start, rising evenly to
+// bright (1), then falling back smoothly over the last Fall of the cell. The contour is the
+// dark edge at t = 0; the smooth fall keeps it from stair-stepping at any scale.
+inline constexpr double Fall = 0.08;
+template <class C>
+typename C::Real Saw(typename C::Real t) {
+  using Real = typename C::Real;
+  const Real rise = t / (1.0 - Fall);
+  const Real u = Clamp01<C>((t - (1.0 - Fall)) / Fall);
+  const Real fall = 1.0 - u * u * (3.0 - 2.0 * u);
+  return t < 1.0 - Fall ? rise : fall;
+}
+
+// The fully saturated hue of the hexcone at turns h (red 0, yellow 1/6, green 1/3, ...).
+template <class C>
+Rgb<C> Hue(typename C::Real h) {
+  const typename C::Real h6 = h * 6.0;
+  return {Clamp01<C>(C::Abs(h6 - 3.0) - 1.0), Clamp01<C>(2.0 - C::Abs(h6 - 2.0)),
+          Clamp01<C>(2.0 - C::Abs(h6 - 4.0))};
+}
+
+template <class C>
+Rgb<C> Scale(Rgb<C> c, typename C::Real k) {
+  return {c.r * k, c.g * k, c.b * k};
+}
+
+// The entry of wheel at turns h, interpolated between the two nearest entries.
+template <class C>
+Rgb<C> Wheel(const WheelTable& wheel, typename C::Real h) {
+  using Real = typename C::Real;
+  const Real x = h * double(WheelSize);
+  const Real i = C::Floor(x);
+  const Real f = x - i;
+  Real ch[3];
+  for (int k = 0; k < 3; ++k) {
+    const Real a = C::Lookup(wheel.Channel[k], i);
+    const Real b = C::Lookup(wheel.Channel[k], i + 1.0);
+    ch[k] = a + (b - a) * f;
+  }
+  return {ch[0], ch[1], ch[2]};
+}
+
+// Phase portrait: the hue of the phase, softened, shaded by the sawtooth of the phase in
+// steps of 1/n turn and of ln |w| in steps of 2π/n, so the contours make square cells.
+template <class C>
+Rgb<C> PhasePortrait(const ColourOptions& o, typename C::Real re, typename C::Real im) {
+  using Real = typename C::Real;
+  const Real h = C::Turns(re, im);
+  const Rgb<C> hue = Hue<C>(h);
+  Rgb<C> c = {hue.r * 0.85 + 0.15, hue.g * 0.85 + 0.15, hue.b * 0.85 + 0.15};
+  if (o.PhaseLines <= 0) return c;
+  const double n = o.PhaseLines;
+  const Real phase = Saw<C>(Frac<C>(h * n));
+  const Real modulus = Saw<C>(Frac<C>(C::LnModulus(re, im) * (n / TwoPi)));
+  return Scale<C>(c, (phase * 0.4 + 0.6) * (modulus * 0.4 + 0.6));
+}
+
+// A table wheel, shaded by the sawtooth of ln |w|: one step per factor e, as the classic bands.
+template <class C>
+Rgb<C> ShadedWheel(const WheelTable& wheel, typename C::Real re, typename C::Real im) {
+  const Rgb<C> c = Wheel<C>(wheel, C::Turns(re, im));
+  const typename C::Real shade = Saw<C>(Frac<C>(C::LnModulus(re, im)));
+  return Scale<C>(c, shade * 0.3 + 0.7);
+}
+
+// How much a grid line darkens at distance d (in cells, 0 to 1/2) from a multiple of the
+// step: smoothly from 0.25 on the line to 1 at LineHalfWidth.
+inline constexpr double LineHalfWidth = 0.05;
+template <class C>
+typename C::Real GridLine(typename C::Real x, double step) {
+  using Real = typename C::Real;
+  Real u = x / step;
+  // Beyond 2^52 every double is a whole number of steps, and beyond that a line.
+  u = C::Abs(u) <= 0x1p52 ? u : C::Splat(0.0);
+  const Real d = C::Abs(u - C::Floor(u + 0.5));
+  const Real v = Clamp01<C>(d / LineHalfWidth);
+  return 0.25 + 0.75 * (v * v * (3.0 - 2.0 * v));
+}
+
+template <class C>
+Rgb<C> Grid(const ColourOptions& o, typename C::Real re, typename C::Real im) {
+  const Rgb<C> hue = Hue<C>(C::Turns(re, im));
+  const Rgb<C> pale = {hue.r * 0.5 + 0.5, hue.g * 0.5 + 0.5, hue.b * 0.5 + 0.5};
+  return Scale<C>(pale, Smaller<C>(GridLine<C>(re, o.GridStep), GridLine<C>(im, o.GridStep)));
+}
+
+// The colour of every colouring but the classic one (which has its own code).
+template <class C>
+Rgb<C> Colour(const ColourOptions& o, typename C::Real re, typename C::Real im) {
+  switch (o.Kind) {
+    case Colouring::PhasePortrait: return PhasePortrait<C>(o, re, im);
+    case Colouring::Perceptual: return ShadedWheel<C>(PerceptualWheel, re, im);
+    case Colouring::ColourBlind: return ShadedWheel<C>(ColourBlindWheel, re, im);
+    case Colouring::Grid:
+    case Colouring::Classic: break;
+  }
+  return Grid<C>(o, re, im);
+}
+
+}  // namespace colourforms
+
+#endif

@@ -1,0 +1,198 @@
+// The panel's menu of colourings and overlays: what it offers, what a choice does to the
+// picture, the flat view and the saved file, and that the choice outlives the window.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <vector>
+
+#include "app/chromaplaneapplication.h"
+#include "app/tform1.h"
+#include "app/tfrmabout.h"
+#include "app/timage.h"
+#include "modalanswers.h"
+#include "model/pixelcolor.h"
+#include "overlay/overlay.h"
+#include "picture/picturetext.h"
+#include "renderwait.h"
+
+class LookTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+  void aNewUserSeesTheClassicPictureAndTheWindowsMenu();
+  void thePanelMenuOffersTheChoicesWithAboutLast();
+  void aColouringRendersTheModelsPictureAndIsRemembered();
+  void overlaysCoverTheFlatViewOnly();
+  void aSavedPictureReopensWithItsLook();
+
+ private:
+  QAction* ColouringAction(Colouring kind);
+  std::unique_ptr<TForm1> Form;
+  std::unique_ptr<TfrmAbout> About;
+  QTemporaryDir WorkDir;
+};
+
+void LookTest::init() {
+  QVERIFY(QDir::setCurrent(WorkDir.path()));
+  Form = std::make_unique<TForm1>();
+  Form1 = Form.get();
+  About = std::make_unique<TfrmAbout>(Form.get());
+  frmAbout = About.get();
+  Form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+  QVERIFY(RendersDone(*Form));
+}
+
+void LookTest::cleanup() {
+  frmAbout = nullptr;
+  About.reset();
+  Form1 = nullptr;
+  Form.reset();
+  QSettings().clear();
+}
+
+QAction* LookTest::ColouringAction(Colouring kind) {
+  for (QAction* action : Form->ColouringGroup->actions())
+    if (action->data().toInt() == static_cast<int>(kind)) return action;
+  return nullptr;
+}
+
+void LookTest::aNewUserSeesTheClassicPictureAndTheWindowsMenu() {
+  QVERIFY(Form->Look == PictureLook{});
+  QCOMPARE(Form->Model->Colours().Kind, Colouring::Classic);
+  QVERIFY(Form->Image1->Overlay().isNull());
+  // The window's own menu is as it was: a separator and About.
+  const QList<QAction*> own = Form->SystemMenu->actions();
+  QCOMPARE(own.size(), 2);
+  QVERIFY(own[0]->isSeparator());
+  QCOMPARE(own[1], Form->AboutAction);
+}
+
+void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
+  QStringList titles;
+  for (QAction* action : Form->PanelMenu->actions())
+    titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  const QStringList expected = {"Classic",
+                                "Phase portrait",
+                                "Perceptual wheel",
+                                "Colour-blind-safe wheel",
+                                "Conformal grid",
+                                "-",
+                                "Phase lines",
+                                "Axes",
+                                "Legend",
+                                "-",
+                                QStringLiteral("&About\u2026")};
+  QCOMPARE(titles, expected);
+  QCOMPARE(Form->PanelMenu->actions().last(), Form->AboutAction);
+  QVERIFY(ColouringAction(Colouring::Classic)->isChecked());
+  // The phase lines belong to the phase portrait.
+  QVERIFY(!Form->PhaseLinesMenu->isEnabled());
+  ColouringAction(Colouring::PhasePortrait)->trigger();
+  QVERIFY(Form->PhaseLinesMenu->isEnabled());
+  QCOMPARE(ColouringAction(Colouring::PhasePortrait)->shortcut(), QKeySequence("Ctrl+2"));
+}
+
+void LookTest::aColouringRendersTheModelsPictureAndIsRemembered() {
+  // Shortcuts reach the active window only.
+  Form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form->eForm, Qt::Key_3, Qt::ControlModifier);  // the perceptual wheel
+  QVERIFY(RendersDone(*Form));
+  QTRY_VERIFY(Form->Pixels != nullptr && Form->PictureRegion == Form->Model->Region());
+  QCOMPARE(Form->Look.Colours.Kind, Colouring::Perceptual);
+  Chromaplane model;
+  model.SetFormula(Form->eForm->text().toStdU16String());
+  model.SetColours(Form->Look.Colours);
+  std::vector<uint32_t> want(512 * 512);
+  model.RenderPixels(want.data(), 512, 512);
+  QTRY_VERIFY(std::equal(want.begin(), want.end(), Form->Pixels.get()));
+  QCOMPARE(QSettings().value("Picture/Colouring").toString(), QStringLiteral("perceptual"));
+
+  // The next window starts with it.
+  frmAbout = nullptr;
+  About.reset();
+  Form1 = nullptr;
+  Form.reset();
+  TForm1 next;
+  QCOMPARE(next.Look.Colours.Kind, Colouring::Perceptual);
+  QCOMPARE(next.Model->Colours().Kind, Colouring::Perceptual);
+}
+
+void LookTest::overlaysCoverTheFlatViewOnly() {
+  Form->AxesAction->trigger();
+  QVERIFY(Form->Look.Axes);
+  QVERIFY(!Form->Image1->Overlay().isNull());
+  // The picture itself (and so the solids' texture) stays the plain one.
+  Chromaplane model;
+  model.SetFormula(Form->eForm->text().toStdU16String());
+  std::vector<uint32_t> want(512 * 512);
+  model.RenderPixels(want.data(), 512, 512);
+  QVERIFY(std::equal(want.begin(), want.end(), Form->Pixels.get()));
+  Form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form->eForm, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  QVERIFY(!Form->Look.Axes);
+  QVERIFY(Form->Image1->Overlay().isNull());
+}
+
+void LookTest::aSavedPictureReopensWithItsLook() {
+  PictureLook look;
+  look.Colours.Kind = Colouring::PhasePortrait;
+  look.Colours.PhaseLines = 8;
+  look.Legend = true;
+  Form->SetLook(look);
+  QVERIFY(RendersDone(*Form));
+  {
+    ModalAnswers modal({ModalAnswers::Input("96")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
+  }
+  QImage saved;
+  QVERIFY(saved.load("Chromaplane.png", "PNG"));
+  QCOMPARE(saved.text("ChromaplaneColouring"), QStringLiteral("phase-portrait"));
+  QCOMPARE(saved.text("ChromaplanePhaseLines"), QStringLiteral("8"));
+  QCOMPARE(saved.text("ChromaplaneLegend"), QStringLiteral("1"));
+  // The file holds the picture with the legend drawn over it.
+  Chromaplane model;
+  model.SetFormula(Form->eForm->text().toStdU16String());
+  model.SetColours(look.Colours);
+  std::vector<uint32_t> want(96 * 96);
+  model.RenderPixels(want.data(), 96, 96);
+  DrawOverlay(want.data(), 96, model.Region(), look);
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x)
+      QCOMPARE(saved.pixel(x, y) & 0xFFFFFFu, ((want[y * 96 + x] & 0xFF) << 16) |
+                                                  (want[y * 96 + x] & 0xFF00) |
+                                                  ((want[y * 96 + x] >> 16) & 0xFF));
+
+  Form->SetLook(PictureLook{});
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->OpenPicture("Chromaplane.png"));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Look == look);
+  QCOMPARE(Form->Model->Colours().PhaseLines, 8);
+}
+
+int main(int argc, char** argv) {
+  // The settings of this run only, never the user's.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  ChromaplaneApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  LookTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "look_test.moc"
