@@ -920,12 +920,14 @@ void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
     // A right click outside the controls (between the edit box and the panel) opens the menu.
     QTimer chooser;
     bool chosen = false;
+    // On the panel the menu begins with the panel's own entries; the about item follows.
     connect(&chooser, &QTimer::timeout, [&] {
-      if (QApplication::activePopupWidget() != Form->SystemMenu) return;
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || !menu->actions().contains(Form->AboutAction)) return;
       chooser.stop();
       chosen = true;
       Form->AboutAction->trigger();
-      Form->SystemMenu->close();
+      menu->close();
     });
     chooser.start(10);
     QWidget* target = how == "menu on the view"         ? static_cast<QWidget*>(Form->OpenGL)
