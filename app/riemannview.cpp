@@ -38,11 +38,12 @@ RiemannView::RiemannView(QWidget* panel, QWidget* window)
     window->addAction(action);
   }
   connect(DefaultOrientationAction, &QAction::triggered, View, &TSphereView::ResetView);
-  connect(Job, &SphereJob::Finished, this,
-          [this](std::shared_ptr<const uint32_t[]> map, int width, int height, qint64 ms) {
-            View->SetMap(std::move(map), width, height);
-            emit MapShown(ms);
-          });
+  connect(
+      Job, &SphereJob::Finished, this,
+      [this](std::shared_ptr<const uint32_t[]> map, int width, int height, qint64 ms, bool coarse) {
+        View->SetMap(std::move(map), width, height);
+        if (!coarse) emit MapShown(ms);
+      });
 }
 
 std::vector<SphereVector> RiemannView::RegionOutline(const PlaneRegion& region) {

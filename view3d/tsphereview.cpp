@@ -270,6 +270,8 @@ void TSphereView::DrawOutline() {
     float Width;
     float Grey;
   } strokes[] = {{3.0f, 0.0f}, {1.0f, 1.0f}};
+  // The depth test hides the far side; without depth writes the light line lands on the dark.
+  glDepthMask(GL_FALSE);
   for (const auto& stroke : strokes) {
     glLineWidth(stroke.Width);
     glColor3f(stroke.Grey, stroke.Grey, stroke.Grey);
@@ -279,6 +281,7 @@ void TSphereView::DrawOutline() {
     glEnd();
   }
   glLineWidth(1.0f);
+  glDepthMask(GL_TRUE);
 }
 
 void TSphereView::TrackMouse(QPointF at) {

@@ -243,7 +243,8 @@ void SphereTest::readoutShowsZAndFUnderTheMouseAndInfinityAtTheNorthPole() {
   // points apart (about 0.0075 there).
   QTest::mouseMove(View(), QPoint(256, 256));
   QTRY_VERIFY(readout->isVisible());
-  QCOMPARE(readout->toolTip(), QString::fromUtf8("z = 0+1.732i   f = 0+3.464i   |f| = 3.464   arg = 90°"));
+  QCOMPARE(readout->toolTip(),
+           QString::fromUtf8("z = 0+1.732i   f = 0+3.464i   |f| = 3.464   arg = 90°"));
   // The readout follows a turn under a resting mouse: now latitude -60°, |z| = tan(15°).
   View()->SetOrientation(ViewFrom(-60, 90));
   QTRY_VERIFY2(readout->toolTip().startsWith("z = 0+0.2679i   f = 0+0.5359i"),
@@ -279,6 +280,17 @@ void SphereTest::turningRedrawsWithoutANewMapAndANewFormulaMakesOne() {
   QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
   QTRY_VERIFY(View()->MapUploads() > uploads);
   QVERIFY(Form->StatusBar1->currentMessage().startsWith("Sphere render time: "));
+
+  // After a slow map, the next formula shows a quarter-size map first, then the whole one.
+  Form->Sphere->Job->CoarseAfterMs = -1;
+  QSignalSpy maps(Form->Sphere->Job, &SphereJob::Finished);
+  EnterFormula("z^3+1");
+  QTRY_COMPARE_WITH_TIMEOUT(maps.count(), 2, 60000);
+  QCOMPARE(maps[0][1].toInt(), SphereMapWidth / 4);
+  QCOMPARE(maps[0][4].toBool(), true);
+  QCOMPARE(maps[1][1].toInt(), SphereMapWidth);
+  QCOMPARE(maps[1][2].toInt(), SphereMapHeight);
+  QCOMPARE(maps[1][4].toBool(), false);
 }
 
 void SphereTest::theRegionIsOutlined() {
