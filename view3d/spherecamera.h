@@ -15,7 +15,7 @@ struct SphereCamera {
   // NearestDistance a texel of the 2048 × 1024 map in front of the eye would outgrow a pixel of
   // the 512 panel; farther than FarthestDistance the sphere is a dot.
   static constexpr double DefaultDistance = 4.6;
-  static constexpr double NearestDistance = 3.9;
+  static constexpr double NearestDistance = 3.95;
   static constexpr double FarthestDistance = 30.0;
   // Vertical, in degrees: the solids' own perspective.
   static constexpr double FieldOfView = 30.0;

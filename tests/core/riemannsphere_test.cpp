@@ -81,7 +81,8 @@ TEST(RiemannSphere, RoundTripKeepsDigitsNearBothPoles) {
 }
 
 TEST(RiemannSphere, TexelsAndTheirPointsBothWays) {
-  for (const auto& [W, H] : {std::pair<int32_t, int32_t>{16, 8}, {SphereMapWidth, SphereMapHeight}}) {
+  for (const auto& [W, H] :
+       {std::pair<int32_t, int32_t>{16, 8}, {SphereMapWidth, SphereMapHeight}}) {
     for (int32_t r : {0, 1, H / 2 - 1, H / 2, H - 2, H - 1}) {
       for (int32_t c : {0, 1, W / 4, W / 2, W - 1}) {
         double u = -1, v = -1;
