@@ -116,13 +116,6 @@ void TSphereView::SetOrientation(const SphereOrientation& orientation) {
   emit ViewChanged();
 }
 
-void TSphereView::SetDistance(double distance) {
-  Eye.Distance = distance;
-  Eye.Distance = Eye.DistanceAfter(0);
-  update();
-  emit ViewChanged();
-}
-
 void TSphereView::ResetView() {
   Dragging = false;
   Eye.Distance = SphereCamera::DefaultDistance;

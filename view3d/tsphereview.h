@@ -45,7 +45,6 @@ class TSphereView : public QOpenGLWidget {
   const SphereOrientation& Orientation() const { return Turn; }
   void SetOrientation(const SphereOrientation& orientation);
   const SphereCamera& Camera() const { return Eye; }
-  void SetDistance(double distance);
   // DefaultOrientation() at SphereCamera::DefaultDistance.
   void ResetView();
 

@@ -63,6 +63,10 @@ void SphereTest::init() {
   QFile::remove("Chromaplane.png");
   Form = std::make_unique<TForm1>();
   Form1 = Form.get();
+  // Beside the top-left corner where the other window tests put theirs, so that windows of
+  // tests running at the same time on one display neither cover each other nor take the
+  // mouse from each other.
+  Form->move(740, 300);
   Form->show();
   QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
   QVERIFY(RendersDone(*Form));
