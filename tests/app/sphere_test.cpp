@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
 #include "app/readout.h"
 #include "app/riemannview.h"
@@ -23,6 +24,7 @@
 #include "model/pixelcolor.h"
 #include "model/spheremap.h"
 #include "renderwait.h"
+#include "tests/leakcheck.h"
 #include "tests/pngreader.h"
 #include "view3d/topengl.h"
 #include "view3d/tsphereview.h"
@@ -368,5 +370,13 @@ void SphereTest::saveWritesTheVisibleView() {
   QVERIFY(std::fabs(view.re - 45) < 1e-9 && std::fabs(view.im - 10) < 1e-9);
 }
 
-QTEST_MAIN(SphereTest)
+int main(int argc, char** argv) {
+  ChromaplaneApplication application(argc, argv);
+  application.setQuitOnLastWindowClosed(false);
+  SphereTest test;
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
+}
+
 #include "sphere_test.moc"
