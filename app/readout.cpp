@@ -67,3 +67,17 @@ std::vector<std::string> ReadoutVariants(Complex z, Complex f, int zDigits) {
   texts.push_back(shortest);
   return texts;
 }
+
+int PointDigits(Complex z, double step) {
+  const double largest = std::max(std::fabs(z.re), std::fabs(z.im));
+  if (!(step > 0) || !std::isfinite(largest) || !(largest > 0)) return ValueDigits;
+  const int digits = static_cast<int>(std::ceil(std::log10(largest / step))) + 1;
+  return std::clamp(digits, ValueDigits, 17);
+}
+
+std::vector<std::string> InfinityReadoutVariants(Complex f) {
+  const std::string z = "z = \u221e";
+  return {z + "   f = " + ComplexText(f, ValueDigits) + "   |f| = " +
+              RoundedNumber(std::hypot(f.re, f.im), ValueDigits) + "   arg = " + Degrees(f),
+          z + "  f = " + ComplexText(f, ValueDigits) + "  arg = " + Degrees(f)};
+}

@@ -32,4 +32,11 @@ std::string ReadoutText(Complex z, Complex f, int zDigits);
 std::vector<std::string> RegionVariants(const PlaneRegion& region, int32_t width);
 std::vector<std::string> ReadoutVariants(Complex z, Complex f, int zDigits);
 
+// Significant digits that tell z from a neighbouring point step away, and no more (4 to 17):
+// for the sphere, where a pixel spans a different piece of the plane at every point.
+int PointDigits(Complex z, double step);
+
+// The texts for ∞ on the sphere, most detailed first: "z = ∞   f = …   |f| = …   arg = …°".
+std::vector<std::string> InfinityReadoutVariants(Complex f);
+
 #endif

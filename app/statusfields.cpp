@@ -59,6 +59,12 @@ void StatusFields::ShowReadout(Complex z, Complex f, const PlaneRegion& region, 
   Fit();
 }
 
+void StatusFields::ShowReadoutTexts(const std::vector<std::string>& texts) {
+  ReadoutTexts = FromStd(texts);
+  Readout->setToolTip(ReadoutTexts.value(0));
+  Fit();
+}
+
 void StatusFields::ClearReadout() {
   ReadoutTexts.clear();
   Readout->setToolTip(QString());

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "formula/complex.h"
 #include "model/planeregion.h"
@@ -34,6 +36,8 @@ class StatusFields : public QObject {
   void ShowRegion(const PlaneRegion& region, int32_t width);
   // z and f(z) at a pixel of a width × width grid of region.
   void ShowReadout(Complex z, Complex f, const PlaneRegion& region, int32_t width);
+  // Texts for the value under the mouse made elsewhere, most detailed first (the sphere's).
+  void ShowReadoutTexts(const std::vector<std::string>& texts);
   void ClearReadout();
 
   // Lays the fields out again; after every change of the bar's message.

@@ -26,7 +26,9 @@
 #include "app/pictureopener.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
+#include "app/riemannview.h"
 #include "app/saveflow.h"
+#include "app/spheremenu.h"
 #include "app/statusfields.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
@@ -36,6 +38,7 @@
 #include "picture/picturetext.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
+#include "view3d/tsphereview.h"
 
 TForm1* Form1 = nullptr;
 bool TForm1::RenderBusy = false;
@@ -258,6 +261,20 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::LookFound, this,
           [this](const PictureLook& look) { SetLook(look, false); });
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
+  if (OpenGL != nullptr) SetUpSphere();
+}
+
+// The Riemann sphere shares the panel with the solids, and needs GL as they do.
+void TForm1::SetUpSphere() {
+  Sphere = new RiemannView(Panel1, this);
+  AddSphereEntries(PanelMenu, Sphere->SphereAction, Sphere->DefaultOrientationAction);
+  connect(Sphere->SphereAction, &QAction::toggled, this, &TForm1::SetSphereView);
+  connect(Sphere->View, &TSphereView::MouseMoved, this, &TForm1::ShowReadout);
+  connect(Sphere->View, &TSphereView::ViewChanged, this, &TForm1::ShowReadout);
+  connect(Sphere, &RiemannView::MapShown, this, [this](qint64 ms) {
+    StatusBar1->showMessage(QStringLiteral("Sphere render time: %1 ms").arg(ms));
+    ShowReadout();
+  });
 }
 
 TForm1::~TForm1() {
@@ -270,6 +287,8 @@ TForm1::~TForm1() {
 }
 
 bool TForm1::RenderPicture(int32_t W) {
+  // The sphere follows the formula even when the flat render has to wait.
+  if (SphereOn) Sphere->Update(*Model);
   return StartRender(W, false);
 }
 
@@ -365,7 +384,7 @@ void TForm1::RenderDone(uint64_t ticket) {
 }
 
 void TForm1::ResumeAnimation() {
-  if (Animating && OpenGL != nullptr && !RenderBusy) IdleTimer.start();
+  if (Animating && OpenGL != nullptr && !RenderBusy && !SphereOn) IdleTimer.start();
 }
 
 void TForm1::FormResize() {
@@ -375,6 +394,11 @@ void TForm1::FormResize() {
 void TForm1::Image1Click() {
   if (OpenGL == nullptr) {
     StatusBar1->showMessage(NoViewMessage);
+    return;
+  }
+  // Out of the sphere first, back to the view it replaced.
+  if (SphereOn) {
+    SetSphereView(false);
     return;
   }
   Animating = !Animating;
@@ -403,6 +427,15 @@ void TForm1::eFormKeyPress(QObject*, char16_t& key) {
 }
 
 void TForm1::sbSaveClick() {
+  if (SphereOn) {
+    // The sphere is saved as the user sees it, at the panel's size: no width to ask.
+    std::string error;
+    const PictureResult result = Sphere->SaveShown(
+        SaveFlow::SaveFileName, QString::fromStdU16String(Model->Compiler.Source).toStdString(),
+        Model->Region(), &error);
+    Saving->Report(result, QString::fromStdString(error));
+    return;
+  }
   int32_t width = 0;
   if (!Saving->AskWidth(&width)) return;
   if (!StartRender(width, true)) return;
@@ -438,6 +471,26 @@ void TForm1::AboutClick() {
   frmAbout->activateWindow();
 }
 
+void TForm1::SetSphereView(bool on) {
+  if (Sphere == nullptr || on == SphereOn) return;
+  SphereOn = on;
+  if (on) {
+    // The animation stops where it is: its idle count and angle wait for the way back.
+    IdleTimer.stop();
+    OpenGL->hide();
+    Image1->hide();
+    Sphere->ShowRegion(Model->Region());
+    Sphere->Update(*Model);
+    Sphere->SetShown(true);
+  } else {
+    Sphere->SetShown(false);
+    OpenGL->show();
+    Image1->setVisible(!Animating);
+    ResumeAnimation();
+  }
+  ShowStatusFields();
+}
+
 void TForm1::ShowCompileResult() {
   Status->ShowCompileResult(
       Model->Compiler.Error ? QString::fromStdU16String(Model->Compiler.ErrorMessage) : QString());
@@ -467,7 +520,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
-  if (Panel1->geometry().contains(event->pos()))
+  // The panel's menu over the panel and whatever the panel holds (the solids, the picture, the
+  // sphere); the window's own elsewhere.
+  QWidget* under = childAt(event->pos());
+  if (under != nullptr && (under == Panel1 || Panel1->isAncestorOf(under)))
     PanelMenu->exec(event->globalPos());
   else
     SystemMenu->exec(event->globalPos());
@@ -590,6 +646,7 @@ void TForm1::SetLook(const PictureLook& look, bool render) {
   ShowLookInMenu();
   ShowOverlay();
   if (!recolour || !render || !isVisible()) return;
+  if (SphereOn) Sphere->Update(*Model);
   // As a new region does: the picture now shown waits for its new colours.
   ViewIsPicture = false;
   RequestView();
@@ -646,11 +703,16 @@ void TForm1::ShowViewTransform() {
 // The region that the panel shows, and z and f(z) at the pixel under the resting mouse.
 void TForm1::ShowStatusFields() {
   ShowOverlay();
+  if (SphereOn) Sphere->ShowRegion(Model->Region());
   Status->ShowRegion(ViewRegion(), ScreenWidth);
   ShowReadout();
 }
 
 void TForm1::ShowReadout() {
+  if (SphereOn) {
+    Sphere->ShowReadout(Model->Compiler, Status);
+    return;
+  }
   const PlaneRegion view = ViewRegion();
   const QPointF at = Exploring != nullptr ? Exploring->MouseAt() : QPointF(-1, -1);
   const int c = static_cast<int>(std::floor(at.x()));

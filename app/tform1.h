@@ -20,6 +20,7 @@ class QStatusBar;
 class QToolButton;
 class RenderJob;
 class RenderProgress;
+class RiemannView;
 class SaveFlow;
 class StatusFields;
 class TGLTexture;
@@ -91,6 +92,11 @@ class TForm1 : public QWidget {
   Explorer* Exploring;
   PictureOpener* Opener;
   SaveFlow* Saving;
+  // The Riemann sphere view and its commands; null where there is no 3-D view.
+  RiemannView* Sphere = nullptr;
+  // True while the panel shows the Riemann sphere in place of the solids or the flat picture,
+  // which come back as they were (the animation's count and angle untouched) when it goes.
+  bool SphereOn = false;
 
   // Set while a render that RenderPicture started runs (with the writing of a save), for the
   // whole process: a render asked for meanwhile is dropped.
@@ -129,6 +135,8 @@ class TForm1 : public QWidget {
   void lbFormulasClick();
   // Shows the about box, or brings it to the front when it is already shown.
   void AboutClick();
+  // Shows the Riemann sphere on the panel, or goes back to the view it replaced.
+  void SetSphereView(bool on);
 
   // Opens a picture saved by this program (PictureOpener): its formula goes into eForm and
   // the model, its region becomes the model's, and it is rendered (when the window is shown).
@@ -164,6 +172,7 @@ class TForm1 : public QWidget {
   void StartAnimation();
   void SetUpRendering();
   void SetUpFeatures();
+  void SetUpSphere();
 
   // The one way a picture reaches the screen.
   void ShowPicture(const std::shared_ptr<RenderedPicture>& picture);

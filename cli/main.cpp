@@ -24,7 +24,9 @@
 #include "model/planeregion.h"
 #include "model/renderengine.h"
 #include "model/renderpool.h"
+#include "model/spheremap.h"
 #include "overlay/overlay.h"
+#include "picture/atomicfile.h"
 #include "picture/picturefile.h"
 #include "picture/picturetext.h"
 #include "picture/utf8.h"
@@ -57,7 +59,8 @@ void PrintUsage(FILE* out) {
                "                                bytes and the constants of FORMULA\n"
                "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
                "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
-               "         [--center RE,IM] [--extent HALF_WIDTH] (--preset K | FORMULA)\n"
+               "         [--center RE,IM] [--extent HALF_WIDTH]\n"
+               "         [--sphere [--view LAT,LON] | --sphere-map] (--preset K | FORMULA)\n"
                "                                render the square centred on RE + i*IM\n"
                "                                (default 0,0) reaching HALF_WIDTH to each\n"
                "                                side (default 3, at most %s) at W x W\n"
@@ -67,7 +70,15 @@ void PrintUsage(FILE* out) {
                "                                the formula and the square in its text; E\n"
                "                                is scalar, avx2, avx512 or auto (default:\n"
                "                                the fastest this processor runs), all\n"
-               "                                giving the same picture\n"
+               "                                giving the same picture; --sphere draws\n"
+               "                                the Riemann sphere instead (z = (X+iY)/(1-Z),\n"
+               "                                infinity at the north pole) as seen from far\n"
+               "                                away, the point at latitude LAT and longitude\n"
+               "                                LON = arg z in degrees in front and infinity\n"
+               "                                up (default 30,90), W x W; --sphere-map\n"
+               "                                writes the whole sphere as an\n"
+               "                                equirectangular map, W x W/2, north at the\n"
+               "                                top, longitude -180 at the left edge\n"
                "         [--colouring NAME] [--phase-lines N] [--axes] [--legend]\n"
                "                                colour by NAME: classic (the default),\n"
                "                                phase-portrait, perceptual, colour-blind or\n"
@@ -205,11 +216,13 @@ void DrawProgress(const char* label, int32_t done, int32_t rows) {
 
 // What the render command was asked, as text; checked once the whole line is read.
 struct RenderArgs {
-  std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent;
+  std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent, View;
   std::optional<std::string> Colouring, PhaseLines;
   bool Axes = false, Legend = false;
   std::optional<std::string> Formula;
   bool Help = false;
+  bool Sphere = false;     // --sphere
+  bool SphereMap = false;  // --sphere-map
 };
 
 // The render command's options that take a value: one row each.
@@ -229,6 +242,7 @@ const ValueOption RenderOptions[] = {
     {"--colouring",   &RenderArgs::Colouring},
     {"--coloring",    &RenderArgs::Colouring},
     {"--phase-lines", &RenderArgs::PhaseLines},
+    {"--view",    &RenderArgs::View},
 };
 // clang-format on
 
@@ -271,6 +285,10 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
       args->Axes = true;
     } else if (!optionsEnded && arg == "--legend") {
       args->Legend = true;
+    } else if (!optionsEnded && arg == "--sphere") {
+      args->Sphere = true;
+    } else if (!optionsEnded && arg == "--sphere-map") {
+      args->SphereMap = true;
     } else if (option != nullptr) {
       if (!value) {
         if (i + 1 >= argc) return UsageError("option '" + arg + "' needs a value");
@@ -296,7 +314,38 @@ struct RenderJob {
   std::string Output = "Chromaplane.png";
   PlaneRegion Region;
   PictureLook Look;
+  enum class Kind { Square, Sphere, SphereMap } Picture = Kind::Square;
+  double ViewLatitude = DefaultViewLatitude, ViewLongitude = DefaultViewLongitude;
 };
+
+// The sphere's options: which picture, and --view's point in front. Returns -1, or the status
+// of its usage error.
+int CheckSphereArgs(const RenderArgs& args, RenderJob* job) {
+  if (args.Sphere && args.SphereMap) return UsageError("choose one of --sphere and --sphere-map");
+  if (args.View && !args.Sphere) return UsageError("view needs --sphere");
+  if ((args.Sphere || args.SphereMap) && (args.Center || args.Extent))
+    return UsageError("center and extent choose a square of the plane; the sphere shows it all");
+  if ((args.Sphere || args.SphereMap) && (args.Axes || args.Legend))
+    return UsageError("axes and legend are drawn on the flat picture, not on the sphere");
+  if (args.SphereMap) {
+    job->Picture = RenderJob::Kind::SphereMap;
+    if (job->Width < 2)
+      return UsageError("width must be at least 2 for --sphere-map (the map is W x W/2)");
+  }
+  if (!args.Sphere) return -1;
+  job->Picture = RenderJob::Kind::Sphere;
+  if (!args.View) return -1;
+  Complex view;
+  if (!ReadPoint(*args.View, &view) || !(std::fabs(view.re) <= 90.0) ||
+      !(std::fabs(view.im) <= 360.0))
+    return UsageError(
+        "view must be LAT,LON in degrees, latitude from -90 to 90 and longitude "
+        "from -360 to 360, not '" +
+        *args.View + "'");
+  job->ViewLatitude = view.re;
+  job->ViewLongitude = view.im;
+  return -1;
+}
 
 int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   if (args.Preset.has_value() == args.Formula.has_value())
@@ -344,7 +393,7 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width,
                       &job->Region, &message))
     return UsageError(message);
-  return -1;
+  return CheckSphereArgs(args, job);
 }
 
 // Makes the preset or the formula current. Returns -1, or the status of its usage error.
@@ -368,6 +417,72 @@ int Stopped() {
   return 128 + Signal.load();
 }
 
+int32_t PictureHeight(const RenderJob& job) {
+  return job.Picture == RenderJob::Kind::SphereMap ? job.Width / 2 : job.Width;
+}
+
+// The sphere's pictures, as RenderSquare makes the square one.
+PictureResult RenderSphere(const Chromaplane& model, const RenderJob& job,
+                           const RenderControl& control, std::unique_ptr<uint32_t[]>* pixels,
+                           std::string* error) {
+  const int32_t height = PictureHeight(job);
+  std::unique_ptr<uint32_t[]> buffer(new (std::nothrow)
+                                         uint32_t[size_t(job.Width) * size_t(height)]);
+  RenderOutcome outcome = RenderOutcome::NoMemory;
+  if (buffer) {
+    RenderControl told = control;
+    told.Outcome = &outcome;
+    if (job.Picture == RenderJob::Kind::SphereMap)
+      RenderSphereMap(model, buffer.get(), job.Width, height, told);
+    else
+      RenderSphereView(model, ViewFrom(job.ViewLatitude, job.ViewLongitude), buffer.get(),
+                       job.Width, told);
+  }
+  switch (outcome) {
+    case RenderOutcome::Complete: *pixels = std::move(buffer); return PictureResult::Done;
+    case RenderOutcome::Cancelled: return PictureResult::Cancelled;
+    case RenderOutcome::NoMemory:
+      *error = "not enough memory for " + std::to_string(job.Width) + " x " +
+               std::to_string(height) + " pixels";
+      return PictureResult::Failed;
+    case RenderOutcome::Failed: break;
+  }
+  *error = "the render ended early";
+  return PictureResult::Failed;
+}
+
+// SavePng for a picture of any height: the map of the sphere is twice as wide as high.
+PictureResult SavePicture(const std::string& fileName, const uint32_t* pixels, int32_t width,
+                          int32_t height, const PngTextChunks& text, const SaveControl& control,
+                          std::string* error) {
+  if (height == width) return SavePng(fileName, pixels, width, text, control, error);
+  AtomicFile file;
+  if (!file.Open(fileName)) {
+    *error = file.Error();
+    return PictureResult::Failed;
+  }
+  PngOptions options;
+  options.Threads = control.Threads;
+  options.Cancel = control.Cancel;
+  options.Progress = control.Progress;
+  std::string encoderError;
+  const PngResult written = WritePng(
+      pixels, width, height, text,
+      [&file](const uint8_t* data, size_t size) { return file.Write(data, size); }, options,
+      &encoderError);
+  switch (written) {
+    case PngResult::Written:
+      if (file.Commit()) return PictureResult::Done;
+      *error = file.Error();
+      return PictureResult::Failed;
+    case PngResult::Cancelled: return PictureResult::Cancelled;
+    case PngResult::SinkFailed: *error = file.Error(); return PictureResult::Failed;
+    case PngResult::Failed: break;
+  }
+  *error = "Cannot write \"" + fileName + "\": " + encoderError;
+  return PictureResult::Failed;
+}
+
 int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   const bool showProgress = isatty(STDERR_FILENO) == 1;
   auto clearProgress = [&] {
@@ -385,7 +500,9 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<uint32_t[]> pixels;
   std::string error;
-  const PictureResult rendered = RenderSquare(model, job.Width, control, {}, &pixels, &error);
+  const PictureResult rendered = job.Picture == RenderJob::Kind::Square
+                                     ? RenderSquare(model, job.Width, control, {}, &pixels, &error)
+                                     : RenderSphere(model, job, control, &pixels, &error);
   clearProgress();
   if (rendered == PictureResult::Cancelled) return Stopped();
   if (rendered == PictureResult::Failed) {
@@ -393,7 +510,8 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
-  DrawOverlay(pixels.get(), job.Width, job.Region, job.Look);
+  if (job.Picture == RenderJob::Kind::Square)
+    DrawOverlay(pixels.get(), job.Width, job.Region, job.Look);
 
   SaveControl save;
   save.Threads = job.Threads;
@@ -403,7 +521,14 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   // The file remembers what it shows: the window opens it with its formula and region.
   PngTextChunks text = DescribePicture(ToUtf8(model.Compiler.Source), job.Region);
   DescribeLook(job.Look, &text);
-  const PictureResult saved = SavePng(job.Output, pixels.get(), job.Width, text, save, &error);
+  if (job.Picture == RenderJob::Kind::Sphere) {
+    text.emplace_back(SphereProjectionKeyword, "orthographic");
+    text.emplace_back(SphereViewKeyword, WritePoint({job.ViewLatitude, job.ViewLongitude}));
+  } else if (job.Picture == RenderJob::Kind::SphereMap) {
+    text.emplace_back(SphereProjectionKeyword, "equirectangular");
+  }
+  const PictureResult saved =
+      SavePicture(job.Output, pixels.get(), job.Width, PictureHeight(job), text, save, &error);
   clearProgress();
   if (saved == PictureResult::Cancelled) return Stopped();
   if (saved == PictureResult::Failed) {

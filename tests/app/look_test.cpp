@@ -93,6 +93,9 @@ void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
                                 "Axes",
                                 "Legend",
                                 "-",
+                                "&Riemann sphere",
+                                "&Default orientation",
+                                "-",
                                 QStringLiteral("&About\u2026")};
   QCOMPARE(titles, expected);
   QCOMPARE(Form->PanelMenu->actions().last(), Form->AboutAction);

@@ -923,6 +923,7 @@ void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
     QCOMPARE(menu->actions().last(), Form->AboutAction);
     QTimer chooser;
     bool chosen = false;
+    // On the panel the menu begins with the panel's own entries; the about item follows.
     connect(&chooser, &QTimer::timeout, [&] {
       if (QApplication::activePopupWidget() != menu) return;
       chooser.stop();

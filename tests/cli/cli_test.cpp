@@ -20,6 +20,7 @@
 #include "model/chromaplane.h"
 #include "model/pixelcolor.h"
 #include "model/renderengine.h"
+#include "model/spheremap.h"
 #include "overlay/overlay.h"
 #include "tests/pngreader.h"
 #include "tests/threadlimit.h"
@@ -235,7 +236,8 @@ const char* const Usage =
     "                                bytes and the constants of FORMULA\n"
     "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
     "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
-    "         [--center RE,IM] [--extent HALF_WIDTH] (--preset K | FORMULA)\n"
+    "         [--center RE,IM] [--extent HALF_WIDTH]\n"
+    "         [--sphere [--view LAT,LON] | --sphere-map] (--preset K | FORMULA)\n"
     "                                render the square centred on RE + i*IM\n"
     "                                (default 0,0) reaching HALF_WIDTH to each\n"
     "                                side (default 3, at most 1000000) at W x W\n"
@@ -245,7 +247,15 @@ const char* const Usage =
     "                                the formula and the square in its text; E\n"
     "                                is scalar, avx2, avx512 or auto (default:\n"
     "                                the fastest this processor runs), all\n"
-    "                                giving the same picture\n"
+    "                                giving the same picture; --sphere draws\n"
+    "                                the Riemann sphere instead (z = (X+iY)/(1-Z),\n"
+    "                                infinity at the north pole) as seen from far\n"
+    "                                away, the point at latitude LAT and longitude\n"
+    "                                LON = arg z in degrees in front and infinity\n"
+    "                                up (default 30,90), W x W; --sphere-map\n"
+    "                                writes the whole sphere as an\n"
+    "                                equirectangular map, W x W/2, north at the\n"
+    "                                top, longitude -180 at the left edge\n"
     "         [--colouring NAME] [--phase-lines N] [--axes] [--legend]\n"
     "                                colour by NAME: classic (the default),\n"
     "                                phase-portrait, perceptual, colour-blind or\n"
@@ -597,6 +607,92 @@ TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
     EXPECT_EQ(image.TextOf("ChromaplaneCenter"), c.center);
     EXPECT_EQ(image.TextOf("ChromaplaneExtent"), c.extent);
     EXPECT_EQ(image.TextOf("Software"), "Chromaplane " CHROMAPLANE_VERSION);
+  }
+}
+
+TEST_F(Cli, SpherePicturesAreTheModelsSphereWithTheirText) {
+  MaskFloatingPointExceptions();
+  Chromaplane model;
+  model.SetFormula(u"1/z");
+  struct Case {
+    std::vector<std::string> options;
+    int32_t width, height;
+    std::string projection, view;
+    std::vector<uint32_t> want;
+  };
+  Case cases[] = {
+      {{"--sphere"}, 48, 48, "orthographic", "30,90", {}},
+      {{"--sphere", "--view", "-90,90"}, 48, 48, "orthographic", "-90,90", {}},
+      {{"--sphere", "--view=12.5,-400e-1"}, 31, 31, "orthographic", "12.5,-40", {}},
+      {{"--sphere-map"}, 64, 32, "equirectangular", "", {}},
+      {{"--sphere-map"}, 65, 32, "equirectangular", "", {}},
+  };
+  RenderControl control;
+  control.Engine = RenderEngine::Scalar;
+  for (Case& c : cases) {
+    c.want.resize(size_t(c.width) * c.height);
+    if (c.projection == "equirectangular") {
+      ASSERT_TRUE(RenderSphereMap(model, c.want.data(), c.width, c.height, control));
+    } else {
+      Complex view;
+      ASSERT_TRUE(ReadPoint(c.view, &view));
+      ASSERT_TRUE(
+          RenderSphereView(model, ViewFrom(view.re, view.im), c.want.data(), c.width, control));
+    }
+    std::vector<std::string> args{"render", "--width", std::to_string(c.width)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("1/z");
+    const Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Render time: ", 0), 0u);
+    const PngImage image = ReadPng(Path("Chromaplane.png"));
+    ASSERT_EQ(image.Error, "");
+    ASSERT_EQ(image.Width, c.width);
+    ASSERT_EQ(image.Height, c.height);
+    EXPECT_TRUE(image.Pixels == c.want) << c.options.back();
+    EXPECT_EQ(image.TextOf("ChromaplaneFormula"), "1/z");
+    EXPECT_EQ(image.TextOf(SphereProjectionKeyword), c.projection);
+    EXPECT_EQ(image.TextOf(SphereViewKeyword), c.view);
+  }
+}
+
+TEST_F(Cli, SphereOptionsRefuseBadValuesNamingTheOption) {
+  const std::string tail = "\nTry 'chromaplane-cli --help' for more information.\n";
+  const std::string view =
+      "view must be LAT,LON in degrees, latitude from -90 to 90 and longitude from -360 to "
+      "360, not '";
+  const struct {
+    std::vector<std::string> options;
+    std::string message;
+  } cases[] = {
+      {{"--sphere", "--view", "91,0"}, view + "91,0'"},
+      {{"--sphere", "--view", "-90.5,0"}, view + "-90.5,0'"},
+      {{"--sphere", "--view", "0,361"}, view + "0,361'"},
+      {{"--sphere", "--view", "nan,0"}, view + "nan,0'"},
+      {{"--sphere", "--view", "0,inf"}, view + "0,inf'"},
+      {{"--sphere", "--view", "30"}, view + "30'"},
+      {{"--sphere", "--view", "30;90"}, view + "30;90'"},
+      {{"--sphere", "--view", ""}, view + "'"},
+      {{"--sphere", "--view"}, "option '--view' needs a value"},
+      {{"--view", "0,0"}, "view needs --sphere"},
+      {{"--sphere-map", "--view", "0,0"}, "view needs --sphere"},
+      {{"--sphere", "--sphere-map"}, "choose one of --sphere and --sphere-map"},
+      {{"--sphere", "--extent", "1"},
+       "center and extent choose a square of the plane; the sphere shows it all"},
+      {{"--sphere-map", "--center", "1,0"},
+       "center and extent choose a square of the plane; the sphere shows it all"},
+      {{"--sphere-map", "--width", "1"},
+       "width must be at least 2 for --sphere-map (the map is W x W/2)"},
+      {{"--sphere=1"}, "unknown option '--sphere=1'"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"render"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    if (c.options.back() != "--view") args.push_back("z");
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "chromaplane-cli: " + c.message + tail);
+    EXPECT_FALSE(Exists("Chromaplane.png")) << c.message;
   }
 }
 
