@@ -91,5 +91,14 @@ int main() {
     std::printf(" %s %.2f ms%s", ColouringName(look.Colours.Kind), Median(overlay) * 1e3,
                 k + 1 < ColouringCount ? "," : "\n");
   }
+  // Regions never shown before: every label is new and drawn afresh, as when exploring.
+  look.Colours.Kind = Colouring::Classic;
+  std::vector<double> fresh;
+  for (int i = 0; i < Runs * 3; ++i) {
+    const PlaneRegion region{{0.1234 + 0.0171 * i, -0.05 * i}, 0.003};
+    fresh.push_back(Seconds([&] { DrawOverlay(screen.data(), 512, region, look); }));
+  }
+  std::printf("axes and legend over a 512 picture of a region not shown before: %.2f ms\n",
+              Median(fresh) * 1e3);
   return 0;
 }
