@@ -18,6 +18,7 @@
 #include "app/tform1.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
+#include "isolatedsettings.h"
 #include "modalanswers.h"
 #include "model/pixelcolor.h"
 #include "overlay/overlay.h"
@@ -188,9 +189,7 @@ void LookTest::aSavedPictureReopensWithItsLook() {
 }
 
 int main(int argc, char** argv) {
-  // The settings of this run only, never the user's.
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const IsolatedSettings settings;
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   LookTest test;
