@@ -13,12 +13,16 @@
 //   ExponentOf(x), MantissaOf(x)
 //                             for a positive normal x: its binary exponent as a Real, and
 //                             its significand in [1, 2)
-//   Lookup(table, i)          table[i] for whole-number Reals i
+//   C::Bits                   a 64-bit unsigned integer or a vector of them
+//   LookupBits(table, i)      table[i] (64-bit entries) for whole-number Reals i in range
+//   Field16(bits, shift)      (bits >> shift) & 0xFFFF as a Real
 // and `mask ? a : b` selects between Reals. The kernels' classes give the polynomial Turns
 // and LnModulus below; the scalar rule for unusual values (zero, tiny and huge moduli) gives
 // the C library's.
 //
 // Templates and constants only: see complexforms.h for why.
+
+#include <cstdint>
 
 #include "model/colouring.h"
 #include "model/colourtables.h"
@@ -135,20 +139,46 @@ Rgb<C> Scale(Rgb<C> c, typename C::Real k) {
   return {c.r * k, c.g * k, c.b * k};
 }
 
-// The entry of wheel at turns h, interpolated between the two nearest entries.
-template <class C>
-Rgb<C> Wheel(const WheelTable& wheel, typename C::Real h) {
-  using Real = typename C::Real;
-  const Real x = h * double(WheelSize);
-  const Real i = C::Floor(x);
-  const Real f = x - i;
-  Real ch[3];
-  for (int k = 0; k < 3; ++k) {
-    const Real a = C::Lookup(wheel.Channel[k], i);
-    const Real b = C::Lookup(wheel.Channel[k], i + 1.0);
-    ch[k] = a + (b - a) * f;
+// A table wheel resampled finely and packed for one lookup per pixel: a gather of each
+// channel and of both neighbours (six in all) cost more than the rest of the colouring. Entry
+// i holds the coarse table's linear interpolation at the centre of the i-th of
+// FineWheelSize equal arcs, each channel rounded to 16 bits (red in bits 0-15, green 16-31,
+// blue 32-47), and a copy of entry 0 at the end for a turn of exactly 1 (which the wheel's
+// callers may pass). Nearest-entry lookup then misses the interpolated wheel by at most 1/32 of a
+// coarse step, under 0.13 of an 8-bit level for both tables: below what a pixel can show.
+inline constexpr int32_t FineWheelSize = 16 * WheelSize;
+inline constexpr double FieldUnit = 1.0 / 65535.0;
+struct PackedWheel {
+  uint64_t Entry[FineWheelSize + 1];
+  constexpr explicit PackedWheel(const WheelTable& wheel) : Entry{} {
+    for (int32_t i = 0; i < FineWheelSize; ++i) {
+      const double x = (i + 0.5) * WheelSize / FineWheelSize;
+      const int32_t j = static_cast<int32_t>(x);
+      const double f = x - j;
+      uint64_t packed = 0;
+      for (int k = 0; k < 3; ++k) {
+        const double a = wheel.Channel[k][j], b = wheel.Channel[k][j + 1];
+        const double scaled = (a + (b - a) * f) * 65535.0 + 0.5;
+        const uint64_t field =
+            scaled <= 0.0 ? 0 : (scaled >= 65535.0 ? 65535 : static_cast<uint64_t>(scaled));
+        packed |= field << (16 * k);
+      }
+      Entry[i] = packed;
+    }
+    Entry[FineWheelSize] = Entry[0];
   }
-  return {ch[0], ch[1], ch[2]};
+};
+// Built by the compiler: no code runs at start-up, in any instruction set.
+inline constexpr PackedWheel PerceptualPacked{PerceptualWheel};
+inline constexpr PackedWheel ColourBlindPacked{ColourBlindWheel};
+
+// The entry of wheel at turns h in [0, 1]: h times a power of two is exact, so the index is at
+// most FineWheelSize.
+template <class C>
+Rgb<C> Wheel(const PackedWheel& wheel, typename C::Real h) {
+  const typename C::Bits e = C::LookupBits(wheel.Entry, C::Floor(h * double(FineWheelSize)));
+  return {C::Field16(e, 0) * FieldUnit, C::Field16(e, 16) * FieldUnit,
+          C::Field16(e, 32) * FieldUnit};
 }
 
 // Phase portrait: the hue of the phase, softened, shaded by the sawtooth of the phase in
@@ -168,7 +198,7 @@ Rgb<C> PhasePortrait(const ColourOptions& o, typename C::Real re, typename C::Re
 
 // A table wheel, shaded by the sawtooth of ln |w|: one step per factor e, as the classic bands.
 template <class C>
-Rgb<C> ShadedWheel(const WheelTable& wheel, typename C::Real re, typename C::Real im) {
+Rgb<C> ShadedWheel(const PackedWheel& wheel, typename C::Real re, typename C::Real im) {
   const Rgb<C> c = Wheel<C>(wheel, C::Turns(re, im));
   const typename C::Real shade = Saw<C>(Frac<C>(C::LnModulus(re, im)));
   return Scale<C>(c, shade * 0.3 + 0.7);
@@ -200,8 +230,8 @@ template <class C>
 Rgb<C> Colour(const ColourOptions& o, typename C::Real re, typename C::Real im) {
   switch (o.Kind) {
     case Colouring::PhasePortrait: return PhasePortrait<C>(o, re, im);
-    case Colouring::Perceptual: return ShadedWheel<C>(PerceptualWheel, re, im);
-    case Colouring::ColourBlind: return ShadedWheel<C>(ColourBlindWheel, re, im);
+    case Colouring::Perceptual: return ShadedWheel<C>(PerceptualPacked, re, im);
+    case Colouring::ColourBlind: return ShadedWheel<C>(ColourBlindPacked, re, im);
     case Colouring::Grid:
     case Colouring::Classic: break;
   }

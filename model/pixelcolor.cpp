@@ -109,7 +109,11 @@ struct ScalarBase {
   static double Splat(double x) { return x; }
   static double Abs(double x) { return std::fabs(x); }
   static double Floor(double x) { return std::floor(x); }
-  static double Lookup(const double* table, double i) { return table[static_cast<int32_t>(i)]; }
+  using Bits = uint64_t;
+  static uint64_t LookupBits(const uint64_t* table, double i) {
+    return table[static_cast<int32_t>(i)];
+  }
+  static double Field16(uint64_t bits, int shift) { return double((bits >> shift) & 0xFFFF); }
   static double ExponentOf(double x) {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
@@ -175,10 +179,10 @@ uint32_t WheelPixel(Colouring kind, double turns) {
   colourforms::Rgb<OrdinaryLanes> c{};
   switch (kind) {
     case Colouring::Perceptual:
-      c = colourforms::Wheel<OrdinaryLanes>(PerceptualWheel, turns);
+      c = colourforms::Wheel<OrdinaryLanes>(colourforms::PerceptualPacked, turns);
       break;
     case Colouring::ColourBlind:
-      c = colourforms::Wheel<OrdinaryLanes>(ColourBlindWheel, turns);
+      c = colourforms::Wheel<OrdinaryLanes>(colourforms::ColourBlindPacked, turns);
       break;
     case Colouring::Classic:
     case Colouring::PhasePortrait:

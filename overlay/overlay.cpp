@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
+#include <utility>
 
 #include "model/pixelcolor.h"
 
@@ -33,47 +37,128 @@ struct Box {
   }
 };
 
-// Text in the overlay's font, and where it would lie.
+// What the overlay has drawn on: the composition touches these boxes only.
+using Damage = std::vector<Box>;
+
+// A label as drawn: white text with a dark outline, readable on any colour, as premultiplied
+// ARGB32 rows, the text's top-left corner at (Pad, Pad).
+struct LabelImage {
+  double Width = 0, Height = 0;  // of the text, as pango measures it
+  int Pad = 0, W = 0, H = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+// Stroking a label's outline costs far more than the rest of the overlay together (it grows
+// faster than the text's length: about 1 ms for the legend's longest line), and the same labels
+// return picture after picture. So each label is drawn once, into its own image, and kept;
+// drawing it is then a copy. The cache is shared by all threads (the window draws on its
+// screen and saves in the background) and forgets everything when it grows past a few
+// hundred labels, as a long exploration can make it.
+class LabelCache {
+ public:
+  static LabelCache& Instance() {
+    static LabelCache* cache = new LabelCache;  // left to the end of the process
+    return *cache;
+  }
+
+  // The label of text at the font size px: measured only, or drawn too (labels measured for
+  // a layout are often never drawn). The lock is held while pango works.
+  std::shared_ptr<const LabelImage> Get(const std::string& text, double px, bool drawn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto key = std::make_pair(text, px);
+    auto found = labels_.find(key);
+    if (found != labels_.end() && (!drawn || !found->second->Pixels.empty())) return found->second;
+    if (labels_.size() >= 512) labels_.clear();
+    std::shared_ptr<const LabelImage> image = Make(text, px, drawn);
+    labels_[key] = image;
+    return image;
+  }
+
+ private:
+  static std::shared_ptr<const LabelImage> Make(const std::string& text, double px, bool drawn) {
+    auto image = std::make_shared<LabelImage>();
+    // A surface only to lay the text out on; the label gets its own below.
+    std::unique_ptr<cairo_surface_t, Unref> scratch(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    std::unique_ptr<cairo_t, Unref> measure(cairo_create(scratch.get()));
+    std::unique_ptr<PangoLayout, Unref> layout(pango_cairo_create_layout(measure.get()));
+    std::unique_ptr<PangoFontDescription, Unref> font(
+        pango_font_description_from_string("DejaVu Sans"));
+    pango_font_description_set_absolute_size(font.get(), px * PANGO_SCALE);
+    pango_layout_set_font_description(layout.get(), font.get());
+    pango_layout_set_text(layout.get(), text.c_str(), -1);
+    int pw = 0, ph = 0;
+    pango_layout_get_pixel_size(layout.get(), &pw, &ph);
+    image->Width = pw;
+    image->Height = ph;
+    if (!drawn) return image;
+    // The outline is 3/11 of the font size wide, half of it outside the glyphs.
+    const double outline = 3.0 * px / 11.0;
+    image->Pad = static_cast<int>(std::ceil(outline / 2)) + 1;
+    image->W = pw + 2 * image->Pad;
+    image->H = ph + 2 * image->Pad;
+    image->Pixels.assign(size_t(image->W) * size_t(image->H), 0u);
+    std::unique_ptr<cairo_surface_t, Unref> surface(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image->Pixels.data()),
+                                            CAIRO_FORMAT_ARGB32, image->W, image->H, image->W * 4));
+    std::unique_ptr<cairo_t, Unref> cr(cairo_create(surface.get()));
+    pango_cairo_update_layout(cr.get(), layout.get());
+    cairo_move_to(cr.get(), image->Pad, image->Pad);
+    pango_cairo_layout_path(cr.get(), layout.get());
+    cairo_set_source_rgba(cr.get(), 0, 0, 0, 0.8);
+    cairo_set_line_width(cr.get(), outline);
+    cairo_set_line_join(cr.get(), CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr.get());
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_fill(cr.get());
+    cairo_surface_flush(surface.get());
+    return image;
+  }
+
+  std::mutex mutex_;
+  std::map<std::pair<std::string, double>, std::shared_ptr<const LabelImage>> labels_;
+};
+
+// Text in the overlay's font at a scale: its size, and drawing it at whole pixels.
 class Writer {
  public:
-  Writer(cairo_t* cr, double scale) : cr_(cr), scale_(scale) {
-    layout_.reset(pango_cairo_create_layout(cr));
-    font_.reset(pango_font_description_from_string("DejaVu Sans"));
-    pango_font_description_set_absolute_size(font_.get(), 11.0 * scale * PANGO_SCALE);
-    pango_layout_set_font_description(layout_.get(), font_.get());
-  }
+  // labels, when given, receives the box of each text drawn.
+  Writer(cairo_t* cr, double scale, Damage* damage, std::vector<Box>* labels = nullptr)
+      : cr_(cr), px_(11.0 * scale), damage_(damage), labels_(labels) {}
 
   // The size of text in pixels.
   void Measure(const std::string& text, double* w, double* h) {
-    pango_layout_set_text(layout_.get(), text.c_str(), -1);
-    int pw = 0, ph = 0;
-    pango_layout_get_pixel_size(layout_.get(), &pw, &ph);
-    *w = pw;
-    *h = ph;
+    const std::shared_ptr<const LabelImage> image = LabelCache::Instance().Get(text, px_, false);
+    *w = image->Width;
+    *h = image->Height;
   }
 
-  // White text with a dark outline, readable on any colour, its top-left corner at (x, y).
+  // The label of text, its top-left corner at (x, y) rounded to whole pixels, where the
+  // label's image is copied without resampling.
   void Draw(const std::string& text, double x, double y) {
-    pango_layout_set_text(layout_.get(), text.c_str(), -1);
-    cairo_move_to(cr_, x, y);
-    pango_cairo_layout_path(cr_, layout_.get());
-    cairo_set_source_rgba(cr_, 0, 0, 0, 0.8);
-    cairo_set_line_width(cr_, 3.0 * scale_);
-    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke_preserve(cr_);
-    cairo_set_source_rgb(cr_, 1, 1, 1);
-    cairo_fill(cr_);
+    const std::shared_ptr<const LabelImage> image = LabelCache::Instance().Get(text, px_, true);
+    const double left = std::round(x) - image->Pad, top = std::round(y) - image->Pad;
+    std::unique_ptr<cairo_surface_t, Unref> surface(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image->Pixels.data())),
+        CAIRO_FORMAT_ARGB32, image->W, image->H, image->W * 4));
+    cairo_set_source_surface(cr_, surface.get(), left, top);
+    cairo_paint(cr_);
+    cairo_set_source_rgb(cr_, 0, 0, 0);  // lets go of the label's surface
+    damage_->push_back({left, top, left + image->W, top + image->H});
+    if (labels_ != nullptr)
+      labels_->push_back({std::round(x), std::round(y), std::round(x) + image->Width,
+                          std::round(y) + image->Height});
   }
 
  private:
   cairo_t* cr_;
-  double scale_;
-  std::unique_ptr<PangoLayout, Unref> layout_;
-  std::unique_ptr<PangoFontDescription, Unref> font_;
+  double px_;
+  Damage* damage_;
+  std::vector<Box>* labels_;
 };
 
 // A white line with a dark edge, from (x0, y0) to (x1, y1).
-void Line(cairo_t* cr, double scale, double x0, double y0, double x1, double y1) {
+void Line(cairo_t* cr, Damage* damage, double scale, double x0, double y0, double x1, double y1) {
   cairo_move_to(cr, x0, y0);
   cairo_line_to(cr, x1, y1);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
@@ -83,6 +168,9 @@ void Line(cairo_t* cr, double scale, double x0, double y0, double x1, double y1)
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_set_line_width(cr, 1.2 * scale);
   cairo_stroke(cr);
+  const double half = 1.5 * scale + 1;
+  damage->push_back({std::min(x0, x1) - half, std::min(y0, y1) - half, std::max(x0, x1) + half,
+                     std::max(y0, y1) + half});
 }
 
 // Where value lies along an axis from first (pixel 0) to last (pixel width - 1).
@@ -96,11 +184,11 @@ struct PlacedLabel {
 };
 
 // The labels of one axis placed beside their ticks at `across` (the axis line's pixel), or the
-// far edge; labels that would leave the picture are dropped. Ticks spread until no two labels
-// meet.
+// far edge; labels that would leave the picture or meet keepOut (the legend) are dropped.
+// Ticks spread until no two labels meet.
 std::vector<PlacedLabel> PlaceLabels(Writer& writer, const PlaneRegion& region, int32_t width,
                                      bool imaginary, double across, double scale,
-                                     std::vector<Tick>* ticks) {
+                                     const Box* keepOut, std::vector<Tick>* ticks) {
   std::vector<PlacedLabel> placed;
   for (double spacing = FirstTickSpacing * scale;; spacing *= 1.5) {
     *ticks = AxisTicks(region, width, imaginary, spacing);
@@ -116,6 +204,7 @@ std::vector<PlacedLabel> PlaceLabels(Writer& writer, const PlaneRegion& region, 
       if (!imaginary && box.y1 > width)
         box = {box.x0, across - 6 * scale - h, box.x1, across - 6 * scale};
       if (box.x0 < 0 || box.y0 < 0 || box.x1 > width || box.y1 > width) continue;
+      if (keepOut != nullptr && keepOut->Meets(box, LabelGap * scale)) continue;
       if (!placed.empty() && placed.back().box.Meets(box, LabelGap * scale)) meet = true;
       placed.push_back({t, box});
     }
@@ -123,27 +212,39 @@ std::vector<PlacedLabel> PlaceLabels(Writer& writer, const PlaneRegion& region, 
   }
 }
 
-void DrawAxes(cairo_t* cr, Writer& writer, const PlaneRegion& region, int32_t width, double scale) {
+// The axes, their ticks and labels; nothing of them under keepOut (the legend), when given.
+void DrawAxes(cairo_t* cr, Writer& writer, Damage* damage, const PlaneRegion& region, int32_t width,
+              double scale, const Box* keepOut) {
   const double col0 = PixelOf(0.0, region.Right(), region.Left(), width) + 0.5;
   const double row0 = PixelOf(0.0, region.Top(), region.Bottom(), width) + 0.5;
   const bool imaginaryAxis = region.Left() <= 0.0 && 0.0 <= region.Right();
   const bool realAxis = region.Bottom() <= 0.0 && 0.0 <= region.Top();
+  if (keepOut != nullptr) {
+    // The picture but the legend, by the even-odd rule.
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, width, width);
+    cairo_rectangle(cr, keepOut->x0, keepOut->y0, keepOut->x1 - keepOut->x0,
+                    keepOut->y1 - keepOut->y0);
+    cairo_clip(cr);
+  }
   // An axis out of sight leaves its ticks on the picture's edge: the bottom for Re z, the left
   // for Im z.
   const double ticksRow = realAxis ? row0 : width - 0.5;
   const double ticksCol = imaginaryAxis ? col0 : 0.5;
-  if (realAxis) Line(cr, scale, 0, row0, width, row0);
-  if (imaginaryAxis) Line(cr, scale, col0, 0, col0, width);
+  if (realAxis) Line(cr, damage, scale, 0, row0, width, row0);
+  if (imaginaryAxis) Line(cr, damage, scale, col0, 0, col0, width);
 
   std::vector<Tick> reTicks, imTicks;
   std::vector<PlacedLabel> re =
-      PlaceLabels(writer, region, width, false, ticksRow, scale, &reTicks);
-  std::vector<PlacedLabel> im = PlaceLabels(writer, region, width, true, ticksCol, scale, &imTicks);
+      PlaceLabels(writer, region, width, false, ticksRow, scale, keepOut, &reTicks);
+  std::vector<PlacedLabel> im =
+      PlaceLabels(writer, region, width, true, ticksCol, scale, keepOut, &imTicks);
   const double mark = 4.0 * scale;
   for (const Tick& t : reTicks)
-    Line(cr, scale, t.Pixel + 0.5, ticksRow - mark, t.Pixel + 0.5, ticksRow + mark);
+    Line(cr, damage, scale, t.Pixel + 0.5, ticksRow - mark, t.Pixel + 0.5, ticksRow + mark);
   for (const Tick& t : imTicks)
-    Line(cr, scale, ticksCol - mark, t.Pixel + 0.5, ticksCol + mark, t.Pixel + 0.5);
+    Line(cr, damage, scale, ticksCol - mark, t.Pixel + 0.5, ticksCol + mark, t.Pixel + 0.5);
   std::vector<Box> drawn;
   for (const PlacedLabel& l : re) {
     // Where the axes cross, the crossing says 0 by itself.
@@ -158,6 +259,7 @@ void DrawAxes(cairo_t* cr, Writer& writer, const PlaneRegion& region, int32_t wi
       continue;
     writer.Draw(l.tick.Label, l.box.x0, l.box.y0);
   }
+  if (keepOut != nullptr) cairo_restore(cr);
 }
 
 std::string Number(double v, int significant) {
@@ -175,50 +277,137 @@ std::string ModulusText(const ColourOptions& colours, double factor) {
   return "|f| \u00D7" + Number(factor, 4) + per + " outwards";
 }
 
+// The wheel of a colouring as premultiplied ARGB32 rows, size × size around its centre.
+struct WheelImage {
+  int Size = 0;
+  std::vector<uint32_t> Pixels;
+};
+
 // The wheel of the colouring as the picture shows it: phase 0 to the left (Re z grows to the
 // left), π/2 up; from the inner edge outwards the modulus grows by one step.
-void DrawWheel(cairo_t* cr, const ColourOptions& colours, double factor, double cx, double cy,
-               double outer, double inner) {
+std::shared_ptr<const WheelImage> MakeWheel(const ColourOptions& colours, double factor,
+                                            double outer, double inner) {
+  auto wheel = std::make_shared<WheelImage>();
   const int size = static_cast<int>(std::ceil(2 * outer)) + 2;
-  std::unique_ptr<cairo_surface_t, Unref> ring(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size));
-  uint32_t* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(ring.get()));
-  const int stride = cairo_image_surface_get_stride(ring.get()) / 4;
+  wheel->Size = size;
+  wheel->Pixels.assign(size_t(size) * size_t(size), 0u);
   const double c = size / 2.0;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const double dx = x + 0.5 - c, dy = y + 0.5 - c;
       const double r = std::hypot(dx, dy);
       const double alpha = std::clamp(std::min(outer - r, r - inner) + 0.5, 0.0, 1.0);
-      uint32_t out = 0;
-      if (alpha > 0.0) {
-        const double theta = std::atan2(-dy, -dx);
-        uint32_t p;
-        if (colours.Kind == Colouring::Grid) {
-          const uint32_t pure =
-              WheelPixel(Colouring::Grid, theta < 0 ? theta / (2 * Pi) + 1 : theta / (2 * Pi));
-          p = ((pure & 0xFEFEFE) >> 1) + 0x808080;  // the grid's pale hue
-        } else {
-          const double t = std::clamp((r - inner) / (outer - inner), 0.0, 0.999);
-          const double rho = factor > 0.0 ? std::pow(factor, t) : 1.0;
-          ColourOptions o = colours;
-          p = ColourPixel(o, {rho * std::cos(theta), rho * std::sin(theta)});
-        }
-        const auto ch = [&](int shift) {
-          return uint32_t(std::lround(((p >> shift) & 0xFF) * alpha));
-        };
-        out = uint32_t(std::lround(alpha * 255)) << 24 | ch(0) << 16 | ch(8) << 8 | ch(16);
+      if (alpha <= 0.0) continue;
+      const double theta = std::atan2(-dy, -dx);
+      uint32_t p;
+      if (colours.Kind == Colouring::Grid) {
+        const uint32_t pure =
+            WheelPixel(Colouring::Grid, theta < 0 ? theta / (2 * Pi) + 1 : theta / (2 * Pi));
+        p = ((pure & 0xFEFEFE) >> 1) + 0x808080;  // the grid's pale hue
+      } else {
+        const double t = std::clamp((r - inner) / (outer - inner), 0.0, 0.999);
+        const double rho = factor > 0.0 ? std::pow(factor, t) : 1.0;
+        p = ColourPixel(colours, {rho * std::cos(theta), rho * std::sin(theta)});
       }
-      data[y * stride + x] = out;
+      const auto ch = [&](int shift) {
+        return uint32_t(std::lround(((p >> shift) & 0xFF) * alpha));
+      };
+      wheel->Pixels[size_t(y) * size + x] =
+          uint32_t(std::lround(alpha * 255)) << 24 | ch(0) << 16 | ch(8) << 8 | ch(16);
     }
   }
-  cairo_surface_mark_dirty(ring.get());
-  cairo_set_source_surface(cr, ring.get(), cx - c, cy - c);
-  cairo_paint(cr);
+  return wheel;
 }
 
-void DrawLegend(cairo_t* cr, Writer& writer, const ColourOptions& colours, int32_t width,
-                double scale) {
+// The wheel depends on the colouring, its number of phase lines and the size only, and a
+// session shows few of them: they are kept, as the labels are.
+std::shared_ptr<const WheelImage> Wheel(const ColourOptions& colours, double factor, double outer,
+                                        double inner) {
+  static std::mutex mutex;
+  static auto* wheels =  // left to the end of the process
+      new std::map<std::tuple<int32_t, int32_t, double, double>, std::shared_ptr<const WheelImage>>;
+  // Only the phase portrait's wheel depends on its number of lines.
+  const int32_t lines = colours.Kind == Colouring::PhasePortrait ? colours.PhaseLines : 0;
+  const auto key = std::make_tuple(static_cast<int32_t>(colours.Kind), lines, outer, inner);
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = wheels->find(key);
+  if (found != wheels->end()) return found->second;
+  if (wheels->size() >= 32) wheels->clear();
+  std::shared_ptr<const WheelImage> wheel = MakeWheel(colours, factor, outer, inner);
+  wheels->emplace(key, wheel);
+  return wheel;
+}
+
+void DrawWheel(cairo_t* cr, Damage* damage, const ColourOptions& colours, double factor, double cx,
+               double cy, double outer, double inner) {
+  const std::shared_ptr<const WheelImage> wheel = Wheel(colours, factor, outer, inner);
+  std::unique_ptr<cairo_surface_t, Unref> ring(cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(wheel->Pixels.data())),
+      CAIRO_FORMAT_ARGB32, wheel->Size, wheel->Size, wheel->Size * 4));
+  // At whole pixels, so that the ring is copied, not resampled.
+  const double left = std::round(cx - wheel->Size / 2.0), top = std::round(cy - wheel->Size / 2.0);
+  cairo_set_source_surface(cr, ring.get(), left, top);
+  cairo_paint(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  damage->push_back({left, top, left + wheel->Size, top + wheel->Size});
+}
+
+// The legend's place and size in a width × width picture.
+struct LegendPlace {
+  bool Shown = false;
+  double Scale = 1;  // of the legend's lines and text, OverlayScale included
+  Box Area{0, 0, 0, 0};
+};
+
+// Decided: the legend may take at most 2/5 of the picture's width and 1/3 of its height (so
+// at most 2/15 of the picture), in the bottom-right corner with a margin. On the screen's 512
+// pixels, and in larger saves, it fits at its full size. In a smaller picture it is scaled down
+// to fit, but not below MinLegendShrink of its size (text of 6.6 pixels, about the smallest
+// that stays readable); a picture too small for that (below about 260 pixels) gets no legend
+// rather than an unreadable one.
+constexpr double LegendWidthShare = 2.0 / 5.0;
+constexpr double LegendHeightShare = 1.0 / 3.0;
+constexpr double MinLegendShrink = 0.6;
+
+// The legend's box at scale: its width and height.
+void LegendSize(const ColourOptions& colours, double scale, double* boxW, double* boxH) {
+  Damage none;
+  Writer writer(nullptr, scale, &none);
+  const double outer = 30 * scale, pad = 8 * scale, gap = 4 * scale;
+  double w0, h0, wPi, hPi, wUp, hUp, wDown, hDown, wText, hText;
+  writer.Measure("0", &w0, &h0);
+  writer.Measure("\u03C0", &wPi, &hPi);
+  writer.Measure("\u03C0/2", &wUp, &hUp);
+  writer.Measure("\u2212\u03C0/2", &wDown, &hDown);
+  writer.Measure(ModulusText(colours, ModulusFactor(colours)), &wText, &hText);
+  const double wheelW = w0 + gap + 2 * outer + gap + wPi;
+  *boxW = std::max(wheelW, wText) + 2 * pad;
+  *boxH = pad + hUp + gap + 2 * outer + gap + hDown + gap + hText + pad;
+}
+
+LegendPlace PlaceLegend(const ColourOptions& colours, int32_t width) {
+  LegendPlace place;
+  const double full = OverlayScale(width);
+  const double roomW = width * LegendWidthShare, roomH = width * LegendHeightShare;
+  double shrink = 1.0, boxW = 0, boxH = 0;
+  // Text does not shrink exactly in proportion (whole pixels, hinting): a few rounds settle it.
+  for (int round = 0; round < 4; ++round) {
+    LegendSize(colours, full * shrink, &boxW, &boxH);
+    if (boxW <= roomW && boxH <= roomH) break;
+    shrink *= std::min(roomW / boxW, roomH / boxH) * 0.99;
+  }
+  if (shrink < MinLegendShrink || boxW > roomW || boxH > roomH) return place;
+  place.Shown = true;
+  place.Scale = full * shrink;
+  const double margin = 8 * place.Scale;
+  place.Area = {width - margin - boxW, width - margin - boxH, width - margin, width - margin};
+  return place;
+}
+
+void DrawLegend(cairo_t* cr, Damage* damage, const ColourOptions& colours,
+                const LegendPlace& place) {
+  const double scale = place.Scale;
+  Writer writer(cr, scale, damage);
   const double factor = ModulusFactor(colours);
   const double outer = 30 * scale, inner = 15 * scale, pad = 8 * scale, gap = 4 * scale;
   double w0, h0, wPi, hPi, wUp, hUp, wDown, hDown, wText, hText;
@@ -230,11 +419,8 @@ void DrawLegend(cairo_t* cr, Writer& writer, const ColourOptions& colours, int32
   writer.Measure(down, &wDown, &hDown);
   writer.Measure(text, &wText, &hText);
   const double wheelW = w0 + gap + 2 * outer + gap + wPi;
-  const double boxW = std::max(wheelW, wText) + 2 * pad;
-  const double boxH = pad + hUp + gap + 2 * outer + gap + hDown + gap + hText + pad;
-  const double margin = 8 * scale;
-  const double x = width - margin - boxW, y = width - margin - boxH;
-  if (x < 0 || y < 0) return;  // no room in so small a picture
+  const double x = place.Area.x0, y = place.Area.y0;
+  const double boxW = place.Area.x1 - x, boxH = place.Area.y1 - y;
 
   cairo_new_path(cr);
   const double round = 6 * scale;
@@ -245,15 +431,42 @@ void DrawLegend(cairo_t* cr, Writer& writer, const ColourOptions& colours, int32
   cairo_close_path(cr);
   cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
   cairo_fill(cr);
+  damage->push_back({x - 1, y - 1, x + boxW + 1, y + boxH + 1});
 
   const double cx = x + boxW / 2 - wheelW / 2 + w0 + gap + outer;
   const double cy = y + pad + hUp + gap + outer;
-  DrawWheel(cr, colours, factor, cx, cy, outer, inner);
+  DrawWheel(cr, damage, colours, factor, cx, cy, outer, inner);
   writer.Draw(zero, cx - outer - gap - w0, cy - h0 / 2);
   writer.Draw(pi, cx + outer + gap, cy - hPi / 2);
   writer.Draw(up, cx - wUp / 2, cy - outer - gap - hUp);
   writer.Draw(down, cx - wDown / 2, cy + outer + gap);
   writer.Draw(text, x + (boxW - wText) / 2, cy + outer + gap + hDown + gap);
+}
+
+// Draws the overlays of look into layer (width × width, transparent), lists the boxes drawn
+// on in damage and the parts' places in parts.
+void DrawLayer(uint32_t* layer, const PlaneRegion& region, int32_t width, const PictureLook& look,
+               Damage* damage, OverlayParts* parts) {
+  std::unique_ptr<cairo_surface_t, Unref> surface(cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(layer), CAIRO_FORMAT_ARGB32, width, width, width * 4));
+  std::unique_ptr<cairo_t, Unref> cr(cairo_create(surface.get()));
+  ColourOptions colours = look.Colours;
+  colours.GridStep = GridStepFor(region);
+  LegendPlace legend;
+  if (look.Legend) legend = PlaceLegend(colours, width);
+  if (look.Axes) {
+    std::vector<Box> labels;
+    Writer writer(cr.get(), OverlayScale(width), damage, &labels);
+    DrawAxes(cr.get(), writer, damage, region, width, OverlayScale(width),
+             legend.Shown ? &legend.Area : nullptr);
+    for (const Box& b : labels) parts->TickLabels.push_back({b.x0, b.y0, b.x1, b.y1});
+  }
+  if (legend.Shown) {
+    DrawLegend(cr.get(), damage, colours, legend);
+    parts->Legend = true;
+    parts->LegendArea = {legend.Area.x0, legend.Area.y0, legend.Area.x1, legend.Area.y1};
+  }
+  cairo_surface_flush(surface.get());
 }
 
 }  // namespace
@@ -315,36 +528,63 @@ std::vector<uint32_t> OverlayLayer(const PlaneRegion& region, int32_t width,
   std::vector<uint32_t> layer;
   if (!HasOverlay(look) || width < 2) return layer;
   layer.assign(size_t(width) * size_t(width), 0u);
-  std::unique_ptr<cairo_surface_t, Unref> surface(
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(layer.data()),
-                                          CAIRO_FORMAT_ARGB32, width, width, width * 4));
-  std::unique_ptr<cairo_t, Unref> cr(cairo_create(surface.get()));
-  const double scale = OverlayScale(width);
-  Writer writer(cr.get(), scale);
-  if (look.Axes) DrawAxes(cr.get(), writer, region, width, scale);
-  if (look.Legend) {
-    ColourOptions colours = look.Colours;
-    colours.GridStep = GridStepFor(region);
-    DrawLegend(cr.get(), writer, colours, width, scale);
-  }
-  cairo_surface_flush(surface.get());
+  Damage damage;
+  OverlayParts parts;
+  DrawLayer(layer.data(), region, width, look, &damage, &parts);
   return layer;
+}
+
+OverlayParts LayOutOverlay(const PlaneRegion& region, int32_t width, const PictureLook& look) {
+  OverlayParts parts;
+  if (!HasOverlay(look) || width < 2) return parts;
+  std::vector<uint32_t> layer(size_t(width) * size_t(width), 0u);
+  Damage damage;
+  DrawLayer(layer.data(), region, width, look, &damage, &parts);
+  return parts;
 }
 
 void DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
                  const PictureLook& look) {
-  const std::vector<uint32_t> layer = OverlayLayer(region, width, look);
-  for (size_t i = 0; i < layer.size(); ++i) {
-    const uint32_t s = layer[i];
-    const uint32_t a = s >> 24;
-    if (a == 0) continue;
-    const uint32_t d = pixels[i];
-    // Premultiplied source over the opaque picture; the layer's red is in bits 16-23, the
-    // picture's in bits 0-7.
-    auto over = [&](uint32_t src, uint32_t dst) { return src + (dst * (255 - a) + 127) / 255; };
-    const uint32_t r = over((s >> 16) & 0xFF, d & 0xFF);
-    const uint32_t g = over((s >> 8) & 0xFF, (d >> 8) & 0xFF);
-    const uint32_t b = over(s & 0xFF, (d >> 16) & 0xFF);
-    pixels[i] = 0xFF000000u | std::min(b, 255u) << 16 | std::min(g, 255u) << 8 | std::min(r, 255u);
+  if (!HasOverlay(look) || width < 2) return;
+  // The layer is drawn whole (cairo draws in the picture's coordinates) but composed only
+  // where something was drawn: in tiles that the drawn boxes touch.
+  std::vector<uint32_t> layer(size_t(width) * size_t(width), 0u);
+  Damage damage;
+  OverlayParts parts;
+  DrawLayer(layer.data(), region, width, look, &damage, &parts);
+  constexpr int32_t Tile = 32;
+  const int32_t tiles = (width + Tile - 1) / Tile;
+  std::vector<char> touched(size_t(tiles) * size_t(tiles), 0);
+  for (const Box& b : damage) {
+    const auto tile = [&](double v) {
+      return std::clamp(static_cast<int32_t>(std::floor(v)), 0, width - 1) / Tile;
+    };
+    for (int32_t ty = tile(b.y0); ty <= tile(b.y1); ++ty)
+      for (int32_t tx = tile(b.x0); tx <= tile(b.x1); ++tx) touched[size_t(ty) * tiles + tx] = 1;
+  }
+  for (int32_t ty = 0; ty < tiles; ++ty) {
+    for (int32_t tx = 0; tx < tiles; ++tx) {
+      if (!touched[size_t(ty) * tiles + tx]) continue;
+      const int32_t x1 = std::min(width, (tx + 1) * Tile), y1 = std::min(width, (ty + 1) * Tile);
+      for (int32_t y = ty * Tile; y < y1; ++y) {
+        for (int32_t x = tx * Tile; x < x1; ++x) {
+          const size_t i = size_t(y) * size_t(width) + size_t(x);
+          const uint32_t s = layer[i];
+          const uint32_t a = s >> 24;
+          if (a == 0) continue;
+          const uint32_t d = pixels[i];
+          // Premultiplied source over the opaque picture; the layer's red is in bits 16-23,
+          // the picture's in bits 0-7.
+          auto over = [&](uint32_t src, uint32_t dst) {
+            return src + (dst * (255 - a) + 127) / 255;
+          };
+          const uint32_t r = over((s >> 16) & 0xFF, d & 0xFF);
+          const uint32_t g = over((s >> 8) & 0xFF, (d >> 8) & 0xFF);
+          const uint32_t b = over(s & 0xFF, (d >> 16) & 0xFF);
+          pixels[i] =
+              0xFF000000u | std::min(b, 255u) << 16 | std::min(g, 255u) << 8 | std::min(r, 255u);
+        }
+      }
+    }
   }
 }

@@ -49,6 +49,18 @@ std::vector<Tick> AxisTicks(const PlaneRegion& region, int32_t width, bool imagi
 std::vector<uint32_t> OverlayLayer(const PlaneRegion& region, int32_t width,
                                    const PictureLook& look);
 
+// Where the overlays of look over a width × width picture put their parts, in pixels (x
+// rightwards, y downwards from the top-left corner).
+struct OverlayBox {
+  double X0, Y0, X1, Y1;
+};
+struct OverlayParts {
+  bool Legend = false;  // whether the legend is drawn: a small picture may have none
+  OverlayBox LegendArea{0, 0, 0, 0};
+  std::vector<OverlayBox> TickLabels;  // the text of each label drawn on the axes
+};
+OverlayParts LayOutOverlay(const PlaneRegion& region, int32_t width, const PictureLook& look);
+
 // Draws the overlays of look over pixels (width × width packed pixels as the renderer writes
 // them). Nothing changes when look has no overlay.
 void DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,

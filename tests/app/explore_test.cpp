@@ -27,6 +27,7 @@
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
+#include "isolatedsettings.h"
 #include "modalanswers.h"
 #include "picture/picturetext.h"
 #include "renderwait.h"
@@ -715,6 +716,7 @@ void ExploreTest::slowFormulaShowsACoarsePictureFirst() {
 }
 
 int main(int argc, char** argv) {
+  const IsolatedSettings settings;
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   ExploreTest test;

@@ -16,6 +16,7 @@
 #include "app/statusfields.h"
 #include "app/tform1.h"
 #include "app/timage.h"
+#include "isolatedsettings.h"
 #include "reference.h"
 #include "renderwait.h"
 #include "tests/leakcheck.h"
@@ -101,6 +102,7 @@ void LocaleTest::statusNumbersAreWrittenWithPoints() {
 }
 
 int main(int argc, char** argv) {
+  const IsolatedSettings settings;
   ChromaplaneApplication application(argc, argv);
   DecimalPointAtStart = std::localeconv()->decimal_point;
   LocaleTest test;

@@ -18,6 +18,7 @@
 #include "app/tform1.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
+#include "isolatedsettings.h"
 #include "modalanswers.h"
 #include "model/pixelcolor.h"
 #include "overlay/overlay.h"
@@ -151,6 +152,7 @@ void LookTest::overlaysCoverTheFlatViewOnly() {
 }
 
 void LookTest::aSavedPictureReopensWithItsLook() {
+  constexpr int Side = 320;
   PictureLook look;
   look.Colours.Kind = Colouring::PhasePortrait;
   look.Colours.PhaseLines = 8;
@@ -158,7 +160,7 @@ void LookTest::aSavedPictureReopensWithItsLook() {
   Form->SetLook(look);
   QVERIFY(RendersDone(*Form));
   {
-    ModalAnswers modal({ModalAnswers::Input("96")});
+    ModalAnswers modal({ModalAnswers::Input("320")});
     QTest::mouseClick(Form->sbSave, Qt::LeftButton);
     QVERIFY(RendersDone(*Form));
   }
@@ -167,18 +169,19 @@ void LookTest::aSavedPictureReopensWithItsLook() {
   QCOMPARE(saved.text("ChromaplaneColouring"), QStringLiteral("phase-portrait"));
   QCOMPARE(saved.text("ChromaplanePhaseLines"), QStringLiteral("8"));
   QCOMPARE(saved.text("ChromaplaneLegend"), QStringLiteral("1"));
-  // The file holds the picture with the legend drawn over it.
+  // The file holds the picture with the legend drawn over it (a picture this wide has one).
+  QVERIFY(LayOutOverlay(Form->Model->Region(), Side, look).Legend);
   Chromaplane model;
   model.SetFormula(Form->eForm->text().toStdU16String());
   model.SetColours(look.Colours);
-  std::vector<uint32_t> want(96 * 96);
-  model.RenderPixels(want.data(), 96, 96);
-  DrawOverlay(want.data(), 96, model.Region(), look);
-  for (int y = 0; y < 96; ++y)
-    for (int x = 0; x < 96; ++x)
-      QCOMPARE(saved.pixel(x, y) & 0xFFFFFFu, ((want[y * 96 + x] & 0xFF) << 16) |
-                                                  (want[y * 96 + x] & 0xFF00) |
-                                                  ((want[y * 96 + x] >> 16) & 0xFF));
+  std::vector<uint32_t> want(Side * Side);
+  model.RenderPixels(want.data(), Side, Side);
+  DrawOverlay(want.data(), Side, model.Region(), look);
+  for (int y = 0; y < Side; ++y)
+    for (int x = 0; x < Side; ++x)
+      QCOMPARE(saved.pixel(x, y) & 0xFFFFFFu, ((want[y * Side + x] & 0xFF) << 16) |
+                                                  (want[y * Side + x] & 0xFF00) |
+                                                  ((want[y * Side + x] >> 16) & 0xFF));
 
   Form->SetLook(PictureLook{});
   QVERIFY(RendersDone(*Form));
@@ -189,9 +192,7 @@ void LookTest::aSavedPictureReopensWithItsLook() {
 }
 
 int main(int argc, char** argv) {
-  // The settings of this run only, never the user's.
-  QTemporaryDir config;
-  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  const IsolatedSettings settings;
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   LookTest test;

@@ -22,6 +22,7 @@
 #include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
+#include "isolatedsettings.h"
 #include "modalanswers.h"
 #include "reference.h"
 #include "renderwait.h"
@@ -208,6 +209,7 @@ void NoOpenGLTest::theProgramRunsWithoutOpenGL() {
 }
 
 int main(int argc, char** argv) {
+  const IsolatedSettings settings;
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   NoOpenGLTest test;

@@ -27,6 +27,7 @@
 #include "app/tfrmabout.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
+#include "isolatedsettings.h"
 #include "modalanswers.h"
 #include "reference.h"
 #include "renderwait.h"
@@ -982,6 +983,7 @@ void TForm1Test::exceptionsInHandlersAreShownAndTheProgramGoesOn() {
 }
 
 int main(int argc, char** argv) {
+  const IsolatedSettings settings;
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   TForm1Test test;

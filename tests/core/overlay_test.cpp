@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/colouring.h"
 #include "model/planeregion.h"
 
 namespace {
@@ -64,24 +65,117 @@ TEST(Ticks, StepsAre125AndLabelsTellNeighboursApart) {
 
 // Overlays cover only a few pixels, and none when off.
 TEST(Overlay, DrawsOnlyWhatIsAskedFor) {
-  const std::vector<uint32_t> plain(256 * 256, 0xFF336699u);
+  constexpr int W = 512;
+  const std::vector<uint32_t> plain(W * W, 0xFF336699u);
   for (int k = 0; k < 4; ++k) {
     PictureLook look;
     look.Axes = k & 1;
     look.Legend = k & 2;
     std::vector<uint32_t> pixels = plain;
-    DrawOverlay(pixels.data(), 256, PlaneRegion(), look);
+    DrawOverlay(pixels.data(), W, PlaneRegion(), look);
     size_t changed = 0, onAxes = 0;
-    for (int y = 0; y < 256; ++y)
-      for (int x = 0; x < 256; ++x)
-        if (pixels[y * 256 + x] != plain[y * 256 + x]) {
+    for (int y = 0; y < W; ++y)
+      for (int x = 0; x < W; ++x)
+        if (pixels[y * W + x] != plain[y * W + x]) {
           ++changed;
-          onAxes += std::abs(x - 128) <= 2 || std::abs(y - 128) <= 2;
+          onAxes += std::abs(x - W / 2) <= 2 || std::abs(y - W / 2) <= 2;
         }
     EXPECT_EQ(changed > 0, HasOverlay(look)) << k;
-    if (look.Axes) EXPECT_GE(onAxes, 400u);  // both axes through the middle
-    // The legend keeps its screen size: in a picture this small it takes a third.
-    EXPECT_LT(changed, plain.size() / 2) << k;
+    if (look.Axes) EXPECT_GE(onAxes, 1600u);  // both axes through the middle
+    EXPECT_LT(changed, plain.size() / 8) << k;
+    // The layer that the window shows is what the picture gets.
+    const std::vector<uint32_t> layer = OverlayLayer(PlaneRegion(), W, look);
+    size_t opaque = 0;
+    for (uint32_t p : layer) opaque += (p >> 24) != 0;
+    EXPECT_EQ(opaque, changed) << k;
+  }
+}
+
+bool Overlap(const OverlayBox& a, const OverlayBox& b) {
+  return a.X0 < b.X1 && b.X0 < a.X1 && a.Y0 < b.Y1 && b.Y0 < a.Y1;
+}
+
+// No label under the legend or under another label, for regions that put the axes, and so
+// their labels, where the legend is (the bottom-right corner), at the screen's size, in a
+// large save and in small pictures.
+TEST(Overlay, LabelsKeepClearOfTheLegendAndOfEachOther) {
+  const PlaneRegion regions[] = {
+      PlaneRegion(),          {{2.5, 0}, 3},  // the imaginary axis near the right edge
+      {{0, 2.5}, 3},                          // the real axis near the bottom
+      {{2.6, 2.6}, 3},                        // both, crossing under the legend
+      {{0.3000002, 0}, 1e-6},                 // long labels
+      {{-40, 25}, 2},                         // both axes out of sight: ticks on the edges
+  };
+  for (Colouring kind : {Colouring::Classic, Colouring::Grid}) {
+    for (const PlaneRegion& region : regions) {
+      for (int32_t width : {1024, 512, 300}) {
+        PictureLook look;
+        look.Colours.Kind = kind;
+        look.Axes = look.Legend = true;
+        const OverlayParts parts = LayOutOverlay(region, width, look);
+        const std::string where = std::to_string(region.Center.re) + "," +
+                                  std::to_string(region.Center.im) + " at " + std::to_string(width);
+        ASSERT_TRUE(parts.Legend) << where;
+        EXPECT_FALSE(parts.TickLabels.empty()) << where;
+        for (size_t i = 0; i < parts.TickLabels.size(); ++i) {
+          const OverlayBox& a = parts.TickLabels[i];
+          EXPECT_FALSE(Overlap(a, parts.LegendArea)) << where << ": label " << i;
+          EXPECT_TRUE(a.X0 >= 0 && a.Y0 >= 0 && a.X1 <= width && a.Y1 <= width) << where;
+          for (size_t j = i + 1; j < parts.TickLabels.size(); ++j)
+            EXPECT_FALSE(Overlap(a, parts.TickLabels[j])) << where << ": labels " << i << ", " << j;
+        }
+      }
+    }
+  }
+}
+
+// The legend takes at most 2/5 of the width and 1/3 of the height: at full size from the
+// screen's 512 pixels up, scaled down below where it does not fit, and left out where it would have
+// to shrink below 0.6 of its size (under about 260 pixels).
+TEST(Overlay, TheLegendFitsSmallPicturesOrIsLeftOut) {
+  // Near the limit it depends on the legend's text, which differs between colourings.
+  enum Shown { No, Yes, Either };
+  struct Case {
+    int32_t width;
+    Shown shown;
+  };
+  const Case cases[] = {{2048, Yes},   {1024, Yes}, {512, Yes}, {400, Yes}, {300, Yes},
+                        {256, Either}, {240, No},   {200, No},  {96, No}};
+  for (Colouring kind : {Colouring::Classic, Colouring::PhasePortrait, Colouring::Grid}) {
+    PictureLook look;
+    look.Colours.Kind = kind;
+    look.Legend = true;
+    const OverlayParts screen = LayOutOverlay(PlaneRegion(), 512, look);
+    ASSERT_TRUE(screen.Legend);
+    const double fullWidth = screen.LegendArea.X1 - screen.LegendArea.X0;
+    for (const Case& c : cases) {
+      const OverlayParts parts = LayOutOverlay(PlaneRegion(), c.width, look);
+      if (c.shown != Either) {
+        EXPECT_EQ(parts.Legend, c.shown == Yes) << ColouringName(kind) << " at " << c.width;
+      }
+      std::vector<uint32_t> pixels(size_t(c.width) * c.width, 0xFF336699u);
+      DrawOverlay(pixels.data(), c.width, PlaneRegion(), look);
+      size_t changed = 0;
+      for (uint32_t p : pixels) changed += p != 0xFF336699u;
+      if (!parts.Legend) {
+        EXPECT_EQ(changed, 0u) << c.width;
+        continue;
+      }
+      const OverlayBox& a = parts.LegendArea;
+      EXPECT_LE(a.X1 - a.X0, c.width * 2.0 / 5.0) << c.width;
+      EXPECT_LE(a.Y1 - a.Y0, c.width / 3.0) << c.width;
+      EXPECT_TRUE(a.X0 >= 0 && a.Y0 >= 0 && a.X1 <= c.width && a.Y1 <= c.width) << c.width;
+      EXPECT_LE(changed, size_t(c.width) * c.width * 2 / 15) << c.width;
+      EXPECT_GT(changed, size_t(c.width) * c.width / 40) << c.width;
+      // Full size (in proportion to the screen's) from 512 up; below, as large as fits, but not
+      // below 0.6 of it.
+      const double size = (a.X1 - a.X0) / (fullWidth * OverlayScale(c.width));
+      if (c.width >= 512)
+        EXPECT_NEAR(size, 1.0, 0.03) << c.width;
+      else
+        EXPECT_TRUE(size <= 1.03 && size >= 0.57) << c.width << ": " << size;
+      if (c.width == 300) EXPECT_LT(size, 0.9) << "scaled down";
+    }
   }
 }
 
