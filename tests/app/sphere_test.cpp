@@ -21,6 +21,7 @@
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
+#include "isolatedsettings.h"
 #include "model/pixelcolor.h"
 #include "model/spheremap.h"
 #include "renderwait.h"
@@ -340,9 +341,8 @@ void SphereTest::panelMenuHoldsTheSphereEntriesThenTheWindowsOwn() {
   QVERIFY(opened != nullptr);
   // After the look's entries, the sphere's, then the window's own.
   QVERIFY(texts.size() > 4);
-  QCOMPARE(texts.mid(texts.size() - 5),
-           QStringList({"-", "&Riemann sphere", "&Default orientation", "-",
-                        QString::fromUtf8("&About\u2026")}));
+  QCOMPARE(texts.mid(texts.size() - 5), QStringList({"-", "&Riemann sphere", "&Default orientation",
+                                                     "-", QString::fromUtf8("&About\u2026")}));
   QVERIFY(Form->SphereOn);
   // Outside the panel the window's own menu stays as it was.
   QCOMPARE(Form->SystemMenu->actions().size(), 2);
@@ -374,6 +374,7 @@ void SphereTest::saveWritesTheVisibleView() {
 }
 
 int main(int argc, char** argv) {
+  const IsolatedSettings settings;
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   SphereTest test;
