@@ -26,7 +26,6 @@
 #include "model/renderpool.h"
 #include "model/spheremap.h"
 #include "overlay/overlay.h"
-#include "picture/atomicfile.h"
 #include "picture/picturefile.h"
 #include "picture/picturetext.h"
 #include "picture/utf8.h"
@@ -451,38 +450,6 @@ PictureResult RenderSphere(const Chromaplane& model, const RenderJob& job,
   return PictureResult::Failed;
 }
 
-// SavePng for a picture of any height: the map of the sphere is twice as wide as high.
-PictureResult SavePicture(const std::string& fileName, const uint32_t* pixels, int32_t width,
-                          int32_t height, const PngTextChunks& text, const SaveControl& control,
-                          std::string* error) {
-  if (height == width) return SavePng(fileName, pixels, width, text, control, error);
-  AtomicFile file;
-  if (!file.Open(fileName)) {
-    *error = file.Error();
-    return PictureResult::Failed;
-  }
-  PngOptions options;
-  options.Threads = control.Threads;
-  options.Cancel = control.Cancel;
-  options.Progress = control.Progress;
-  std::string encoderError;
-  const PngResult written = WritePng(
-      pixels, width, height, text,
-      [&file](const uint8_t* data, size_t size) { return file.Write(data, size); }, options,
-      &encoderError);
-  switch (written) {
-    case PngResult::Written:
-      if (file.Commit()) return PictureResult::Done;
-      *error = file.Error();
-      return PictureResult::Failed;
-    case PngResult::Cancelled: return PictureResult::Cancelled;
-    case PngResult::SinkFailed: *error = file.Error(); return PictureResult::Failed;
-    case PngResult::Failed: break;
-  }
-  *error = "Cannot write \"" + fileName + "\": " + encoderError;
-  return PictureResult::Failed;
-}
-
 int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   const bool showProgress = isatty(STDERR_FILENO) == 1;
   auto clearProgress = [&] {
@@ -528,7 +495,7 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     text.emplace_back(SphereProjectionKeyword, "equirectangular");
   }
   const PictureResult saved =
-      SavePicture(job.Output, pixels.get(), job.Width, PictureHeight(job), text, save, &error);
+      SavePng(job.Output, pixels.get(), job.Width, PictureHeight(job), text, save, &error);
   clearProgress();
   if (saved == PictureResult::Cancelled) return Stopped();
   if (saved == PictureResult::Failed) {

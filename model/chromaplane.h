@@ -24,6 +24,9 @@ enum class RenderOutcome {
               // thread could be started
 };
 
+// Inside a catch block: why the exception being handled ended a render.
+RenderOutcome CurrentRenderFailure();
+
 // How often a render reports progress when it is not told otherwise.
 constexpr std::chrono::milliseconds RenderProgressInterval{50};
 

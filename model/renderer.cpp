@@ -22,17 +22,6 @@ namespace {
 // way.
 constexpr int64_t SmallestPoolPicture = 4096;
 
-// Inside a catch block: why the exception being handled ended the render.
-RenderOutcome CurrentFailure() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return RenderOutcome::NoMemory;
-  } catch (...) {
-    return RenderOutcome::Failed;
-  }
-}
-
 // The kernel that computes the pixels, or null for the scalar loop. The kernels run the
 // compiled program; any other function of the model has only its scalar form.
 const VectorKernel* ChooseKernel(const Chromaplane& model, RenderEngine engine) {
@@ -173,7 +162,7 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
     }
   } catch (...) {
     // A failing pixel ends the render; the pixels written so far are the picture.
-    outcome = CurrentFailure();
+    outcome = CurrentRenderFailure();
   }
   model.PixelCount = written;
   return outcome;
@@ -204,7 +193,7 @@ RenderOutcome WriteRowsByBlocks(Chromaplane& model, uint32_t* buffer, int32_t W,
       if (writer.Error()) model.Compiler.Error = true;
     }
   } catch (...) {
-    outcome = CurrentFailure();
+    outcome = CurrentRenderFailure();
   }
   model.PixelCount = written;
   return outcome;
@@ -222,7 +211,7 @@ class PoolRender {
     try {
       Prepare(kernel, threads);
     } catch (...) {
-      return CurrentFailure();
+      return CurrentRenderFailure();
     }
     Run(threads);
     return Finish();
@@ -249,7 +238,7 @@ class PoolRender {
       // Not one thread could be started: the render did not run.
       Fail(RenderOutcome::Failed);
     } catch (...) {
-      Fail(CurrentFailure());
+      Fail(CurrentRenderFailure());
     }
   }
 
@@ -267,7 +256,7 @@ class PoolRender {
       if (writer.Error()) evaluationError_ = true;
     } catch (...) {
       // A failing pixel ends the whole render, as it ends the single loop.
-      Fail(CurrentFailure());
+      Fail(CurrentRenderFailure());
     }
   }
 
@@ -277,7 +266,7 @@ class PoolRender {
     try {
       control_.Progress(rowsDone_.load(), H_);
     } catch (...) {
-      Fail(CurrentFailure());
+      Fail(CurrentRenderFailure());
     }
   }
 
@@ -345,4 +334,14 @@ bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H,
   }
   if (control.Outcome != nullptr) *control.Outcome = outcome;
   return outcome == RenderOutcome::Complete;
+}
+
+RenderOutcome CurrentRenderFailure() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return RenderOutcome::NoMemory;
+  } catch (...) {
+    return RenderOutcome::Failed;
+  }
 }

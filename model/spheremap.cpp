@@ -84,16 +84,6 @@ class ViewGrid : public PointGrid {
   SphereOrientation Orientation;
 };
 
-RenderOutcome CurrentFailure() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return RenderOutcome::NoMemory;
-  } catch (...) {
-    return RenderOutcome::Failed;
-  }
-}
-
 // Colours whole rows of a grid for one thread: point by point with its own copy of the model,
 // or a block of points at a time with its own batch evaluator and a kernel, as the flat
 // renderer does.
@@ -166,7 +156,7 @@ RenderOutcome RenderGrid(const Chromaplane& model, const PointGrid& grid, uint32
     for (int32_t i = 0; i < threads; ++i)
       writers.push_back(std::make_unique<GridRowWriter>(model, kernel, grid));
   } catch (...) {
-    return CurrentFailure();
+    return CurrentRenderFailure();
   }
   std::atomic<int32_t> nextRow{0}, rowsDone{0};
   std::atomic<bool> stop{false};
@@ -187,7 +177,7 @@ RenderOutcome RenderGrid(const Chromaplane& model, const PointGrid& grid, uint32
         rowsDone.fetch_add(1, std::memory_order_relaxed);
       }
     } catch (...) {
-      fail(CurrentFailure());
+      fail(CurrentRenderFailure());
     }
   };
   std::function<void()> tick;
@@ -197,7 +187,7 @@ RenderOutcome RenderGrid(const Chromaplane& model, const PointGrid& grid, uint32
       try {
         control.Progress(rowsDone.load(), H);
       } catch (...) {
-        fail(CurrentFailure());
+        fail(CurrentRenderFailure());
       }
     };
   }
@@ -209,7 +199,7 @@ RenderOutcome RenderGrid(const Chromaplane& model, const PointGrid& grid, uint32
     } catch (const std::system_error&) {
       fail(RenderOutcome::Failed);
     } catch (...) {
-      fail(CurrentFailure());
+      fail(CurrentRenderFailure());
     }
   }
   if (rowsDone.load() == H) return RenderOutcome::Complete;
@@ -239,7 +229,7 @@ bool RenderSphereMap(const Chromaplane& model, uint32_t* pixels, int32_t width, 
   try {
     return Finish(RenderGrid(model, MapGrid(width, height), pixels, control), control);
   } catch (...) {
-    return Finish(CurrentFailure(), control);
+    return Finish(CurrentRenderFailure(), control);
   }
 }
 
@@ -249,6 +239,6 @@ bool RenderSphereView(const Chromaplane& model, const SphereOrientation& orienta
   try {
     return Finish(RenderGrid(model, ViewGrid(orientation, width), pixels, control), control);
   } catch (...) {
-    return Finish(CurrentFailure(), control);
+    return Finish(CurrentRenderFailure(), control);
   }
 }

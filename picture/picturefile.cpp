@@ -51,6 +51,12 @@ PictureResult RenderSquare(Chromaplane& model, int32_t width, const RenderContro
 
 PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32_t width,
                       const PngTextChunks& text, const SaveControl& control, std::string* error) {
+  return SavePng(fileName, pixels, width, width, text, control, error);
+}
+
+PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32_t width,
+                      int32_t height, const PngTextChunks& text, const SaveControl& control,
+                      std::string* error) {
   AtomicFile file;
   if (!file.Open(fileName)) {
     *error = file.Error();
@@ -62,7 +68,7 @@ PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32
   options.Progress = control.Progress;
   std::string encoderError;
   const PngResult written = WritePng(
-      pixels, width, width, text,
+      pixels, width, height, text,
       [&file](const uint8_t* data, size_t size) { return file.Write(data, size); }, options,
       &encoderError);
   switch (written) {

@@ -42,5 +42,9 @@ struct SaveControl {
 // "Cannot write "NAME": REASON".
 PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32_t width,
                       const PngTextChunks& text, const SaveControl& control, std::string* error);
+// The same for a width × height picture (the sphere's map is twice as wide as high).
+PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32_t width,
+                      int32_t height, const PngTextChunks& text, const SaveControl& control,
+                      std::string* error);
 
 #endif
