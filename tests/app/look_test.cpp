@@ -24,6 +24,7 @@
 #include "overlay/overlay.h"
 #include "picture/picturetext.h"
 #include "renderwait.h"
+#include "tests/leakcheck.h"
 
 class LookTest : public QObject {
   Q_OBJECT
@@ -196,7 +197,9 @@ int main(int argc, char** argv) {
   ChromaplaneApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
   LookTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  CheckLeaksNow();
+  return failed;
 }
 
 #include "look_test.moc"
