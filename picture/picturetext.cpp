@@ -146,7 +146,6 @@ bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formul
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
                             PlaneRegion* region, std::string* error, PictureLook* look) {
   // The description first, then the look, which a save writes right after it.
-  constexpr size_t Described = 3;
   const std::array<const char*, 7> keywords = {FormulaKeyword,   CenterKeyword,     ExtentKeyword,
                                                ColouringKeyword, PhaseLinesKeyword, AxesKeyword,
                                                LegendKeyword};
