@@ -1073,11 +1073,11 @@ TEST_F(Cli, TheOriginalPicturesAreUnchanged) {
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     const size_t tab = line.find('\t');
-    std::istringstream spec(line.substr(0, tab));
+    std::istringstream fields(line.substr(0, tab));
     std::string engine, width;
-    spec >> engine >> width;
+    fields >> engine >> width;
     std::string rest;
-    std::getline(spec, rest);
+    std::getline(fields, rest);
     rest = rest.substr(1);
     if (!EngineSupported(ParseEngineOrScalar(engine))) continue;
     std::vector<std::string> args = {"render", "--width",  width,  "--engine",
