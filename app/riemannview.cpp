@@ -77,8 +77,7 @@ void RiemannView::SetShown(bool shown) {
 }
 
 void RiemannView::Update(const Chromaplane& model) {
-  ColourOptions colours = model.Colours();
-  colours.GridStep = GridStepFor(model.Region());
+  const ColourOptions colours = model.RenderColours();
   if (HaveSource && model.Compiler.Source == MapSource && colours.Kind == MapColours.Kind &&
       colours.PhaseLines == MapColours.PhaseLines && colours.GridStep == MapColours.GridStep)
     return;

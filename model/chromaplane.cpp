@@ -83,3 +83,9 @@ double Chromaplane::RowY(int32_t r, int32_t H) const {
 int32_t Chromaplane::DefaultThreads() {
   return DefaultThreadCount();
 }
+
+ColourOptions Chromaplane::RenderColours() const {
+  ColourOptions colours = Colours_;
+  colours.GridStep = GridStepFor(Region_);
+  return colours;
+}

@@ -108,6 +108,9 @@ class Chromaplane {
   // the renderer's to choose from the region; what is set here is ignored.
   void SetColours(const ColourOptions& colours) { Colours_ = colours; }
   const ColourOptions& Colours() const { return Colours_; }
+  // Colours() with the grid step that the region chooses: what every picture of the model
+  // (the flat one and the sphere's) is coloured with.
+  ColourOptions RenderColours() const;
 
   ComplexFunction CurrentFunction;
   int32_t PresetIndex;

@@ -35,13 +35,6 @@ int32_t ChooseThreads(const RenderControl& control, int32_t W, int32_t H) {
   return std::min({threads, Chromaplane::MaxThreads, H});
 }
 
-// The model's colouring with the grid step that its region chooses.
-ColourOptions RenderColours(const Chromaplane& model) {
-  ColourOptions colours = model.Colours();
-  colours.GridStep = GridStepFor(model.Region());
-  return colours;
-}
-
 // Re z of every column, padded with the last one to whole blocks.
 std::vector<double> ColumnPoints(const Chromaplane& model, int32_t W) {
   const int32_t blocks = (W + BatchEvaluator::BlockSize - 1) / BatchEvaluator::BlockSize;
@@ -58,7 +51,7 @@ class RowWriter {
   // xs holds the column points, padded with the last one to whole blocks.
   RowWriter(const Chromaplane& model, const VectorKernel* kernel, const std::vector<double>& xs,
             int32_t W)
-      : model_(model), colours_(RenderColours(model)), kernel_(kernel), xs_(xs), W_(W) {
+      : model_(model), colours_(model.RenderColours()), kernel_(kernel), xs_(xs), W_(W) {
     if (kernel_ == nullptr) return;
     batch_ = std::make_unique<BatchEvaluator>(model.Compiler, *kernel_);
     constexpr size_t n = BatchEvaluator::BlockSize;
@@ -145,7 +138,7 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
   RowPacer pacer(control);
   int32_t written = 0;
   RenderOutcome outcome = RenderOutcome::Complete;
-  const ColourOptions colours = RenderColours(model);
+  const ColourOptions colours = model.RenderColours();
   try {
     for (int32_t r = 0; r < H; ++r) {
       if (!pacer.Continue(r, H)) {

@@ -90,10 +90,7 @@ class ViewGrid : public PointGrid {
 class GridRowWriter {
  public:
   GridRowWriter(const Chromaplane& model, const VectorKernel* kernel, const PointGrid& grid)
-      : Model(model), Kernel(kernel), Grid(grid), Colours(model.Colours()) {
-    // The grid colouring's step is the one the flat picture of the model's region takes, so
-    // the sphere's lines are the flat picture's.
-    Colours.GridStep = GridStepFor(model.Region());
+      : Model(model), Kernel(kernel), Grid(grid), Colours(model.RenderColours()) {
     const int32_t blocks = (grid.Width + BatchEvaluator::BlockSize - 1) / BatchEvaluator::BlockSize;
     const size_t padded = size_t(blocks) * BatchEvaluator::BlockSize;
     Re.resize(padded);
