@@ -5,6 +5,7 @@
 
 #include "formula/complexforms.h"
 #include "formula/matherror.h"
+#include "formula/scalarlanes.h"
 #include "model/colourforms.h"
 
 namespace {
@@ -102,13 +103,9 @@ uint32_t Pack(double r, double g, double b) {
          uint32_t(RoundedByte(r));
 }
 
-// The parts of lane classes that the scalar path shares.
-struct ScalarBase {
-  using Real = double;
-  using Mask = bool;
-  static double Splat(double x) { return x; }
-  static double Abs(double x) { return std::fabs(x); }
-  static double Floor(double x) { return std::floor(x); }
+// The parts of lane classes that the scalar path shares: the complex operations' scalar lane
+// type, with the bit-level helpers of the colourings.
+struct ScalarBase : ScalarLanes {
   using Bits = uint64_t;
   static uint64_t LookupBits(const uint64_t* table, double i) {
     return table[static_cast<int32_t>(i)];
