@@ -86,7 +86,8 @@ class Chromaplane {
   // loop on the calling thread. Returns false when the render was cancelled or ended early:
   // the buffer then holds whole rows of the picture and unwritten pixels, PixelCount the
   // number of pixels written, and no thread works on it any more; control.Outcome (if set)
-  // says why. The render itself lives in model/renderer.cpp.
+  // says why. The picture is the plane's grid (PlaneGrid) through the one pixel loop
+  // (model/gridrenderer.h).
   bool RenderPixels(uint32_t* buffer, int32_t W, int32_t H, const RenderControl& control);
 
   // Threads a render uses when it is not told: DefaultThreadCount(), one per core.

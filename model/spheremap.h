@@ -2,13 +2,15 @@
 #define CHROMAPLANE_MODEL_SPHEREMAP_H
 
 // Pictures of the Riemann sphere (model/riemannsphere.h): the colouring of f at points of the
-// sphere, computed directly at each point, through the same engines, kernels, colour mapping
-// and render threads as the flat picture.
+// sphere, computed directly at each point: the sphere's grids through the same pixel loop as
+// the flat picture (model/gridrenderer.h).
 
 #include <cstdint>
+#include <vector>
 
 #include "model/chromaplane.h"
 #include "model/pixelcolor.h"
+#include "model/pointgrid.h"
 #include "model/riemannsphere.h"
 
 // The map that the window's sphere carries: each texel is twice as tall as wide in degrees
@@ -25,6 +27,31 @@ constexpr const char* SphereViewKeyword = "ChromaplaneView";
 
 // Around the sphere in orthographic pictures.
 constexpr uint32_t SphereBackground = BlackPixel;
+
+// The texels of the equirectangular map: TexelPoint(c, r) at column c and row r.
+class SphereMapGrid final : public PointGrid {
+ public:
+  SphereMapGrid(int32_t width, int32_t height);
+  void Prepare() override;
+  void Points(int32_t r, double* re, double* im) const override;
+  Complex Point(int32_t c, int32_t r) const override;
+
+ private:
+  std::vector<double> Cos, Sin;  // of each column's longitude, once Prepare has run
+};
+
+// The pixels of the orthographic picture (RenderSphereView): the point of the sphere under each
+// pixel's centre, and SphereBackground off the disc.
+class SphereViewGrid final : public PointGrid {
+ public:
+  SphereViewGrid(const SphereOrientation& orientation, int32_t width);
+  void Points(int32_t r, double* re, double* im) const override;
+  Complex Point(int32_t c, int32_t r) const override;
+  void Finish(int32_t r, uint32_t* row) const override;
+
+ private:
+  SphereOrientation Orientation;
+};
 
 // Fills pixels (width × height packed pixels, top row first) with the equirectangular map of
 // the model's current function: the texel at column c and row r is PixelColor(f(TexelPoint(c,

@@ -154,15 +154,30 @@ TEST(RiemannSphere, TurnedCarriesThePointAndStaysOrthonormal) {
   EXPECT_LT(Skew(o), 1e-14);
 }
 
-const char* const Formulas[] = {
-    "z", "1/z", "z^3-1", "(1+i)*log(sin(z^3-1)/z)", "(z^2+1)/(z^2-1)", "sin(1/z)", "exp(z)", "z^",
+struct SphereFormula {
+  const char* name;  // the case's name in the test's report
+  const char* formula;
 };
 
-class SphereMapTest : public ::testing::TestWithParam<const char*> {
+// clang-format off
+const SphereFormula Formulas[] = {
+    {"Identity",            "z"},
+    {"Reciprocal",          "1/z"},
+    {"CubeRootsOfOne",      "z^3-1"},
+    {"LogOfSine",           "(1+i)*log(sin(z^3-1)/z)"},
+    {"PolesAtPlusMinusOne", "(z^2+1)/(z^2-1)"},
+    {"EssentialAtZero",     "sin(1/z)"},
+    {"EssentialAtInfinity", "exp(z)"},
+    {"FailingFormula",      "z^"},
+};
+// clang-format on
+
+class SphereMapTest : public ::testing::TestWithParam<SphereFormula> {
  protected:
   void SetUp() override {
     MaskFloatingPointExceptions();
-    model.SetFormula(std::u16string(GetParam(), GetParam() + std::strlen(GetParam())));
+    const char* text = GetParam().formula;
+    model.SetFormula(std::u16string(text, text + std::strlen(text)));
   }
   Chromaplane model;
 };
@@ -212,7 +227,10 @@ TEST_P(SphereMapTest, ViewPixelsAreTheColouringOfThePointUnderThem) {
   EXPECT_EQ(pixels.back(), SphereBackground);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formulas, SphereMapTest, ::testing::ValuesIn(Formulas));
+INSTANTIATE_TEST_SUITE_P(Formulas, SphereMapTest, ::testing::ValuesIn(Formulas),
+                         [](const ::testing::TestParamInfo<SphereFormula>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The hue of a packed pixel in turns, from its red, green and blue.
 double Hue(uint32_t pixel) {
