@@ -40,11 +40,6 @@ std::string ComplexText(Complex z, int digits) {
          RoundedNumber(std::fabs(z.im), digits) + "i";
 }
 
-std::string RegionText(const PlaneRegion& region, int32_t width) {
-  return "centre " + ComplexText(region.Center, CoordinateDigits(region, width)) + ", half-width " +
-         RoundedNumber(region.HalfWidth, 4);
-}
-
 std::string ReadoutText(Complex z, Complex f, int zDigits) {
   return "z = " + ComplexText(z, zDigits) + "   f = " + ComplexText(f, ValueDigits) +
          "   |f| = " + RoundedNumber(std::hypot(f.re, f.im), ValueDigits) +

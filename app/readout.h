@@ -18,17 +18,15 @@ int CoordinateDigits(const PlaneRegion& region, int32_t width);
 // ("0.25-1.5i", "-3+0i", "nan+nani").
 std::string ComplexText(Complex z, int digits);
 
-// "centre RE+IMi, half-width H": the centre as precise as the pixels of a width × width
-// picture are, the half-width to 4 digits.
-std::string RegionText(const PlaneRegion& region, int32_t width);
-
 // "z = …   f = …   |f| = …   arg = …°": z with zDigits, f and |f| to 4 digits, the phase of f
 // in whole degrees from -180 to 180.
 std::string ReadoutText(Complex z, Complex f, int zDigits);
 
 // The texts a status field may show for the region and for the value under the mouse, most
-// detailed first (RegionText, ReadoutText), then ever shorter: fewer digits of the
-// coordinates, then without the modulus, for a bar that has no room for the whole text.
+// detailed first ("centre RE+IMi, half-width H" with the centre as precise as the pixels of a
+// width × width picture are and the half-width to 4 digits; ReadoutText), then ever shorter: fewer
+// digits of the coordinates, then without the modulus, for a bar that has no room for the whole
+// text.
 std::vector<std::string> RegionVariants(const PlaneRegion& region, int32_t width);
 std::vector<std::string> ReadoutVariants(Complex z, Complex f, int zDigits);
 

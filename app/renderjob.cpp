@@ -5,7 +5,7 @@
 
 #include "app/pictureimage.h"
 #include "formula/matherror.h"
-#include "overlay/overlay.h"
+#include "model/picturerender.h"
 
 RenderJob::RenderJob(QObject* parent) : QObject(parent) {}
 
@@ -115,18 +115,9 @@ void RenderJob::Work(std::shared_ptr<RenderRequest> request, uint64_t serial) {
         Rows_ = rows;
       };
       std::string saveError;
-      // The overlays go on a copy: the picture on screen stays the plain one.
-      std::unique_ptr<uint32_t[]> overlaid;
-      const uint32_t* written = picture->Pixels.get();
-      if (HasOverlay(request->Look)) {
-        const size_t n = size_t(picture->Width) * size_t(picture->Width);
-        overlaid.reset(new uint32_t[n]);
-        std::copy(written, written + n, overlaid.get());
-        DrawOverlay(overlaid.get(), picture->Width, picture->Region, request->Look);
-        written = overlaid.get();
-      }
       const PictureResult saved =
-          SavePng(request->SaveTo, written, picture->Width, request->Text, save, &saveError);
+          SavePicture(request->SaveTo, picture->Pixels.get(), picture->Width, picture->Width,
+                      request->Description, save, &saveError);
       const QString why = QString::fromLocal8Bit(saveError.c_str());
       Post(serial, [this, saved, why, ticket] { emit Saved(saved, why, ticket); });
     }

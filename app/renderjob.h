@@ -23,11 +23,10 @@ struct RenderRequest {
   // Above 1: a quick stand-in first, every CoarseStep-th pixel in each direction (1/16 of the
   // work for 4), shown enlarged to Width while the whole picture is made.
   int32_t CoarseStep = 1;
-  // Not empty: once rendered, the picture is written to this file with Text.
+  // Not empty: once rendered, the picture is written to this file as Description says, with
+  // the overlays of its look drawn over the written picture (not over the one shown).
   std::string SaveTo;
-  PngTextChunks Text;
-  // The overlays drawn over the written picture (not over the one shown).
-  PictureLook Look;
+  PictureDescription Description;
   RenderEngine Engine = RenderEngine::Auto;
   uint64_t Ticket = 0;  // comes back with every picture of this request
 };

@@ -128,10 +128,10 @@ PictureResult RiemannView::SaveShown(const std::string& fileName, const std::str
   for (int32_t r = 0; r < width; ++r)
     std::copy_n(reinterpret_cast<const uint32_t*>(shown.constScanLine(r)), width,
                 pixels.get() + size_t(r) * size_t(width));
-  PngTextChunks text = DescribePicture(formula, region);
-  text.emplace_back(SphereProjectionKeyword, "perspective");
   const Complex front = PlanePoint(SphereFromEye(View->Orientation(), {0, 0, 1}));
-  text.emplace_back(SphereViewKeyword, WritePoint({Latitude(front) * 180 / 3.141592653589793,
-                                                   Longitude(front) * 180 / 3.141592653589793}));
-  return SavePng(fileName, pixels.get(), width, text, SaveControl{}, error);
+  PictureDescription picture{formula, region};
+  picture.Projection = "perspective";
+  picture.ViewFront = Complex{Latitude(front) * 180 / 3.141592653589793,
+                              Longitude(front) * 180 / 3.141592653589793};
+  return SavePicture(fileName, pixels.get(), width, width, picture, SaveControl{}, error);
 }

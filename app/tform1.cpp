@@ -312,10 +312,8 @@ bool TForm1::StartRender(int32_t W, bool save) {
   if (save) {
     request.SaveTo = SaveFlow::SaveFileName;
     // The file remembers what it shows, so that opening it brings the formula and region back.
-    request.Text = DescribePicture(QString::fromStdU16String(Model->Compiler.Source).toStdString(),
-                                   Model->Region());
-    DescribeLook(Look, &request.Text);
-    request.Look = Look;
+    request.Description = {QString::fromStdU16String(Model->Compiler.Source).toStdString(),
+                           Model->Region(), Look};
   }
   request.Ticket = BusyTicket = ++Tickets;
   Jobs->Request(std::move(request));

@@ -21,11 +21,11 @@
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/colouring.h"
+#include "model/picturerender.h"
 #include "model/planeregion.h"
 #include "model/renderengine.h"
 #include "model/renderpool.h"
 #include "model/spheremap.h"
-#include "overlay/overlay.h"
 #include "picture/picturefile.h"
 #include "picture/picturetext.h"
 #include "picture/utf8.h"
@@ -420,34 +420,20 @@ int32_t PictureHeight(const RenderJob& job) {
   return job.Picture == RenderJob::Kind::SphereMap ? job.Width / 2 : job.Width;
 }
 
-// The sphere's pictures, as RenderSquare makes the square one.
-PictureResult RenderSphere(const Chromaplane& model, const RenderJob& job,
-                           const RenderControl& control, std::unique_ptr<uint32_t[]>* pixels,
-                           std::string* error) {
-  const int32_t height = PictureHeight(job);
-  std::unique_ptr<uint32_t[]> buffer(new (std::nothrow)
-                                         uint32_t[size_t(job.Width) * size_t(height)]);
-  RenderOutcome outcome = RenderOutcome::NoMemory;
-  if (buffer) {
-    RenderControl told = control;
-    told.Outcome = &outcome;
+// The picture that job asks for, through the same road as the window's renders.
+PictureResult RenderJobPicture(Chromaplane& model, const RenderJob& job,
+                               const RenderControl& control, std::unique_ptr<uint32_t[]>* pixels,
+                               std::string* error) {
+  if (job.Picture == RenderJob::Kind::Square)
+    return RenderSquare(model, job.Width, control, {}, pixels, error);
+  const PictureRender sphere = [&model, &job](uint32_t* buffer, const RenderControl& told) {
     if (job.Picture == RenderJob::Kind::SphereMap)
-      RenderSphereMap(model, buffer.get(), job.Width, height, told);
+      RenderSphereMap(model, buffer, job.Width, PictureHeight(job), told);
     else
-      RenderSphereView(model, ViewFrom(job.ViewLatitude, job.ViewLongitude), buffer.get(),
-                       job.Width, told);
-  }
-  switch (outcome) {
-    case RenderOutcome::Complete: *pixels = std::move(buffer); return PictureResult::Done;
-    case RenderOutcome::Cancelled: return PictureResult::Cancelled;
-    case RenderOutcome::NoMemory:
-      *error = "not enough memory for " + std::to_string(job.Width) + " x " +
-               std::to_string(height) + " pixels";
-      return PictureResult::Failed;
-    case RenderOutcome::Failed: break;
-  }
-  *error = "the render ended early";
-  return PictureResult::Failed;
+      RenderSphereView(model, ViewFrom(job.ViewLatitude, job.ViewLongitude), buffer, job.Width,
+                       told);
+  };
+  return RenderIntoNewBuffer(job.Width, PictureHeight(job), control, {}, sphere, pixels, error);
 }
 
 int RenderAndSave(Chromaplane& model, const RenderJob& job) {
@@ -467,9 +453,7 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<uint32_t[]> pixels;
   std::string error;
-  const PictureResult rendered = job.Picture == RenderJob::Kind::Square
-                                     ? RenderSquare(model, job.Width, control, {}, &pixels, &error)
-                                     : RenderSphere(model, job, control, &pixels, &error);
+  const PictureResult rendered = RenderJobPicture(model, job, control, &pixels, &error);
   clearProgress();
   if (rendered == PictureResult::Cancelled) return Stopped();
   if (rendered == PictureResult::Failed) {
@@ -477,8 +461,6 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
-  if (job.Picture == RenderJob::Kind::Square)
-    DrawOverlay(pixels.get(), job.Width, job.Region, job.Look);
 
   SaveControl save;
   save.Threads = job.Threads;
@@ -486,16 +468,18 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   if (showProgress)
     save.Progress = [](int32_t done, int32_t rows) { DrawProgress("Writing  ", done, rows); };
   // The file remembers what it shows: the window opens it with its formula and region.
-  PngTextChunks text = DescribePicture(ToUtf8(model.Compiler.Source), job.Region);
-  DescribeLook(job.Look, &text);
+  PictureDescription picture;
+  picture.Formula = ToUtf8(model.Compiler.Source);
+  picture.Region = job.Region;
+  picture.Look = job.Look;
   if (job.Picture == RenderJob::Kind::Sphere) {
-    text.emplace_back(SphereProjectionKeyword, "orthographic");
-    text.emplace_back(SphereViewKeyword, WritePoint({job.ViewLatitude, job.ViewLongitude}));
+    picture.Projection = "orthographic";
+    picture.ViewFront = Complex{job.ViewLatitude, job.ViewLongitude};
   } else if (job.Picture == RenderJob::Kind::SphereMap) {
-    text.emplace_back(SphereProjectionKeyword, "equirectangular");
+    picture.Projection = "equirectangular";
   }
-  const PictureResult saved =
-      SavePng(job.Output, pixels.get(), job.Width, PictureHeight(job), text, save, &error);
+  const PictureResult saved = SavePicture(job.Output, std::move(pixels), job.Width,
+                                          PictureHeight(job), picture, save, &error);
   clearProgress();
   if (saved == PictureResult::Cancelled) return Stopped();
   if (saved == PictureResult::Failed) {

@@ -1,53 +1,45 @@
 #include "picture/picturefile.h"
 
+#include <algorithm>
 #include <new>
 
+#include "overlay/overlay.h"
 #include "picture/atomicfile.h"
 
 namespace {
 
-std::string NoMemoryFor(int32_t width) {
-  return "not enough memory for " + std::to_string(width) + " x " + std::to_string(width) +
-         " pixels";
+// Draws the overlays over drawable, or over a copy of pixels when drawable is null; returns the
+// pixels to write, or null when memory ran out.
+const uint32_t* Overlaid(const uint32_t* pixels, uint32_t* drawable, int32_t width,
+                         const PictureDescription& picture, std::unique_ptr<uint32_t[]>* copy) {
+  if (!picture.Projection.empty() || !HasOverlay(picture.Look)) return pixels;
+  try {
+    if (drawable == nullptr) {
+      const size_t n = size_t(width) * size_t(width);
+      copy->reset(new uint32_t[n]);
+      std::copy(pixels, pixels + n, copy->get());
+      drawable = copy->get();
+    }
+    DrawOverlay(drawable, width, picture.Region, picture.Look);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return drawable;
+}
+
+PictureResult Save(const std::string& fileName, const uint32_t* pixels, uint32_t* drawable,
+                   int32_t width, int32_t height, const PictureDescription& picture,
+                   const SaveControl& control, std::string* error) {
+  std::unique_ptr<uint32_t[]> copy;
+  const uint32_t* written = Overlaid(pixels, drawable, width, picture, &copy);
+  if (written == nullptr) {
+    *error = "Cannot write \"" + fileName + "\": not enough memory for the overlays";
+    return PictureResult::Failed;
+  }
+  return SavePng(fileName, written, width, height, DescribePicture(picture), control, error);
 }
 
 }  // namespace
-
-PictureResult RenderSquare(Chromaplane& model, int32_t width, const RenderControl& control,
-                           const std::function<void()>& makeRoom,
-                           std::unique_ptr<uint32_t[]>* pixels, std::string* error) {
-  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(width);
-  std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[count]);
-  if (!buffer && makeRoom) {
-    makeRoom();
-    buffer.reset(new (std::nothrow) uint32_t[count]);
-  }
-  if (!buffer) {
-    if (control.Outcome != nullptr) *control.Outcome = RenderOutcome::NoMemory;
-    *error = NoMemoryFor(width);
-    return PictureResult::Failed;
-  }
-  RenderOutcome outcome = RenderOutcome::Complete;
-  try {
-    RenderControl told = control;
-    told.Outcome = &outcome;
-    model.RenderPixels(buffer.get(), width, width, told);
-  } catch (const std::bad_alloc&) {
-    // Copying the progress callback; RenderPixels itself throws nothing.
-    outcome = RenderOutcome::NoMemory;
-  }
-  if (control.Outcome != nullptr) *control.Outcome = outcome;
-  // Rows that no one wrote hold whatever the allocator left there: such a picture is never
-  // shown or saved.
-  switch (outcome) {
-    case RenderOutcome::Complete: *pixels = std::move(buffer); return PictureResult::Done;
-    case RenderOutcome::Cancelled: return PictureResult::Cancelled;
-    case RenderOutcome::NoMemory: *error = NoMemoryFor(width); return PictureResult::Failed;
-    case RenderOutcome::Failed: break;
-  }
-  *error = "the render ended early";
-  return PictureResult::Failed;
-}
 
 PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32_t width,
                       const PngTextChunks& text, const SaveControl& control, std::string* error) {
@@ -82,4 +74,16 @@ PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32
   }
   *error = "Cannot write \"" + fileName + "\": " + encoderError;
   return PictureResult::Failed;
+}
+
+PictureResult SavePicture(const std::string& fileName, const uint32_t* pixels, int32_t width,
+                          int32_t height, const PictureDescription& picture,
+                          const SaveControl& control, std::string* error) {
+  return Save(fileName, pixels, nullptr, width, height, picture, control, error);
+}
+
+PictureResult SavePicture(const std::string& fileName, std::unique_ptr<uint32_t[]> pixels,
+                          int32_t width, int32_t height, const PictureDescription& picture,
+                          const SaveControl& control, std::string* error) {
+  return Save(fileName, pixels.get(), pixels.get(), width, height, picture, control, error);
 }

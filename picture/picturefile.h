@@ -1,9 +1,8 @@
 #ifndef CHROMAPLANE_PICTURE_PICTUREFILE_H
 #define CHROMAPLANE_PICTURE_PICTUREFILE_H
 
-// The one road from a formula to a file, taken by the window and the command-line tool alike:
-// render the square picture into a new buffer, then write it as PNG in place of any earlier
-// file. Toolkit-free.
+// From a rendered picture to a file, for the window and the command-line tool alike: described,
+// overlaid and written as PNG in place of any earlier file. Toolkit-free.
 
 #include <atomic>
 #include <cstdint>
@@ -11,23 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "model/chromaplane.h"
+#include "model/picturerender.h"
+#include "picture/picturetext.h"
 #include "picture/pngwriter.h"
-
-enum class PictureResult { Done, Cancelled, Failed };
-
-// Renders the model's current function at width × width as control says, into a buffer of its
-// own that goes to *pixels only when the picture is complete. When that buffer cannot be had,
-// makeRoom (if given) is called once to free memory and the allocation is tried again.
-// Cancelled: control.Cancel was set. Failed: *error says why ("not enough memory for W x W
-// pixels" when the buffer or the render's own memory could not be had, or when an evaluation
-// ran out of it; "the render ended early" when a pixel's evaluation or the progress callback
-// threw anything else). On both, *pixels is untouched and no thread works on the buffer any
-// more. control.Outcome, if set, receives why the render stopped (NoMemory also when the
-// buffer could not be had).
-PictureResult RenderSquare(Chromaplane& model, int32_t width, const RenderControl& control,
-                           const std::function<void()>& makeRoom,
-                           std::unique_ptr<uint32_t[]>* pixels, std::string* error);
 
 // How a save runs: encoder threads, cancellation, progress in rows written.
 struct SaveControl {
@@ -46,5 +31,19 @@ PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32
 PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32_t width,
                       int32_t height, const PngTextChunks& text, const SaveControl& control,
                       std::string* error);
+
+// The one save path: writes the width × height picture in pixels to fileName as SavePng does,
+// with the chunks of DescribePicture(picture), the overlays of picture.Look drawn first over a
+// flat picture (DrawOverlay; the sphere's pictures get none). pixels stay as they are: the
+// overlays go on a copy. Failed also when the overlays cannot be had for memory: *error then
+// reads "Cannot write "NAME": not enough memory for the overlays".
+PictureResult SavePicture(const std::string& fileName, const uint32_t* pixels, int32_t width,
+                          int32_t height, const PictureDescription& picture,
+                          const SaveControl& control, std::string* error);
+// The same, with the overlays drawn over pixels themselves, which the caller gives up: the
+// largest pictures need no second buffer.
+PictureResult SavePicture(const std::string& fileName, std::unique_ptr<uint32_t[]> pixels,
+                          int32_t width, int32_t height, const PictureDescription& picture,
+                          const SaveControl& control, std::string* error);
 
 #endif

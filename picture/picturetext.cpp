@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/spheremap.h"
 #include "picture/utf8.h"
 
 namespace {
@@ -110,6 +111,14 @@ PngTextChunks DescribePicture(const std::string& formula, const PlaneRegion& reg
   return {{FormulaKeyword, formula},
           {CenterKeyword, WritePoint(region.Center)},
           {ExtentKeyword, ExactNumber(region.HalfWidth)}};
+}
+
+PngTextChunks DescribePicture(const PictureDescription& picture) {
+  PngTextChunks chunks = DescribePicture(picture.Formula, picture.Region);
+  DescribeLook(picture.Look, &chunks);
+  if (!picture.Projection.empty()) chunks.emplace_back(SphereProjectionKeyword, picture.Projection);
+  if (picture.ViewFront) chunks.emplace_back(SphereViewKeyword, WritePoint(*picture.ViewFront));
+  return chunks;
 }
 
 bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formula,

@@ -6,6 +6,7 @@
 // formula and a region. The chunks are walked by the PNG structure check (picture/pngcheck.h).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/colouring.h"
@@ -47,6 +48,23 @@ PictureLook ReadLook(const PngTextChunks& chunks);
 // The chunks of a picture of formula (UTF-8) over region; numbers are written exactly, so
 // ReadDescription gives back the same doubles.
 PngTextChunks DescribePicture(const std::string& formula, const PlaneRegion& region);
+
+// What a saved picture shows, so that opening it brings it back.
+struct PictureDescription {
+  std::string Formula;  // UTF-8
+  PlaneRegion Region;
+  PictureLook Look;  // its overlays are drawn over a flat picture only
+  // Empty for the flat picture; for one of the sphere, how it is drawn: "orthographic",
+  // "perspective" or "equirectangular" (SphereProjectionKeyword).
+  std::string Projection;
+  // For a view of the sphere: the latitude (re) and longitude (im) in degrees of the point in
+  // front (SphereViewKeyword).
+  std::optional<Complex> ViewFront;
+};
+
+// The chunks of picture: those of its formula and region, of its look, then the sphere's
+// projection and view when it has them.
+PngTextChunks DescribePicture(const PictureDescription& picture);
 
 // Takes the formula and the region from chunks (other keywords are ignored; the first of a
 // repeated keyword counts). Returns true with both set, or false with *error saying what is

@@ -248,7 +248,8 @@ void ExploreTest::dragMovesTheRegionByWholePixels() {
   QCOMPARE(region.HalfWidth, 3.0);
   WaitForView();
   QCOMPARE(Form->Image1->Picture(), RegionReference("(1+i)*log(sin(z^3-1)/z)", region, 512));
-  QCOMPARE(Form->Status->Region->text(), QString::fromStdString(RegionText(region, 512)));
+  QCOMPARE(Form->Status->Region->text(),
+           QString::fromStdString(RegionVariants(region, 512).front()));
 }
 
 void ExploreTest::smallMovementIsStillAClick() {
@@ -624,7 +625,8 @@ void ExploreTest::statusDescribesAPictureSavedAtAnotherWidth() {
   QCOMPARE(Form->PixelsWidth, 640);
   const PlaneRegion shown = TopLeftPart(PlaneRegion(), 640, 512);
   QCOMPARE(Form->ViewRegion(), shown);
-  QCOMPARE(Form->Status->Region->toolTip(), QString::fromStdString(RegionText(shown, 512)));
+  QCOMPARE(Form->Status->Region->toolTip(),
+           QString::fromStdString(RegionVariants(shown, 512).front()));
   Mouse(Form->Image1, QEvent::MouseMove, QPointF(256.5, 256.5), Qt::NoButton);
   // Pixel (256, 256) of the panel is pixel (256, 256) of the 640 picture.
   const Complex z = GridPoint(PlaneRegion(), 256, 256, 640);

@@ -9,87 +9,16 @@
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "formula/matherror.h"
+#include "model/spheremap.h"
+#include "overlay/overlay.h"
 #include "tests/pngreader.h"
 
 namespace {
-
-// A model whose function throws below the real axis: a render of it ends early with rows
-// that no one wrote. Rendered on one thread, so the model that fails is the one evaluated (each
-// pool thread would copy it as a plain Chromaplane).
-class FailingModel : public Chromaplane {
- public:
-  FailingModel() { CurrentFunction = static_cast<ComplexFunction>(&FailingModel::FailBelow); }
-  Complex FailBelow(Complex z) {
-    if (z.im < 0) throw std::runtime_error("a failing pixel");
-    return z;
-  }
-};
-
-// The same, out of memory below the real axis.
-class MemoryLessModel : public Chromaplane {
- public:
-  MemoryLessModel() { CurrentFunction = static_cast<ComplexFunction>(&MemoryLessModel::FailBelow); }
-  Complex FailBelow(Complex z) {
-    if (z.im < 0) throw std::bad_alloc();
-    return z;
-  }
-};
-
-TEST(RenderSquare, DoneGivesThePictureOfTheModel) {
-  MaskFloatingPointExceptions();
-  Chromaplane model;
-  model.SelectPreset(1);
-  std::unique_ptr<uint32_t[]> pixels;
-  std::string error;
-  ASSERT_EQ(RenderSquare(model, 100, RenderControl{}, {}, &pixels, &error), PictureResult::Done);
-  std::vector<uint32_t> reference(100 * 100);
-  model.RenderPixels(reference.data(), 100, 100);
-  EXPECT_EQ(std::vector<uint32_t>(pixels.get(), pixels.get() + 100 * 100), reference);
-}
-
-TEST(RenderSquare, CancelledAndFailedRendersLeaveTheCallersBufferAlone) {
-  MaskFloatingPointExceptions();
-  std::unique_ptr<uint32_t[]> earlier(new uint32_t[1]{42});
-  const uint32_t* before = earlier.get();
-  std::string error;
-
-  Chromaplane model;
-  std::atomic<bool> cancel{true};
-  RenderControl cancelled;
-  cancelled.Cancel = &cancel;
-  EXPECT_EQ(RenderSquare(model, 200, cancelled, {}, &earlier, &error), PictureResult::Cancelled);
-  EXPECT_EQ(earlier.get(), before);
-
-  FailingModel failing;
-  RenderOutcome outcome = RenderOutcome::Complete;
-  RenderControl oneThread;
-  oneThread.Threads = 1;
-  oneThread.Outcome = &outcome;
-  EXPECT_EQ(RenderSquare(failing, 50, oneThread, {}, &earlier, &error), PictureResult::Failed);
-  EXPECT_EQ(error, "the render ended early");
-  EXPECT_EQ(outcome, RenderOutcome::Failed);
-  EXPECT_EQ(earlier.get(), before);
-  EXPECT_EQ(earlier[0], 42u);
-}
-
-// Memory that runs out during the render is reported as such, not as a render that ended early.
-TEST(RenderSquare, MemoryRunningOutInTheRenderSaysSo) {
-  MaskFloatingPointExceptions();
-  std::unique_ptr<uint32_t[]> earlier(new uint32_t[1]{42});
-  MemoryLessModel model;
-  RenderOutcome outcome = RenderOutcome::Complete;
-  RenderControl control;
-  control.Threads = 1;
-  control.Outcome = &outcome;
-  std::string error;
-  EXPECT_EQ(RenderSquare(model, 50, control, {}, &earlier, &error), PictureResult::Failed);
-  EXPECT_EQ(error, "not enough memory for 50 x 50 pixels");
-  EXPECT_EQ(outcome, RenderOutcome::NoMemory);
-  EXPECT_EQ(earlier[0], 42u);
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -130,6 +59,106 @@ TEST(SavePng, WritesTheFileOrLeavesTheEarlierOneWhole) {
   EXPECT_TRUE(image.Pixels == pixels);
   EXPECT_EQ(std::system(("test \"$(ls -A '" + dir + "')\" = p.png").c_str()), 0);
   std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A folder of its own for each test, removed with it.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char pattern[] = "/tmp/chromaplane-save-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) Path = pattern;
+  }
+  ~TemporaryFolder() {
+    if (!Path.empty()) std::system(("rm -rf '" + Path + "'").c_str());
+  }
+  std::string Path;
+};
+
+std::vector<uint32_t> Pattern(int32_t width, int32_t height) {
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  return pixels;
+}
+
+// The one save path describes, overlays and writes: its file is, byte for byte, the one that
+// those steps taken by hand write, whether it draws on a copy or on the buffer it is given; the
+// caller's pixels stay plain on the copy.
+TEST(SavePicture, IsTheDescribedOverlaidPictureWrittenAsPng) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path.empty());
+  constexpr int32_t W = 300;
+  PictureDescription picture;
+  picture.Formula = "sin(1/z)";
+  picture.Region = {{0.5, -0.25}, 2};
+  picture.Look.Colours.Kind = Colouring::PhasePortrait;
+  picture.Look.Axes = true;
+  picture.Look.Legend = true;
+  const std::vector<uint32_t> pixels = Pattern(W, W);
+
+  std::vector<uint32_t> overlaid = pixels;
+  DrawOverlay(overlaid.data(), W, picture.Region, picture.Look);
+  ASSERT_NE(overlaid, pixels) << "the overlays draw nothing: the test would prove nothing";
+  PngTextChunks text = DescribePicture(picture.Formula, picture.Region);
+  DescribeLook(picture.Look, &text);
+  std::string error;
+  const std::string byHand = folder.Path + "/by-hand.png";
+  ASSERT_EQ(SavePng(byHand, overlaid.data(), W, text, {}, &error), PictureResult::Done) << error;
+
+  const std::string copied = folder.Path + "/copied.png";
+  ASSERT_EQ(SavePicture(copied, pixels.data(), W, W, picture, {}, &error), PictureResult::Done)
+      << error;
+  EXPECT_EQ(pixels, Pattern(W, W));
+  std::unique_ptr<uint32_t[]> given(new uint32_t[pixels.size()]);
+  std::copy(pixels.begin(), pixels.end(), given.get());
+  const std::string drawnOn = folder.Path + "/drawn-on.png";
+  ASSERT_EQ(SavePicture(drawnOn, std::move(given), W, W, picture, {}, &error), PictureResult::Done)
+      << error;
+  EXPECT_EQ(ReadFile(copied), ReadFile(byHand));
+  EXPECT_EQ(ReadFile(drawnOn), ReadFile(byHand));
+}
+
+// The sphere's pictures carry their projection and view after the look, and get no overlays
+// (the axes and the legend belong to the flat picture).
+TEST(SavePicture, APictureOfTheSphereSaysHowItIsDrawnAndGetsNoOverlays) {
+  TemporaryFolder folder;
+  ASSERT_FALSE(folder.Path.empty());
+  constexpr int32_t W = 200, H = 100;
+  PictureDescription picture;
+  picture.Formula = "z";
+  picture.Look.Axes = true;
+  picture.Projection = "orthographic";
+  picture.ViewFront = Complex{30, 90};
+  const std::vector<uint32_t> pixels = Pattern(W, H);
+  const std::string file = folder.Path + "/sphere.png";
+  std::string error;
+  ASSERT_EQ(SavePicture(file, pixels.data(), W, H, picture, {}, &error), PictureResult::Done)
+      << error;
+  const PngImage image = ReadPng(file);
+  ASSERT_EQ(image.Error, "");
+  EXPECT_EQ(image.Width, W);
+  EXPECT_EQ(image.Height, H);
+  EXPECT_TRUE(image.Pixels == pixels);
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"Software", "Chromaplane " CHROMAPLANE_VERSION},
+      {FormulaKeyword, "z"},
+      {CenterKeyword, "0,0"},
+      {ExtentKeyword, "3"},
+      {AxesKeyword, "1"},
+      {SphereProjectionKeyword, "orthographic"},
+      {SphereViewKeyword, "30,90"},
+  };
+  EXPECT_EQ(image.Text, want);
+}
+
+TEST(SavePicture, AFileThatCannotBeWrittenSaysWhy) {
+  PictureDescription picture;
+  picture.Look.Legend = true;
+  const std::vector<uint32_t> pixels = Pattern(300, 300);
+  std::string error;
+  EXPECT_EQ(SavePicture("/nonexistent-folder/p.png", pixels.data(), 300, 300, picture, {}, &error),
+            PictureResult::Failed);
+  EXPECT_EQ(error.rfind("Cannot write \"/nonexistent-folder/p.png\": ", 0), 0u) << error;
 }
 
 }  // namespace
