@@ -22,11 +22,12 @@ RenderOutcome RenderGrid(const Chromaplane& model, PointGrid& grid, uint32_t* pi
 
 // The same pixels, and model is left with a render's working state: on one thread without a
 // kernel (the reference loop) the model itself evaluates, point by point, and needs no memory of
-// its own; CurrentPoint and CurrentValue are the last pixel's of the last row written (of the
-// pixel that failed, in the reference loop), PixelCount the pixels written (whole rows, and the
-// written part of a row that failed), and the compiler's Error is set when an evaluation set it.
-// The progress callback may render with model in between rows; the state is set again after
-// each row on the calling thread.
+// its own. CurrentPoint and CurrentValue are those of the grid's last pixel after a whole
+// picture; on one thread also those of the last row written (of the pixel that failed, in the
+// reference loop) when the render ends early, while on the pool they are then left as they
+// were. PixelCount is the pixels written (whole rows, and the written part of a row that
+// failed), and the compiler's Error is set when an evaluation set it. The progress callback may
+// render with model between rows: on one thread the state is set again after each row.
 RenderOutcome RenderGridInPlace(Chromaplane& model, PointGrid& grid, uint32_t* pixels,
                                 const RenderControl& control);
 
