@@ -48,10 +48,12 @@ struct Expected {
 };
 
 // How a run differs from a plain one: where stdout goes (a file of the test's by default),
-// and what the child does to itself before it starts the tool.
+// what the child does to itself before it starts the tool, and which copy of the tool it
+// starts (the built one by default).
 struct RunOptions {
   std::string stdoutPath;
   std::function<void()> inChild;
+  std::string program;
 };
 
 std::string ReadFile(const std::string& path) {
@@ -83,10 +85,11 @@ class Cli : public ::testing::Test {
       if (!freopen(stdoutPath.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
         _exit(127);
       if (options.inChild) options.inChild();
-      std::vector<char*> argv{const_cast<char*>(CHROMAPLANE_CLI)};
+      const char* program = options.program.empty() ? CHROMAPLANE_CLI : options.program.c_str();
+      std::vector<char*> argv{const_cast<char*>(program)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(CHROMAPLANE_CLI, argv.data());
+      execv(program, argv.data());
       _exit(127);
     }
     int status = 0;
@@ -385,7 +388,7 @@ TEST_F(Cli, AFullOutputDeviceIsAnError) {
       {"compile", "z^2"}, {"eval", "z", "1", "2"}, {"presets"}, {"--help"}, {"--version"},
   };
   for (const auto& args : cases) {
-    const Result r = Run(args, {"/dev/full", {}});
+    const Result r = Run(args, {"/dev/full", {}, {}});
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.err, full) << args[0];
   }
@@ -929,9 +932,13 @@ TEST_F(Cli, ThreadsThatCannotStartLeaveTheWorkToTheToolsOwnThread) {
   ASSERT_EQ(Run(args).status, 0);
   const std::string expected = ReadFile(Path("Chromaplane.png"));
   ASSERT_EQ(unlink(Path("Chromaplane.png").c_str()), 0);
-  // The child gives up root for the limit to bind; the folder must take its file.
+  // The child gives up root for the limit to bind: it must reach the tool, and the folder must
+  // take its file.
+  const CopyForAnyUser tool(CHROMAPLANE_CLI);
+  ASSERT_NE(tool.Path(), "");
   ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
   RunOptions limited;
+  limited.program = tool.Path();
   limited.inChild = [] {
     if (!ForbidNewThreads()) _exit(126);
     // LeakSanitizer's check at exit needs a thread of its own.
