@@ -1,10 +1,12 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -782,22 +784,37 @@ TEST_F(Cli, RenderRefusesAnEngineTheProcessorLacks) {
 }
 
 // A signal during the render ends the tool with 128 + the signal's number and leaves no file.
+// The tool's stderr is a terminal whose output the test has stopped, so the tool's first
+// progress bar (or, for a render quicker than a tick, the bar's clearing) blocks it before it
+// can start the save. The signal arrives while it waits, however fast the machine; output
+// resumes only after the signal is pending.
 TEST_F(Cli, InterruptOrTerminateLeavesNoFileBehind) {
   const struct {
     int signal;
     int status;
   } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
   for (const auto& c : cases) {
-    const std::string err = dir_ + "/.stderr";
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+    cfmakeraw(&raw);  // the tool's bytes as written, without "\r\n" for "\n"
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
     const pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(127);
-      execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "8000", "--preset", "0",
+      if (chdir(dir_.c_str()) != 0 || dup2(terminal, STDERR_FILENO) < 0) _exit(127);
+      close(master);
+      close(terminal);
+      execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "1000", "--preset", "0",
             nullptr);
       _exit(127);
     }
-    // Wait until the tool catches the signal, which it does just before rendering; the render
-    // of 64 million pixels then takes seconds, so the signal arrives while it runs.
+    // The signal must find the tool's handler in place, set just before the render.
     const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
     bool catching = false;
     for (int i = 0; i < 2000 && !catching; ++i) {
@@ -808,13 +825,21 @@ TEST_F(Cli, InterruptOrTerminateLeavesNoFileBehind) {
           catching = (std::stoull(line.substr(7), nullptr, 16) >> (c.signal - 1)) & 1;
       if (!catching) usleep(10 * 1000);
     }
-    ASSERT_TRUE(catching);
+    EXPECT_TRUE(catching);
     kill(pid, c.signal);
+    ASSERT_EQ(tcflow(terminal, TCOON), 0);
+    close(terminal);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) err.append(buffer, size_t(n));
+    close(master);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
-    EXPECT_EQ(ReadFile(err), "chromaplane-cli: interrupted; nothing written\n");
+    // What follows the progress bar's last carriage return.
+    EXPECT_EQ(err.substr(err.rfind('\r') + 1), "chromaplane-cli: interrupted; nothing written\n")
+        << err;
     EXPECT_EQ(Names(), std::vector<std::string>{}) << "files left behind";
   }
 }
