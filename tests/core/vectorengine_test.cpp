@@ -489,7 +489,7 @@ TEST_P(VectorEngine, ColoursAsPixelColor) {
   sets.push_back(edges);
   for (const Points& p : sets) {
     std::vector<uint32_t> got(p.re.size());
-    kernel->Color(ColourOptions{}, p.re.data(), p.im.data(), got.data(), p.Size());
+    kernel->Color(ColourOptions{}, p.re.data(), p.im.data(), nullptr, got.data(), p.Size());
     for (int32_t k = 0; k < p.Size(); ++k)
       ASSERT_EQ(got[k], PixelColor({p.re[k], p.im[k]}))
           << std::hexfloat << "at (" << p.re[k] << ", " << p.im[k] << ")";
