@@ -477,8 +477,14 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
-  if (job.Picture == RenderJob::Kind::Square)
+  if (job.Picture == RenderJob::Kind::Square) {
+    if (job.Look.Legend && !LegendFits(job.Region, job.Width, job.Look))
+      std::fprintf(stderr,
+                   "%s: the legend was left out: the picture is too small for it (%d pixels; at "
+                   "least %d)\n",
+                   Program, int(job.Width), int(SmallestLegendWidth(job.Region, job.Look)));
     DrawOverlay(pixels.get(), job.Width, job.Region, job.Look);
+  }
 
   SaveControl save;
   save.Threads = job.Threads;

@@ -591,6 +591,43 @@ TEST_F(Cli, ColouringsAndOverlaysReachThePictureAndItsText) {
   }
 }
 
+// A picture too small for a readable legend gets none, and the tool says so and why; one
+// pixel wider gets it without a word; the axes alone say nothing. The narrowest width depends
+// on the legend's text, so each colouring has its own.
+TEST_F(Cli, ALegendLeftOutOfASmallPictureIsReported) {
+  const struct {
+    const char* name;
+    Colouring kind;
+  } cases[] = {{"classic", Colouring::Classic}, {"grid", Colouring::Grid}};
+  for (const auto& c : cases) {
+    PictureLook look;
+    look.Colours.Kind = c.kind;
+    look.Legend = true;
+    const PlaneRegion region;
+    const int32_t smallest = SmallestLegendWidth(region, look);
+    EXPECT_GT(smallest, 100) << c.name;
+    EXPECT_LT(smallest, 512) << c.name;
+    for (const int32_t width : {smallest - 1, smallest}) {
+      const bool fits = width == smallest;
+      EXPECT_EQ(LayOutOverlay(region, width, look).Legend, fits) << c.name << " " << width;
+      const Result r =
+          Run({"render", "--width", std::to_string(width), "--colouring", c.name, "--legend", "z"});
+      EXPECT_EQ(r.status, 0) << c.name << " " << width;
+      EXPECT_EQ(r.err, fits ? ""
+                            : "chromaplane-cli: the legend was left out: the picture is too small "
+                              "for it (" +
+                                  std::to_string(width) + " pixels; at least " +
+                                  std::to_string(smallest) + ")\n")
+          << c.name;
+      EXPECT_EQ(Names(), std::vector<std::string>{"Chromaplane.png"}) << c.name << " " << width;
+      ASSERT_EQ(unlink(Path("Chromaplane.png").c_str()), 0);
+    }
+    const Result axes = Run({"render", "--width", "64", "--colouring", c.name, "--axes", "z"});
+    EXPECT_EQ(axes.status, 0);
+    EXPECT_EQ(axes.err, "") << c.name;
+  }
+}
+
 TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
   struct Case {
     std::vector<std::string> args;
