@@ -111,6 +111,7 @@ inline Dd ExpMinusOneScaled(Dd a, int* k) {
   return m;
 }
 
+// Relative error near 1e-31 while e^a stays above 1e-290 (below, the low part is subnormal).
 inline Dd Exp(Dd a) {
   int k;
   const Dd m = ExpMinusOneScaled(a, &k);
@@ -149,13 +150,20 @@ inline Dd Atan2(double y, double x) {
   return Add(Div(across, along), t);
 }
 
-// a mod 2π, in [-π, π] up to rounding; false where |a| is beyond 2^62 and the phase unknown.
-inline bool ReduceTwoPi(Dd a, double* phase) {
+// a - n·2π for the integer n nearest a/2π, exact to about 1e-29·|n| (the products with the
+// first two parts of 2π are exact).
+inline Dd SubtractTurns(Dd a) {
   const double n = std::nearbyint(a.hi / TwoPi[0]);
-  if (std::fabs(n) > 0x1p+60) return false;
   const Dd p1 = TwoProd(n, TwoPi[0]), p2 = TwoProd(n, TwoPi[1]);
-  const Dd r = Add(Sub(Sub(a, p1), p2), -n * TwoPi[2]);
-  *phase = ToDouble(r);
+  return Add(Sub(Sub(a, p1), p2), -n * TwoPi[2]);
+}
+
+// a mod 2π, in [-π, π] up to rounding; false where |a| is beyond 2^62 and the phase unknown.
+// Above 2^53·2π the quotient a/2π rounds to a multiple of a power of two: a second pass takes
+// the few turns that the first leaves.
+inline bool ReduceTwoPi(Dd a, double* phase) {
+  if (std::fabs(a.hi) > 0x1p+62) return false;
+  *phase = ToDouble(SubtractTurns(SubtractTurns(a)));
   return true;
 }
 

@@ -126,6 +126,26 @@ FUNCTIONS = {
 }
 
 
+# Finer regions for the report: where each method of the special functions runs.
+def gamma_part(x, y):
+    return "parts<=100" if max(abs(x), abs(y)) <= 100 else "dd-stirling"
+
+
+def zeta_part(x, y):
+    if x <= -19:
+        return "re<=-19"
+    if x >= 20:
+        return "re>=20"
+    return "strip"
+
+
+def erf_part(x, y):
+    return "2ab<=2048" if 2 * abs(x * y) <= 2048 else "2ab>2048"
+
+
+PARTS = {"gamma": gamma_part, "zeta": zeta_part, "erf": erf_part}
+
+
 def random_points(rng, n):
     pts = []
     for k in range(n):
@@ -175,7 +195,7 @@ def main():
     parser.add_argument("--seed", type=int, default=24)
     args = parser.parse_args()
     names = args.only.split(",") if args.only else list(FUNCTIONS)
-    print("%-9s %-8s %8s %10s %6s %6s  %s" % ("function", "region", "points", "max error", "nan",
+    print("%-9s %-20s %8s %10s %6s %6s  %s" % ("function", "region", "points", "max error", "nan",
                                               "inf", "failures"))
     bad = 0
     for name in names:
@@ -186,6 +206,8 @@ def main():
         stats = {}
         for (x, y), w in zip(pts, values):
             region = "inside" if inside(x, y) else "outside"
+            if name in PARTS:
+                region += ":" + PARTS[name](x, y)
             s = stats.setdefault(region, {"n": 0, "max": 0.0, "at": None, "nan": 0, "inf": 0,
                                           "fail": []})
             s["n"] += 1
@@ -214,12 +236,12 @@ def main():
                     s["fail"].append((x, y, "%.2g" % e))
         for region, s in sorted(stats.items()):
             bad += len(s["fail"])
-            print("%-9s %-8s %8d %10.2g %6d %6d  %d%s" % (
+            print("%-9s %-20s %8d %10.2g %6d %6d  %d%s" % (
                 name, region, s["n"], s["max"], s["nan"], s["inf"], len(s["fail"]),
                 "" if not s["fail"] else "  e.g. " + "; ".join(
                     "(%r, %r): %s" % f for f in s["fail"][:3])))
             if s["at"]:
-                print("%-9s %-8s worst at (%r, %r)" % ("", "", s["at"][0], s["at"][1]))
+                print("%-9s %-20s worst at (%r, %r)" % ("", "", s["at"][0], s["at"][1]))
         sys.stdout.flush()
     return 1 if bad else 0
 
