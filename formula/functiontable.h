@@ -50,7 +50,7 @@ inline constexpr FunctionInfo FunctionTable[] = {
    "|Re z|, |Im z| <= 1: error below 1e-15 times max(1, |acos z|); beyond, the formula's cancellation: relative error below 1e-15 |z|^2"},
   {"atan", opAtan, false, "(i/2) log((i + z)/(i - z))", "(-i inf, -i] and [i, i inf)",
    "NaN at i (a zero divisor)",
-   "|Re z|, |Im z| <= 1e150: error below 1e-15 times max(1, |atan z|); beyond, (i + z)/(i - z) rounds to -1 and the sign of +-pi/2 may come out wrong"},
+   "|Im z| <= 1e15: error below 1e-15 times max(1, |atan z|); beyond, i + z rounds to z, (i + z)/(i - z) to -1, and +-pi/2 may come out with the wrong sign"},
   {"sinh", opSinh, true, "hyperbolic sine, (e^z - e^-z)/2", "none",
    "entire; relative error below 1e-15",
    "everywhere: relative error below 1e-15; beyond the double range an infinity with the phase"},
