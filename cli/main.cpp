@@ -26,6 +26,7 @@
 #include "model/renderengine.h"
 #include "model/renderpool.h"
 #include "model/spheremap.h"
+#include "overlay/overlay.h"
 #include "picture/picturefile.h"
 #include "picture/picturetext.h"
 #include "picture/utf8.h"
@@ -197,7 +198,7 @@ int Presets(int argc, char**) {
 int Functions(int argc, char**) {
   if (argc != 0) return UsageError("functions takes no arguments");
   for (const FunctionInfo& f : FunctionTable)
-    std::printf("%s\t%s\t%s\t%s\n", f.Name, f.Meaning, f.Cut, f.Values);
+    std::printf("%s\t%s\t%s\t%s\t%s\n", f.Name, f.Meaning, f.Cut, f.Values, f.Range);
   return 0;
 }
 
@@ -461,6 +462,12 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
+  if (job.Picture == RenderJob::Kind::Square && job.Look.Legend &&
+      !LegendFits(job.Region, job.Width, job.Look))
+    std::fprintf(stderr,
+                 "%s: the legend was left out: the picture is too small for it (%d pixels; at "
+                 "least %d)\n",
+                 Program, int(job.Width), int(SmallestLegendWidth(job.Region, job.Look)));
 
   SaveControl save;
   save.Threads = job.Threads;

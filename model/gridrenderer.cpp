@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -12,6 +12,7 @@
 #include "model/batchevaluator.h"
 #include "model/pixelcolor.h"
 #include "model/renderpool.h"
+#include "model/rowcolourer.h"
 #include "model/vectorkernel.h"
 
 namespace {
@@ -35,40 +36,39 @@ int32_t ChooseThreads(const RenderControl& control, int32_t W, int32_t H) {
 
 // Colours whole rows of a grid for one thread: point by point with a model (the caller's own in
 // the reference loop, else a copy), or a block of points at a time with a batch evaluator of its
-// own and a kernel.
+// own and a kernel. A pixel's colour may depend on its right neighbour (RowSpreads).
 class RowWriter {
  public:
   // The reference loop: the model itself evaluates, at Point after Point; nothing is allocated.
   RowWriter(Chromaplane& model, const PointGrid& grid)
       : Grid(grid), Colours(model.RenderColours()), Model(&model) {}
 
-  // The row form (the grid prepared): the kernel, or without one a copy of the model.
+  // The row form (the grid prepared): the kernel, or without one a copy of the model; the row's
+  // values are coloured together.
   RowWriter(const Chromaplane& model, const VectorKernel* kernel, const PointGrid& grid)
       : Grid(grid), Colours(model.RenderColours()), Kernel(kernel) {
     const int32_t blocks = (grid.Width + BatchEvaluator::BlockSize - 1) / BatchEvaluator::BlockSize;
     const size_t padded = size_t(blocks) * BatchEvaluator::BlockSize;
     Re.resize(padded);
     Im.resize(padded);
+    OutRe.resize(padded);
+    OutIm.resize(padded);
+    Colourer.emplace(Colours, kernel, grid.Width);
     if (Kernel == nullptr) {
       Copy.emplace(model);
       Model = &*Copy;
       return;
     }
     Batch = std::make_unique<BatchEvaluator>(model.Compiler, *Kernel);
-    OutRe.resize(BatchEvaluator::BlockSize);
-    OutIm.resize(BatchEvaluator::BlockSize);
-    Block.resize(BatchEvaluator::BlockSize);
   }
 
   // Writes the Width pixels of row r; throws what an evaluation throws.
   void Write(int32_t r, uint32_t* row) {
     Unfinished_ = 0;
-    if (Kernel != nullptr)
-      WriteBlocks(r, row);
-    else if (Re.empty())
+    if (!Colourer)
       WriteEach(r, row);
     else
-      WritePoints(r, row);
+      WriteRow(r, row);
     Grid.Finish(r, row);
     Unfinished_ = 0;
   }
@@ -76,67 +76,73 @@ class RowWriter {
   // The point and the value of the last pixel written by Write.
   Complex LastPoint() const { return Last; }
   Complex LastValue() const { return LastF; }
-  // Pixels written of a row whose Write threw.
+  // Pixels written of a row whose Write threw (the reference loop colours as it goes).
   int32_t Unfinished() const { return Unfinished_; }
   // Whether an evaluation set (or found) the compiler's error flag.
   bool Error() const { return Kernel != nullptr ? Batch->Failed() : Model->Compiler.Error; }
 
  private:
-  // The model's working state moves with each pixel, as the reference loop leaves it.
-  void Evaluate(Complex z, uint32_t* pixel) {
-    Chromaplane& m = *Model;
-    m.CurrentPoint = z;
-    m.CurrentValue = (m.*m.CurrentFunction)(z);
-    *pixel = ColourPixel(Colours, m.CurrentValue);
-  }
-
+  // Each pixel is coloured once the next is known, the last of a row with none, without memory
+  // of its own; the model's working state moves with each pixel.
   void WriteEach(int32_t r, uint32_t* row) {
-    for (int32_t c = 0; c < Grid.Width; ++c) {
-      Evaluate(Grid.Point(c, r), row + c);
-      Unfinished_ = c + 1;
+    Chromaplane& m = *Model;
+    double toLast = NAN;  // from the pixel before the last one evaluated
+    Complex last{0.0, 0.0};
+    const auto colourLast = [&](int32_t c, double toNext) {
+      row[c] = ColourPixel(Colours, last, PixelSpread(toLast, toNext));
+      toLast = toNext;
+    };
+    int32_t c = 0;
+    try {
+      for (; c < Grid.Width; ++c) {
+        m.CurrentPoint = Grid.Point(c, r);
+        m.CurrentValue = (m.*m.CurrentFunction)(m.CurrentPoint);
+        if (c > 0) colourLast(c - 1, ValueDistance(last, m.CurrentValue));
+        last = m.CurrentValue;
+        Unfinished_ = c + 1;
+      }
+    } catch (...) {
+      // The pixels before the failing one are the picture.
+      if (c > 0) colourLast(c - 1, NAN);
+      throw;
     }
-    Last = Model->CurrentPoint;
-    LastF = Model->CurrentValue;
+    colourLast(Grid.Width - 1, NAN);
+    Last = m.CurrentPoint;
+    LastF = m.CurrentValue;
   }
 
-  void WritePoints(int32_t r, uint32_t* row) {
-    Grid.Points(r, Re.data(), Im.data());
-    for (int32_t c = 0; c < Grid.Width; ++c) {
-      Evaluate({Re[c], Im[c]}, row + c);
-      Unfinished_ = c + 1;
-    }
-    Last = Model->CurrentPoint;
-    LastF = Model->CurrentValue;
-  }
-
-  void WriteBlocks(int32_t r, uint32_t* row) {
+  void WriteRow(int32_t r, uint32_t* row) {
     const int32_t W = Grid.Width;
     Grid.Points(r, Re.data(), Im.data());
-    // A short last block is padded with the row's last point rather than taking another path,
-    // so that a pixel's value does not depend on where it falls in a block.
-    std::fill(Re.begin() + W, Re.end(), Re[W - 1]);
-    std::fill(Im.begin() + W, Im.end(), Im[W - 1]);
-    for (int32_t c0 = 0; c0 < W; c0 += BatchEvaluator::BlockSize) {
-      const int32_t n = std::min(BatchEvaluator::BlockSize, W - c0);
-      const int32_t padded = (n + VectorKernel::LaneMultiple - 1) / VectorKernel::LaneMultiple *
-                             VectorKernel::LaneMultiple;
-      Batch->Evaluate(Re.data() + c0, Im.data() + c0, OutRe.data(), OutIm.data(), n);
-      Kernel->Color(Colours, OutRe.data(), OutIm.data(), Block.data(), padded);
-      std::memcpy(row + c0, Block.data(), size_t(n) * sizeof(uint32_t));
-      Unfinished_ = c0 + n;
-      LastF = {OutRe[n - 1], OutIm[n - 1]};
+    if (Kernel == nullptr) {
+      for (int32_t c = 0; c < W; ++c) {
+        const Complex value = (Model->*Model->CurrentFunction)({Re[c], Im[c]});
+        OutRe[c] = value.re;
+        OutIm[c] = value.im;
+      }
+    } else {
+      // A short last block is padded with the row's last point rather than taking another path,
+      // so that a pixel's value does not depend on where it falls in a block.
+      std::fill(Re.begin() + W, Re.end(), Re[W - 1]);
+      std::fill(Im.begin() + W, Im.end(), Im[W - 1]);
+      for (int32_t c0 = 0; c0 < W; c0 += BatchEvaluator::BlockSize) {
+        const int32_t n = std::min(BatchEvaluator::BlockSize, W - c0);
+        Batch->Evaluate(Re.data() + c0, Im.data() + c0, OutRe.data() + c0, OutIm.data() + c0, n);
+      }
     }
+    Colourer->Write(OutRe.data(), OutIm.data(), W, row);
     Last = {Re[W - 1], Im[W - 1]};
+    LastF = {OutRe[W - 1], OutIm[W - 1]};
   }
 
   const PointGrid& Grid;
   const ColourOptions Colours;
   const VectorKernel* Kernel = nullptr;
+  std::optional<RowColourer> Colourer;  // none in the reference loop
   std::optional<Chromaplane> Copy;
   Chromaplane* Model = nullptr;  // evaluates without a kernel
   std::unique_ptr<BatchEvaluator> Batch;
-  std::vector<double> Re, Im, OutRe, OutIm;  // Re and Im stay empty in the reference loop
-  std::vector<uint32_t> Block;
+  std::vector<double> Re, Im, OutRe, OutIm;  // the row's points and values
   Complex Last{0.0, 0.0}, LastF{0.0, 0.0};
   int32_t Unfinished_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "model/pointgrid.h"
 #include "model/renderengine.h"
 #include "model/riemannsphere.h"
+#include "model/rowcolourer.h"
 #include "model/spheremap.h"
 #include "tests/core/testing.h"
 
@@ -91,20 +92,32 @@ class RingGrid final : public PointGrid {
   static constexpr uint32_t Painted = 0xFF00FF00u;
 };
 
-TEST(RenderGrid, ANewGridIsColouredPointByPointOnEveryEngineAndThreadCount) {
+// The grid colouring, whose lines fade by how far a value moves to its neighbours in the row,
+// shows that the rows are coloured whole wherever they are written.
+TEST(RenderGrid, ANewGridIsColouredRowByRowOnEveryEngineAndThreadCount) {
   MaskFloatingPointExceptions();
   Chromaplane model;
-  model.SelectPreset(1);
-  model.SetColours({Colouring::PhasePortrait});
+  model.SetFormula(u"z^3/(z-1)");
+  model.SetColours({Colouring::Grid});
   model.PixelCount = -1;
   RingGrid grid;
-  std::vector<uint32_t> want(size_t(grid.Width) * grid.Height);
+  const int32_t W = grid.Width;
+  std::vector<uint32_t> want(size_t(W) * grid.Height);
   Chromaplane probe = model;
-  for (int32_t r = 0; r < grid.Height; ++r)
-    for (int32_t c = 0; c < grid.Width; ++c)
-      want[size_t(r) * grid.Width + c] =
+  std::vector<double> re(static_cast<size_t>(W)), im(re), spread(re);
+  for (int32_t r = 0; r < grid.Height; ++r) {
+    for (int32_t c = 0; c < W; ++c) {
+      const Complex f = probe.CompiledFormula(grid.Point(c, r));
+      re[size_t(c)] = f.re;
+      im[size_t(c)] = f.im;
+    }
+    RowSpreads(re.data(), im.data(), W, spread.data());
+    for (int32_t c = 0; c < W; ++c)
+      want[size_t(r) * W + c] =
           c == 0 ? RingGrid::Painted
-                 : ColourPixel(model.RenderColours(), probe.CompiledFormula(grid.Point(c, r)));
+                 : ColourPixel(model.RenderColours(), {re[size_t(c)], im[size_t(c)]},
+                               spread[size_t(c)]);
+  }
   for (RenderEngine engine : {RenderEngine::Scalar, RenderEngine::Avx2, RenderEngine::Avx512}) {
     if (!EngineSupported(engine)) continue;
     for (int32_t threads : {1, 2}) {
