@@ -4,20 +4,17 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "app/timage.h"
 
-Explorer::Explorer(TImage* image, QWidget* window, int32_t width,
-                   std::function<PlaneRegion()> viewRegion)
+Explorer::Explorer(TImage* image, QWidget* window, int32_t width)
     : QObject(window),
       ZoomInAction(new QAction(QStringLiteral("Zoom in"), window)),
       ZoomOutAction(new QAction(QStringLiteral("Zoom out"), window)),
       ZoomResetAction(new QAction(QStringLiteral("Whole square"), window)),
-      Width(width),
-      ViewRegion(std::move(viewRegion)) {
+      Width(width) {
   connect(image, &TImage::Wheeled, this, &Explorer::ZoomAt);
-  connect(image, &TImage::DragStarted, this, [this] { DragOrigin = ViewRegion(); });
+  connect(image, &TImage::DragStarted, this, [this] { DragOrigin = View; });
   connect(image, &TImage::Dragged, this,
           [this](QPoint total) { ExploreTo(Shifted(DragOrigin, total.x(), total.y(), Width)); });
   connect(image, &TImage::Hovered, this, [this](QPointF at) {
@@ -39,7 +36,7 @@ Explorer::Explorer(TImage* image, QWidget* window, int32_t width,
   connect(ZoomInAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, 120); });
   connect(ZoomOutAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, -120); });
   connect(ZoomResetAction, &QAction::triggered, this, [this] {
-    if (!ViewRegion().IsDefault()) ExploreTo(PlaneRegion());
+    if (!View.IsDefault()) ExploreTo(PlaneRegion());
   });
   for (QAction* action : {ZoomInAction, ZoomOutAction, ZoomResetAction}) {
     action->setShortcutContext(Qt::WindowShortcut);
@@ -48,7 +45,7 @@ Explorer::Explorer(TImage* image, QWidget* window, int32_t width,
 }
 
 void Explorer::ZoomAt(QPointF at, int delta) {
-  const PlaneRegion view = ViewRegion();
+  const PlaneRegion view = View;
   if (!Zooming || view != ZoomView || at != ZoomAnchor) {
     ZoomBase = view;
     ZoomAnchor = at;
@@ -72,7 +69,7 @@ void Explorer::ZoomAt(QPointF at, int delta) {
   }
   if (!Choose(zoomed)) return;
   ZoomUnits = units;
-  ZoomView = ViewRegion();
+  ZoomView = View;
   Zooming = true;
 }
 

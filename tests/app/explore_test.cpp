@@ -101,6 +101,7 @@ class ExploreTest : public QObject {
   void dragMovesTheRegionByWholePixels_data();
   void dragMovesTheRegionByWholePixels();
   void smallMovementIsStillAClick();
+  void explorerStartsFromTheViewItIsTold();
   void fastWheelRendersOnlyTheLatestRegion();
   void zoomKeysWorkFromAnyControlAndCtrl0Resets();
   void zoomStopsAtTheLimits();
@@ -261,6 +262,36 @@ void ExploreTest::smallMovementIsStillAClick() {
   QVERIFY(!Form->Image1->isVisible());
   QVERIFY(Form->Model->Region().IsDefault());
   QVERIFY(!Form->Jobs->Busy());
+}
+
+// Exploring needs no window to ask: it zooms, pans and resets from the region it was told.
+void ExploreTest::explorerStartsFromTheViewItIsTold() {
+  QWidget window;
+  TImage image(&window);
+  image.resize(512, 512);
+  Explorer explorer(&image, &window, 512);
+  std::vector<PlaneRegion> chosen;
+  connect(&explorer, &Explorer::RegionChosen, &explorer,
+          [&](const PlaneRegion& region) { chosen.push_back(region); });
+  const PlaneRegion view{{0.5, -0.25}, 0.75};
+  explorer.ShowView(view);
+  Wheel(&image, QPointF(100.5, 200.5), 120);
+  QCOMPARE(chosen.size(), size_t{1});
+  QCOMPARE(chosen.back(), ZoomedAbout(view, 100, 200, 512, 1 / 1.25));
+  // The window has not shown the zoomed region yet: a drag starts from the region it shows.
+  Mouse(&image, QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton);
+  Mouse(&image, QEvent::MouseMove, QPointF(40, 10), Qt::LeftButton);
+  Mouse(&image, QEvent::MouseMove, QPointF(50, 17), Qt::LeftButton);
+  Mouse(&image, QEvent::MouseButtonRelease, QPointF(50, 17), Qt::NoButton);
+  QCOMPARE(chosen.size(), size_t{3});
+  QCOMPARE(chosen.back(), Shifted(view, 40, 7, 512));
+  explorer.ZoomResetAction->trigger();
+  QCOMPARE(chosen.size(), size_t{4});
+  QCOMPARE(chosen.back(), PlaneRegion());
+  // Told the square -3..3, Ctrl+0 has nothing to do.
+  explorer.ShowView(PlaneRegion());
+  explorer.ZoomResetAction->trigger();
+  QCOMPARE(chosen.size(), size_t{4});
 }
 
 void ExploreTest::fastWheelRendersOnlyTheLatestRegion() {
