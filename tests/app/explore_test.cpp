@@ -106,6 +106,7 @@ class ExploreTest : public QObject {
   void dragMovesTheRegionByWholePixels_data();
   void dragMovesTheRegionByWholePixels();
   void smallMovementIsStillAClick();
+  void readoutFollowsTheMouseThroughADrag();
   void explorerStartsFromTheViewItIsTold();
   void fastWheelRendersOnlyTheLatestRegion();
   void zoomKeysWorkFromAnyControlAndCtrl0Resets();
@@ -274,6 +275,42 @@ void ExploreTest::smallMovementIsStillAClick() {
   QVERIFY(!Form->Image1->isVisible());
   QVERIFY(Form->Model->Region().IsDefault());
   QVERIFY(!Form->Jobs->Busy());
+}
+
+// During a drag and right after the release, before the mouse moves again, the readout shows
+// the point under the mouse in the region that the drag asked for.
+void ExploreTest::readoutFollowsTheMouseThroughADrag() {
+  ShowFlatPicture();
+  Form->eForm->setText("z");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
+  auto expected = [&](QPointF at) {
+    const PlaneRegion view = Form->Model->Region();
+    const Complex z = GridPoint(view, std::floor(at.x()), std::floor(at.y()), 512);
+    return QString::fromStdString(ReadoutText(z, z, CoordinateDigits(view, 512)));
+  };
+  const QPointF from(40.5, 200.5);
+  const QPointF to(100.5, 300.5);
+  Mouse(Form->Image1, QEvent::MouseMove, from, Qt::NoButton);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(from));
+  Mouse(Form->Image1, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected((from + to) / 2));
+  Mouse(Form->Image1, QEvent::MouseMove, to, Qt::LeftButton);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(to));
+  Mouse(Form->Image1, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  QVERIFY(!Form->Model->Region().IsDefault());
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(to));
+  QVERIFY(Form->Status->Readout->toolTip().startsWith("z = 2.53+0.6517i   "));
+  WaitForView();
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(to));
+  // A release that a move did not announce (a fast flick) is where the mouse rests too.
+  const QPointF flick(300.5, 80.5);
+  Mouse(Form->Image1, QEvent::MouseButtonPress, to, Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, to + QPointF(10, 0), Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseButtonRelease, flick, Qt::NoButton);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(flick));
+  WaitForView();
 }
 
 // Exploring needs no window to ask: it zooms, pans and resets from the region it was told.
