@@ -37,8 +37,8 @@ class Explorer : public QObject {
   QAction* ZoomOutAction;    // Ctrl+-
   QAction* ZoomResetAction;  // Ctrl+0
 
-  // Zooms by ZoomStep per notch (120 units; positive zooms in) about the point under at
-  // (panel pixels), which stays there. Stops with Refused at the limits.
+  // Zooms by ZoomStep per notch (120 units; positive zooms in) about the pixel under at (panel
+  // pixels): its sample point stays in it. Stops with Refused at the limits.
   void ZoomAt(QPointF at, int delta);
   // Asks for region: centres beyond PlaneRegion::MaxCenter are brought back to it and
   // half-widths beyond MaxHalfWidth to that. A region too narrow for the grid's pixels is
@@ -66,13 +66,15 @@ class Explorer : public QObject {
 
  private:
   bool Choose(PlaneRegion region);
+  // ZoomAt about the grid point anchor (columns and rows; fractions allowed).
+  void ZoomAbout(QPointF anchor, int delta);
 
   int32_t Width;
   PlaneRegion View;
   QPointF MouseAt_{-1, -1};
   PlaneRegion DragOrigin;
-  // The series of zooms in progress: from ZoomBase about ZoomAnchor by ZoomUnits wheel units;
-  // it goes on only while the view is still ZoomView.
+  // The series of zooms in progress: from ZoomBase about the grid point ZoomAnchor by ZoomUnits
+  // wheel units; it goes on only while the view is still ZoomView.
   PlaneRegion ZoomBase;
   QPointF ZoomAnchor{-1, -1};
   int ZoomUnits = 0;

@@ -102,6 +102,8 @@ class ExploreTest : public QObject {
   void nothingChangesUntilTheUserExplores();
   void zoomedPictureEqualsTheCliPictureOfTheSameRegion();
   void wheelKeepsThePointUnderTheCursor();
+  void anyNumberOfNotchesKeepsThePixelUnderTheCursor_data();
+  void anyNumberOfNotchesKeepsThePixelUnderTheCursor();
   void touchpadPixelDeltasZoomToo();
   void dragMovesTheRegionByWholePixels_data();
   void dragMovesTheRegionByWholePixels();
@@ -205,8 +207,8 @@ void ExploreTest::zoomedPictureEqualsTheCliPictureOfTheSameRegion() {
 void ExploreTest::wheelKeepsThePointUnderTheCursor() {
   ShowFlatPicture();
   const QPointF cursor(137.0, 301.0);
-  // The grid point that the cursor is on: pixel 136's right edge is column 136.5.
-  const Complex point = GridPoint(Form->Model->Region(), 136.5, 300.5, 512);
+  // On the corner of pixel (137, 301): its sample is the point that the readout shows.
+  const Complex point = GridPoint(Form->Model->Region(), 137, 301, 512);
   const int notches[] = {120, 120, 360, -120, 240, -600, 120, 1200};
   double halfWidth = 3;
   for (int delta : notches) {
@@ -214,13 +216,67 @@ void ExploreTest::wheelKeepsThePointUnderTheCursor() {
     const PlaneRegion region = Form->Model->Region();
     halfWidth *= std::pow(1.25, -delta / 120.0);
     QVERIFY(std::fabs(region.HalfWidth / halfWidth - 1) < 1e-12);
-    QVERIFY2(std::fabs(ColumnOf(region, point, 512) - 136.5) <= 0.5,
+    QVERIFY2(std::fabs(ColumnOf(region, point, 512) - 137) <= 0.5,
              qPrintable(QString::number(ColumnOf(region, point, 512))));
-    QVERIFY(std::fabs(RowOf(region, point, 512) - 300.5) <= 0.5);
+    QVERIFY(std::fabs(RowOf(region, point, 512) - 301) <= 0.5);
   }
   WaitForView();
   QCOMPARE(Form->Image1->Picture(),
            RegionReference("(1+i)*log(sin(z^3-1)/z)", Form->Model->Region(), 512));
+}
+
+void ExploreTest::anyNumberOfNotchesKeepsThePixelUnderTheCursor_data() {
+  QTest::addColumn<QPointF>("cursor");
+  QTest::addColumn<QList<int>>("series");  // notches, one at a time: in (+) or out (-)
+  QTest::addColumn<bool>("back");          // the series ends where it began
+  QTest::addColumn<QString>("limit");      // the limit that the series runs into, if any
+  QTest::newRow("20 in, 20 out, on a pixel's corner")
+      << QPointF(137.0, 301.0) << QList<int>{20, -20} << true << QString();
+  QTest::newRow("70 out past the limit, 70 in")
+      << QPointF(137.0, 301.0) << QList<int>{-70, 70} << false << QString(Explorer::ZoomOutLimit);
+  QTest::newRow("in to the limit near 0.95+0.18i, then out")
+      << QPointF(174.9, 240.9) << QList<int>{170, -170} << false << QString(Explorer::ZoomInLimit);
+  QTest::newRow("in and out at the far corner")
+      << QPointF(511.99, 511.99) << QList<int>{60, -60} << true << QString();
+}
+
+// The point that the readout shows for the pixel under the cursor stays in that pixel (within
+// half a pixel of its sample) after every notch, and the readout keeps showing it.
+void ExploreTest::anyNumberOfNotchesKeepsThePixelUnderTheCursor() {
+  QFETCH(QPointF, cursor);
+  QFETCH(QList<int>, series);
+  QFETCH(bool, back);
+  QFETCH(QString, limit);
+  ShowFlatPicture();
+  bool limited = false;
+  const double c = std::floor(cursor.x());
+  const double r = std::floor(cursor.y());
+  const Complex point = GridPoint(PlaneRegion(), c, r, 512);
+  Mouse(Form->Image1, QEvent::MouseMove, cursor, Qt::NoButton);
+  const QString before = Form->Status->Readout->toolTip();
+  int notches = 0;
+  for (int run : series) {
+    for (int i = 0; i < std::abs(run); ++i) {
+      Wheel(Form->Image1, cursor, run > 0 ? 120 : -120);
+      ++notches;
+      limited = limited || Form->StatusBar1->currentMessage() == limit;
+      const PlaneRegion region = Form->Model->Region();
+      const double column = ColumnOf(region, point, 512);
+      const double row = RowOf(region, point, 512);
+      QVERIFY2(std::fabs(column - c) <= 0.5 && std::fabs(row - r) <= 0.5,
+               qPrintable(QString("notch %1: column %2, row %3, half-width %4")
+                              .arg(notches)
+                              .arg(column, 0, 'g', 17)
+                              .arg(row, 0, 'g', 17)
+                              .arg(region.HalfWidth)));
+    }
+  }
+  QCOMPARE(limited, !limit.isEmpty());
+  if (back) {
+    QCOMPARE(Form->Model->Region(), PlaneRegion());
+    QCOMPARE(Form->Status->Readout->toolTip(), before);
+  }
+  WaitForView();
 }
 
 void ExploreTest::touchpadPixelDeltasZoomToo() {
