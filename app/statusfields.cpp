@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QStatusBar>
 #include <algorithm>
 
@@ -131,4 +132,7 @@ void StatusFields::Fit() {
     field->setMaximumWidth(width);
     room -= width + FieldSpacing;
   }
+  // At once rather than at the next pass of the event loop: the bar draws its message up to
+  // the first field, which must not stand where a shorter message left it meanwhile.
+  if (Bar->layout() != nullptr) Bar->layout()->activate();
 }

@@ -132,6 +132,7 @@ class ExploreTest : public QObject {
   void regionTextsShortenToCentreAndHalfWidth();
   void readoutTellsPixelsApartAtAnyZoom();
   void fieldsAreWholeAtOrdinaryMoments();
+  void fieldsMakeRoomForALongerMessageAtOnce();
   void ctrlCOverThePictureCopiesTheWholeValue();
   void undefinedValueSaysSo();
   void previewIsNeverBlank_data();
@@ -967,6 +968,21 @@ void ExploreTest::fieldsAreWholeAtOrdinaryMoments() {
   QVERIFY(Form->Status->Region->isVisible());
   whole(Form->Status->Region, RegionVariants(shown, 512));
   QCOMPARE(Form->Status->Region->text().toStdString(), RegionText(shown, 512));
+}
+
+// The bar draws its message up to the first field: a longer message moves the field before
+// anything is painted, not at some later pass of the event loop.
+void ExploreTest::fieldsMakeRoomForALongerMessageAtOnce() {
+  ShowFlatPicture();
+  Mouse(Form->Image1, QEvent::MouseMove, QPointF(100.5, 300.5), Qt::NoButton);
+  const QFontMetrics metrics(Form->StatusBar1->font());
+  for (const char* message : {"Render time: 1 ms", "Image saved to file \"Chromaplane.png\"",
+                              "Render time: 2 ms", "Cannot zoom in further"}) {
+    Form->StatusBar1->showMessage(message);
+    QVERIFY2(6 + metrics.horizontalAdvance(message) <= Form->Status->Readout->x() - 2, message);
+    QVERIFY(metrics.horizontalAdvance(Form->Status->Readout->text()) <=
+            Form->Status->Readout->width());
+  }
 }
 
 // Ctrl+C with the mouse over the picture copies z and f(z) to 17 digits, wherever the focus is;
