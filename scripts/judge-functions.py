@@ -75,13 +75,18 @@ def cancelling(x, y):
 
 
 def zeta_reference(s):
-    """mp.zeta, but for |Re s| >= 19 by the direct sum (60 terms, below 1e-35 for Re >= 20)
+    """mp.zeta, but for |Re s| >= 19 by the direct sum (up to 60 terms, below 1e-35)
     and the functional equation: mpmath's own takes a second a point far up those half-planes."""
+    def direct(u):
+        # Terms past k^-Re u < 1e-40 do not count.
+        n = min(60, 1 + int(10 ** (40 / float(u.real))))
+        return mp.fsum(mp.power(k, -u) for k in range(1, n + 1))
+
     if s.real >= 20:
-        return mp.fsum(mp.power(k, -s) for k in range(1, 61))
+        return direct(s)
     if s.real <= -19:
         u = 1 - s
-        zu = mp.fsum(mp.power(k, -u) for k in range(1, 61))
+        zu = direct(u)
         return (mp.power(2, s) * mp.power(mp.pi, s - 1) * mp.sinpi(s / 2) * mp.gamma(u) * zu)
     return mp.zeta(s)
 
