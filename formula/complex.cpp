@@ -136,11 +136,12 @@ Complex AtanhOutside(Complex z) {
   return {w.real(), w.imag()};
 }
 
-// The phase of 0 is taken as 0, whatever the signs of its zeros.
+// The phase of 0 is taken as 0, whatever the signs of its zeros; only a zero imaginary part
+// turns -π into π, as in ArgForm.
 Complex ArgOutside(Complex z) {
   if (z.re == 0.0 && z.im == 0.0) return {0.0, 0.0};
   const double a = std::atan2(z.im, z.re);
-  return {a == -Pi.re ? Pi.re : a, 0.0};
+  return {a == -Pi.re && z.im == 0.0 ? Pi.re : a, 0.0};
 }
 Complex ModOutside(Complex z) {
   return {ComplexAbs(z), 0.0};

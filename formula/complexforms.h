@@ -218,16 +218,18 @@ typename L::Cx AcoshForm(typename L::Cx z, Complex (*outside)(Complex)) {
 // atan2(2y, (1 - x)(1 + x) - y²)/2; these keep the relative accuracy of each part, also near 0
 // and near the imaginary axis. -atanh(-z) in the left half-plane. The real axis holds the cuts
 // (and the signs of zero there), and huge or tiny moduli square out of range: those take the
-// scalar rule.
+// scalar rule. So does the neighbourhood of ±1 where (1 - x)² + y² is no longer a normal
+// number (x = ±1 and |y| below about 1.5e-154): the scalar rule scales there, as glibc's
+// catanh does, instead of dividing by a square that underflowed.
 template <class L>
 typename L::Cx AtanhForm(typename L::Cx z, Complex (*outside)(Complex)) {
   using Real = typename L::Real;
   const Real big = LargerPart<L>(z);
-  const typename L::Mask ordinary =
-      FiniteParts<L>(z) & (big >= SafeLow) & (big <= LargeArgument) & (z.im != 0.0);
   const typename L::Mask right = z.re >= 0.0;
   const Real x = right ? z.re : -z.re, y = right ? z.im : -z.im;
   const Real d = (1.0 - x) * (1.0 - x) + y * y;
+  const typename L::Mask ordinary = FiniteParts<L>(z) & (big >= SafeLow) & (big <= LargeArgument) &
+                                    (z.im != 0.0) & (d >= __DBL_MIN__);
   const Real re = 0.25 * L::Log1p(4.0 * x / d);
   const Real im = 0.5 * L::Atan2(2.0 * y, (1.0 - x) * (1.0 + x) - y * y);
   return L::Patch(ordinary, z, {right ? re : -re, right ? im : -im}, outside);
@@ -251,13 +253,16 @@ typename L::Cx ConjForm(typename L::Cx z) {
 }
 
 // The phase in (-π, π]: atan2, with the -π that a negative zero imaginary part gives turned
-// into π. Zeros, non-finite and extreme parts take the scalar rule.
+// into π. A negative imaginary part keeps its -π: there the phase lies just above -π and -π is
+// the nearest double, as the logarithm has it. Zeros, non-finite and extreme parts take the
+// scalar rule.
 template <class L>
 typename L::Cx ArgForm(typename L::Cx z, Complex (*outside)(Complex)) {
   const typename L::Real big = LargerPart<L>(z);
   const typename L::Mask ordinary = FiniteParts<L>(z) & (big >= SafeLow) & (big <= SafeHigh);
   const typename L::Real a = L::Atan2(z.im, z.re);
-  return L::Patch(ordinary, z, {a == -PiValue ? L::Splat(PiValue) : a, L::Splat(0.0)}, outside);
+  const typename L::Mask onCut = (a == -PiValue) & (z.im == 0.0);
+  return L::Patch(ordinary, z, {onCut ? L::Splat(PiValue) : a, L::Splat(0.0)}, outside);
 }
 
 // |z| as a real number, without intermediate overflow; extreme and non-finite parts take the
