@@ -110,7 +110,7 @@ uint32_t HsvToRgb(double h, double s, double v) {
   return PackClassic(colourforms::HsvChannels<OrdinaryLanes>(h, s, v));
 }
 
-uint32_t ColourPixel(const ColourOptions& options, Complex w) {
+uint32_t PixelInColouring(const ColourOptions& options, Complex w) {
   if (options.Kind == Colouring::Classic) return PixelColor(w);
   if (Ordinary(w)) return PackRounded(colourforms::Colour<OrdinaryLanes>(options, w.re, w.im));
   const double m = ComplexAbs(w);

@@ -75,7 +75,7 @@ class RowWriter {
     Complex value{0.0, 0.0};
     for (int32_t c = 0; c < W_; ++c) {
       value = (model_.*model_.CurrentFunction)({xs_[c], y});
-      row[c] = ColourPixel(colours_, value);
+      row[c] = PixelInColouring(colours_, value);
     }
     return value;
   }
@@ -149,7 +149,7 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
       for (int32_t c = 0; c < W; ++c) {
         model.CurrentPoint = {model.ColumnX(c, W), y};
         model.CurrentValue = (model.*model.CurrentFunction)(model.CurrentPoint);
-        buffer[written] = ColourPixel(colours, model.CurrentValue);
+        buffer[written] = PixelInColouring(colours, model.CurrentValue);
         model.PixelCount = ++written;
       }
     }

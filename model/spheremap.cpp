@@ -107,7 +107,7 @@ class GridRowWriter {
     Grid.Points(r, Re.data(), Im.data());
     if (Kernel == nullptr) {
       for (int32_t c = 0; c < W; ++c)
-        row[c] = ColourPixel(Colours, (Model.*Model.CurrentFunction)({Re[c], Im[c]}));
+        row[c] = PixelInColouring(Colours, (Model.*Model.CurrentFunction)({Re[c], Im[c]}));
     } else {
       // A short last block is padded with the row's last point, so that a pixel's value does
       // not depend on where it falls in a block.
