@@ -110,12 +110,13 @@ uint32_t HsvToRgb(double h, double s, double v) {
   return PackClassic(colourforms::HsvChannels<OrdinaryLanes>(h, s, v));
 }
 
-uint32_t PixelInColouring(const ColourOptions& options, Complex w) {
+uint32_t PixelInColouring(const ColourOptions& options, Complex w, double spread) {
   if (options.Kind == Colouring::Classic) return PixelColor(w);
-  if (Ordinary(w)) return PackRounded(colourforms::Colour<OrdinaryLanes>(options, w.re, w.im));
+  if (Ordinary(w))
+    return PackRounded(colourforms::Colour<OrdinaryLanes>(options, w.re, w.im, spread));
   const double m = ComplexAbs(w);
   if (std::isinf(m) || std::isnan(m)) return BlackPixel;
-  return PackRounded(colourforms::Colour<UnusualLanes>(options, w.re, w.im));
+  return PackRounded(colourforms::Colour<UnusualLanes>(options, w.re, w.im, spread));
 }
 
 uint32_t WheelPixel(Colouring kind, double turns) {
