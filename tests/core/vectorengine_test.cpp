@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formula/complex.h"
+#include "formula/realfunctions.h"
 #include "formula/special.h"
 #include "formula/zcompiler.h"
 #include "model/batchevaluator.h"
@@ -580,6 +581,12 @@ TEST(RenderEngines, AreNamedAsTheCommandLineWritesThem) {
   EXPECT_TRUE(EngineSupported(RenderEngine::Scalar));
   EXPECT_EQ(KernelFor(RenderEngine::Scalar), nullptr);
   EXPECT_NE(ResolveEngine(RenderEngine::Auto), RenderEngine::Auto);
+}
+
+// The scalar path takes the FMA builds of SLEEF's functions exactly where a kernel runs, so
+// that its bits are the kernels' (and where none runs, the builds that need no FMA).
+TEST(VectorKernels, RunWhereTheScalarPathHasTheirFunctions) {
+  EXPECT_EQ(RealFunctionsMatchTheKernels(), EngineSupported(RenderEngine::Avx2));
 }
 
 }  // namespace
