@@ -197,7 +197,7 @@ int Presets(int argc, char**) {
 int Functions(int argc, char**) {
   if (argc != 0) return UsageError("functions takes no arguments");
   for (const FunctionInfo& f : FunctionTable)
-    std::printf("%s\t%s\t%s\t%s\n", f.Name, f.Meaning, f.Cut, f.Values);
+    std::printf("%s\t%s\t%s\t%s\t%s\n", f.Name, f.Meaning, f.Cut, f.Values, f.Range);
   return 0;
 }
 

@@ -1175,7 +1175,7 @@ TEST_F(Cli, FunctionsListsEveryFunctionWithItsCut) {
   std::string line;
   std::vector<std::string> names;
   while (std::getline(lines, line)) {
-    ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
     names.push_back(line.substr(0, line.find('\t')));
   }
   const std::vector<std::string> want = {
@@ -1202,7 +1202,8 @@ TEST_F(Cli, TheReadmeListsTheFunctionsAsTheToolDoes) {
   const size_t first = readme.find('\n', begin) + 1;
   const std::string table = readme.substr(first, end - first);
   std::string want =
-      "| Name | Meaning | Branch cuts | Poles, infinities, accuracy |\n|---|---|---|---|\n";
+      "| Name | Meaning | Branch cuts | Poles, infinities, accuracy | Where the accuracy holds "
+      "|\n|---|---|---|---|---|\n";
   std::istringstream lines(Run({"functions"}).out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -1212,8 +1213,9 @@ TEST_F(Cli, TheReadmeListsTheFunctionsAsTheToolDoes) {
     std::istringstream split(escaped);
     std::string field;
     while (std::getline(split, field, '\t')) fields.push_back(field);
-    ASSERT_EQ(fields.size(), 4u) << line;
-    want += "| `" + fields[0] + "` | " + fields[1] + " | " + fields[2] + " | " + fields[3] + " |\n";
+    ASSERT_EQ(fields.size(), 5u) << line;
+    want += "| `" + fields[0] + "` | " + fields[1] + " | " + fields[2] + " | " + fields[3] + " | " +
+            fields[4] + " |\n";
   }
   EXPECT_EQ(table, want) << "run scripts/readme-functions.sh";
 }
