@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -166,7 +165,7 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
         pending = true;
         model.PixelCount = ++written;
       }
-      colourLast(NAN);
+      if (pending) colourLast(NAN);
     }
   } catch (...) {
     // A failing pixel ends the render; the pixels written so far are the picture.
