@@ -89,7 +89,7 @@ class RowWriter {
     double toLast = NAN;  // from the pixel before the last one evaluated
     Complex last{0.0, 0.0};
     const auto colourLast = [&](int32_t c, double toNext) {
-      row[c] = ColourPixel(Colours, last, PixelSpread(toLast, toNext));
+      row[c] = PixelInColouring(Colours, last, PixelSpread(toLast, toNext));
       toLast = toNext;
     };
     int32_t c = 0;

@@ -11,7 +11,7 @@
 #include "model/pointgrid.h"
 
 // Fills pixels (grid.Width × grid.Height packed pixels, top row first) with
-// ColourPixel(model.RenderColours(), f(grid point)) for the model's current function f, as
+// PixelInColouring(model.RenderColours(), f(grid point)) for the model's current function f, as
 // control says: with one thread row after row on the calling thread, else rows handed out to
 // the pool's threads. Every engine and any number of threads give the same pixels. Returns why
 // the render returned (control.Outcome is the caller's to set); on anything but Complete the

@@ -115,8 +115,8 @@ TEST(RenderGrid, ANewGridIsColouredRowByRowOnEveryEngineAndThreadCount) {
     for (int32_t c = 0; c < W; ++c)
       want[size_t(r) * W + c] =
           c == 0 ? RingGrid::Painted
-                 : ColourPixel(model.RenderColours(), {re[size_t(c)], im[size_t(c)]},
-                               spread[size_t(c)]);
+                 : PixelInColouring(model.RenderColours(), {re[size_t(c)], im[size_t(c)]},
+                                    spread[size_t(c)]);
   }
   for (RenderEngine engine : {RenderEngine::Scalar, RenderEngine::Avx2, RenderEngine::Avx512}) {
     if (!EngineSupported(engine)) continue;
