@@ -1,6 +1,7 @@
 #include "app/renderjob.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "app/pictureimage.h"
@@ -118,15 +119,21 @@ void RenderJob::Work(std::shared_ptr<RenderRequest> request, uint64_t serial) {
       // The overlays go on a copy: the picture on screen stays the plain one.
       std::unique_ptr<uint32_t[]> overlaid;
       const uint32_t* written = picture->Pixels.get();
+      bool overlayFits = true;
       if (HasOverlay(request->Look)) {
         const size_t n = size_t(picture->Width) * size_t(picture->Width);
-        overlaid.reset(new uint32_t[n]);
-        std::copy(written, written + n, overlaid.get());
-        DrawOverlay(overlaid.get(), picture->Width, picture->Region, request->Look);
+        overlaid.reset(new (std::nothrow) uint32_t[n]);
+        if (overlaid) std::copy(written, written + n, overlaid.get());
+        overlayFits =
+            overlaid && DrawOverlay(overlaid.get(), picture->Width, picture->Region, request->Look);
         written = overlaid.get();
       }
-      const PictureResult saved =
-          SavePng(request->SaveTo, written, picture->Width, request->Text, save, &saveError);
+      PictureResult saved = PictureResult::Failed;
+      if (overlayFits)
+        saved = SavePng(request->SaveTo, written, picture->Width, request->Text, save, &saveError);
+      else
+        saveError =
+            "Cannot write \"" + request->SaveTo + "\": not enough memory to draw the overlays";
       const QString why = QString::fromLocal8Bit(saveError.c_str());
       Post(serial, [this, saved, why, ticket] { emit Saved(saved, why, ticket); });
     }

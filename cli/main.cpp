@@ -464,6 +464,11 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
 
+  // The overlays' fonts and labels are made before the picture takes its memory: the text
+  // library ends the process when it runs out (GLib), so it must not be the one to meet a limit.
+  if (job.Picture == RenderJob::Kind::Square && HasOverlay(job.Look))
+    LayOutOverlay(job.Region, job.Width, job.Look);
+
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<uint32_t[]> pixels;
   std::string error;
@@ -477,8 +482,11 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
-  if (job.Picture == RenderJob::Kind::Square)
-    DrawOverlay(pixels.get(), job.Width, job.Region, job.Look);
+  if (job.Picture == RenderJob::Kind::Square &&
+      !DrawOverlay(pixels.get(), job.Width, job.Region, job.Look)) {
+    std::fprintf(stderr, "%s: not enough memory to draw the overlays; nothing written\n", Program);
+    return ExitFailure;
+  }
 
   SaveControl save;
   save.Threads = job.Threads;
@@ -521,7 +529,14 @@ int Render(int argc, char** argv) {
   model.SetRegion(job.Region);
   model.SetColours(job.Look.Colours);
   if (const int status = ChooseFunction(args, &model); status >= 0) return status;
-  return RenderAndSave(model, job);
+  try {
+    return RenderAndSave(model, job);
+  } catch (const std::bad_alloc&) {
+    // The buffers say so themselves; this is for the small things between them (a name, a
+    // text chunk). Unwinding has removed any temporary file.
+    std::fprintf(stderr, "%s: not enough memory; nothing written\n", Program);
+    return ExitFailure;
+  }
 }
 
 struct Command {

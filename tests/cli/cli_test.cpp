@@ -1228,3 +1228,46 @@ TEST_F(Cli, InterruptOrTerminateWhileWritingLeavesNoFileBehind) {
     EXPECT_EQ(Names(), std::vector<std::string>{}) << "files left behind";
   }
 }
+
+// Overlays under a limit on the address space: drawn a few hundred pixels at a time, they fit
+// where the picture fits (the output's folder is missing, so the tool ends with that reason
+// right after them, sparing the test the writing); what does not fit gives the memory message.
+// A second picture of 8192 x 8192 (256 MiB) would not fit in 528 MiB beside the first.
+TEST_F(Cli, OverlaysUnderALimitOnMemoryNeedNoSecondPicture) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot start under a limit on the address space";
+#endif
+  const std::string drawn =
+      "chromaplane-cli: Cannot write \"nowhere/o.png\": No such file or directory\n";
+  const struct {
+    std::vector<std::string> overlays;
+    long limitMiB;
+    std::string err;
+  } cases[] = {
+      {{"--axes"}, 528, drawn},
+      {{"--legend"}, 528, drawn},
+      // Axes beside a legend are still drawn on a layer as large as the picture.
+      {{"--axes", "--legend"},
+       528,
+       "chromaplane-cli: not enough memory to draw the overlays; nothing written\n"},
+      {{"--axes"},
+       256,
+       "chromaplane-cli: not enough memory for 8192 x 8192 pixels; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    RunOptions limited;
+    const rlim_t bytes = rlim_t(c.limitMiB) << 20;
+    limited.inChild = [bytes] {
+      const rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    std::vector<std::string> args{"render", "--width",  "8192",         "--threads",
+                                  "1",      "--output", "nowhere/o.png"};
+    args.insert(args.end(), c.overlays.begin(), c.overlays.end());
+    args.push_back("z");
+    const Result r = Run(args, limited);
+    EXPECT_EQ(r.status, 1) << c.overlays[0] << " in " << c.limitMiB << " MiB";
+    EXPECT_EQ(r.err, c.err) << c.overlays.size() << " in " << c.limitMiB << " MiB";
+    EXPECT_TRUE(Names().empty());
+  }
+}
