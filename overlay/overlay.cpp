@@ -493,9 +493,12 @@ bool LayOut(const PlaneRegion& region, int32_t width, const PictureLook& look, D
 
 // The composition's unit: a square of Tile pixels is composed when a drawn box touches it.
 constexpr int32_t Tile = 32;
-// The overlays are drawn a square of PartTiles × PartTiles tiles at a time, 256 KiB, so that
-// a picture with overlays needs no more memory than one without but this.
+// The overlays are drawn a square of PartTiles × PartTiles tiles at a time, about 300 KiB with
+// its margin, so that a picture with overlays needs no more memory than one without but this.
 constexpr int32_t PartTiles = 8;
+// Pixels drawn round each part and thrown away: cairo's scan converter covers the pixels next
+// to the surface's edge a little differently where a curve leaves it (the legend's corners).
+constexpr int32_t PartMargin = 16;
 
 // Which tiles of the width × width picture the drawn boxes touch, row by row.
 std::vector<char> TouchedTiles(const Damage& damage, int32_t width) {
@@ -556,9 +559,12 @@ bool ComposeOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
       for (int32_t ty = py; ty < pyEnd && !any; ++ty)
         for (int32_t tx = px; tx < pxEnd && !any; ++tx) any = touched[size_t(ty) * tiles + tx];
       if (!any) continue;
-      const int32_t x = px * Tile, y = py * Tile;
-      const int32_t w = std::min(width - x, partTiles * Tile);
-      const int32_t h = std::min(width - y, partTiles * Tile);
+      // The part with a margin round it, where cairo's edge of the surface may change what a
+      // curve covers: only the part itself is composed.
+      const int32_t x = std::max(0, px * Tile - PartMargin),
+                    y = std::max(0, py * Tile - PartMargin);
+      const int32_t w = std::min(width, pxEnd * Tile + PartMargin) - x;
+      const int32_t h = std::min(width, pyEnd * Tile + PartMargin) - y;
       layer.assign(size_t(w) * size_t(h), 0u);
       Damage partDamage;
       OverlayParts partParts;
