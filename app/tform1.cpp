@@ -253,7 +253,7 @@ void TForm1::SetUpRendering() {
 
 // Exploring, the status fields and opening pictures talk back through signals.
 void TForm1::SetUpFeatures() {
-  Exploring = new Explorer(Image1, this, ScreenWidth, [this] { return ViewRegion(); });
+  Exploring = new Explorer(Image1, this, ScreenWidth);
   connect(Exploring, &Explorer::RegionChosen, this, &TForm1::ShowRegion);
   connect(Exploring, &Explorer::Refused, this,
           [this](const QString& message) { StatusBar1->showMessage(message); });
@@ -705,6 +705,7 @@ void TForm1::ShowStatusFields() {
   ShowOverlay();
   if (SphereOn) Sphere->ShowRegion(Model->Region());
   Status->ShowRegion(ViewRegion(), ScreenWidth);
+  if (Exploring != nullptr) Exploring->ShowView(ViewRegion());
   ShowReadout();
 }
 

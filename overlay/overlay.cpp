@@ -444,13 +444,19 @@ void DrawLegend(cairo_t* cr, Damage* damage, const ColourOptions& colours,
   writer.Draw(text, x + (boxW - wText) / 2, cy + outer + gap + hDown + gap);
 }
 
+// The colours that the legend describes: the grid's step is the region's.
+ColourOptions LegendColours(const PlaneRegion& region, const PictureLook& look) {
+  ColourOptions colours = look.Colours;
+  colours.GridStep = GridStepFor(region);
+  return colours;
+}
+
 // Draws the overlays of look onto cr's surface, in the coordinates of the width × width picture
 // (a surface that holds a part of the picture has the device offset of that part); lists the
 // boxes drawn on in damage and the parts' places in parts. False when cairo ran out of memory.
 bool DrawLayer(cairo_t* cr, const PlaneRegion& region, int32_t width, const PictureLook& look,
                Damage* damage, OverlayParts* parts) {
-  ColourOptions colours = look.Colours;
-  colours.GridStep = GridStepFor(region);
+  const ColourOptions colours = LegendColours(region, look);
   LegendPlace legend;
   if (look.Legend) legend = PlaceLegend(colours, width);
   if (look.Axes) {
@@ -651,6 +657,22 @@ OverlayParts LayOutOverlay(const PlaneRegion& region, int32_t width, const Pictu
   Damage damage;
   if (!LayOut(region, width, look, &damage, &parts)) throw std::bad_alloc();
   return parts;
+}
+
+bool LegendFits(const PlaneRegion& region, int32_t width, const PictureLook& look) {
+  return width >= 2 && PlaceLegend(LegendColours(region, look), width).Shown;
+}
+
+int32_t SmallestLegendWidth(const PlaneRegion& region, const PictureLook& look) {
+  // The room grows in proportion to the width and the legend no faster (its scale follows
+  // the width's only from 512 pixels on): the widths that fit are all those from one on.
+  const ColourOptions colours = LegendColours(region, look);
+  int32_t tooSmall = 1, fits = 4096;
+  while (fits - tooSmall > 1) {
+    const int32_t mid = tooSmall + (fits - tooSmall) / 2;
+    (PlaceLegend(colours, mid).Shown ? fits : tooSmall) = mid;
+  }
+  return fits;
 }
 
 bool DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
