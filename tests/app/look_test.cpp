@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/chromaplaneapplication.h"
+#include "app/lookmenu.h"
+#include "app/rendercoordinator.h"
 #include "app/tform1.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
@@ -65,13 +67,13 @@ void LookTest::cleanup() {
 }
 
 QAction* LookTest::ColouringAction(Colouring kind) {
-  for (QAction* action : Form->ColouringGroup->actions())
+  for (QAction* action : Form->Looks->ColouringGroup->actions())
     if (action->data().toInt() == static_cast<int>(kind)) return action;
   return nullptr;
 }
 
 void LookTest::aNewUserSeesTheClassicPictureAndTheWindowsMenu() {
-  QVERIFY(Form->Look == PictureLook{});
+  QVERIFY(Form->Looks->Look == PictureLook{});
   QCOMPARE(Form->Model->Colours().Kind, Colouring::Classic);
   QVERIFY(Form->Image1->Overlay().isNull());
   // The window's own menu is as it was: a separator and About.
@@ -103,9 +105,9 @@ void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
   QCOMPARE(Form->PanelMenu->actions().last(), Form->AboutAction);
   QVERIFY(ColouringAction(Colouring::Classic)->isChecked());
   // The phase lines belong to the phase portrait.
-  QVERIFY(!Form->PhaseLinesMenu->isEnabled());
+  QVERIFY(!Form->Looks->PhaseLinesMenu->isEnabled());
   ColouringAction(Colouring::PhasePortrait)->trigger();
-  QVERIFY(Form->PhaseLinesMenu->isEnabled());
+  QVERIFY(Form->Looks->PhaseLinesMenu->isEnabled());
   QCOMPARE(ColouringAction(Colouring::PhasePortrait)->shortcut(), QKeySequence("Ctrl+2"));
 }
 
@@ -116,10 +118,10 @@ void LookTest::aColouringRendersTheModelsPictureAndIsRemembered() {
   QTest::keyClick(Form->eForm, Qt::Key_3, Qt::ControlModifier);  // the perceptual wheel
   QVERIFY(RendersDone(*Form));
   QTRY_VERIFY(Form->Pixels != nullptr && Form->PictureRegion == Form->Model->Region());
-  QCOMPARE(Form->Look.Colours.Kind, Colouring::Perceptual);
+  QCOMPARE(Form->Looks->Look.Colours.Kind, Colouring::Perceptual);
   Chromaplane model;
   model.SetFormula(Form->eForm->text().toStdU16String());
-  model.SetColours(Form->Look.Colours);
+  model.SetColours(Form->Looks->Look.Colours);
   std::vector<uint32_t> want(512 * 512);
   model.RenderPixels(want.data(), 512, 512);
   QTRY_VERIFY(std::equal(want.begin(), want.end(), Form->Pixels.get()));
@@ -131,13 +133,13 @@ void LookTest::aColouringRendersTheModelsPictureAndIsRemembered() {
   Form1 = nullptr;
   Form.reset();
   TForm1 next;
-  QCOMPARE(next.Look.Colours.Kind, Colouring::Perceptual);
+  QCOMPARE(next.Looks->Look.Colours.Kind, Colouring::Perceptual);
   QCOMPARE(next.Model->Colours().Kind, Colouring::Perceptual);
 }
 
 void LookTest::overlaysCoverTheFlatViewOnly() {
-  Form->AxesAction->trigger();
-  QVERIFY(Form->Look.Axes);
+  Form->Looks->AxesAction->trigger();
+  QVERIFY(Form->Looks->Look.Axes);
   QVERIFY(!Form->Image1->Overlay().isNull());
   // The picture itself (and so the solids' texture) stays the plain one.
   Chromaplane model;
@@ -148,7 +150,7 @@ void LookTest::overlaysCoverTheFlatViewOnly() {
   Form->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(Form.get()));
   QTest::keyClick(Form->eForm, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-  QVERIFY(!Form->Look.Axes);
+  QVERIFY(!Form->Looks->Look.Axes);
   QVERIFY(Form->Image1->Overlay().isNull());
 }
 
@@ -158,7 +160,7 @@ void LookTest::aSavedPictureReopensWithItsLook() {
   look.Colours.Kind = Colouring::PhasePortrait;
   look.Colours.PhaseLines = 8;
   look.Legend = true;
-  Form->SetLook(look);
+  Form->Looks->Choose(look);
   QVERIFY(RendersDone(*Form));
   {
     ModalAnswers modal({ModalAnswers::Input("320")});
@@ -184,11 +186,11 @@ void LookTest::aSavedPictureReopensWithItsLook() {
                                                   (want[y * Side + x] & 0xFF00) |
                                                   ((want[y * Side + x] >> 16) & 0xFF));
 
-  Form->SetLook(PictureLook{});
+  Form->Looks->Choose(PictureLook{});
   QVERIFY(RendersDone(*Form));
   QVERIFY(Form->OpenPicture("Chromaplane.png"));
   QVERIFY(RendersDone(*Form));
-  QVERIFY(Form->Look == look);
+  QVERIFY(Form->Looks->Look == look);
   QCOMPARE(Form->Model->Colours().PhaseLines, 8);
 }
 

@@ -15,6 +15,7 @@
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
 #include "app/readout.h"
+#include "app/rendercoordinator.h"
 #include "app/riemannview.h"
 #include "app/spherejob.h"
 #include "app/statusfields.h"
@@ -52,7 +53,7 @@ class SphereTest : public QObject {
  private:
   void EnterFormula(const QString& text);
   void EnterSphere();
-  TSphereView* View() const { return Form->Sphere->View; }
+  TSphereView* View() const { return Form->Render->Sphere->View; }
   QTemporaryDir WorkDir;
   std::unique_ptr<TForm1> Form;
 };
@@ -73,7 +74,7 @@ void SphereTest::init() {
   Form->show();
   QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
   QVERIFY(RendersDone(*Form));
-  QVERIFY(Form->Sphere != nullptr);
+  QVERIFY(Form->Render->Sphere != nullptr);
 }
 
 void SphereTest::cleanup() {
@@ -90,9 +91,9 @@ void SphereTest::EnterFormula(const QString& text) {
 
 // Into the sphere view, and until its map is on the sphere and drawn.
 void SphereTest::EnterSphere() {
-  Form->Sphere->SphereAction->trigger();
-  QVERIFY(Form->SphereOn);
-  QTRY_VERIFY_WITH_TIMEOUT(!Form->Sphere->Job->Busy() && View()->HasMap(), 60000);
+  Form->Render->Sphere->SphereAction->trigger();
+  QVERIFY(Form->Render->SphereOn);
+  QTRY_VERIFY_WITH_TIMEOUT(!Form->Render->Sphere->Job->Busy() && View()->HasMap(), 60000);
   QTRY_VERIFY(View()->MapUploads() > 0);
 }
 
@@ -112,13 +113,13 @@ void SphereTest::enteringAndLeavingKeepsTheAnimationWhereItWas() {
   const auto angles = Form->OpenGL->FrameAngles();
 
   // Ctrl+R, as the shortcut map would fire it.
-  QCOMPARE(Form->Sphere->SphereAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
-  QVERIFY(Form->actions().contains(Form->Sphere->SphereAction));
+  QCOMPARE(Form->Render->Sphere->SphereAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  QVERIFY(Form->actions().contains(Form->Render->Sphere->SphereAction));
   EnterSphere();
   QVERIFY(View()->isVisible());
   QVERIFY(!Form->OpenGL->isVisible());
   QVERIFY(!Form->Image1->isVisible());
-  QVERIFY(Form->Sphere->DefaultOrientationAction->isEnabled());
+  QVERIFY(Form->Render->Sphere->DefaultOrientationAction->isEnabled());
   // Turning, a new formula and time pass: the animation does not move meanwhile.
   QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(250, 250));
   QTest::mouseMove(View(), QPoint(300, 280));
@@ -130,8 +131,8 @@ void SphereTest::enteringAndLeavingKeepsTheAnimationWhereItWas() {
 
   // Ctrl+I (and a second Ctrl+R) go back to what the panel showed.
   QTest::keyClick(Form->eForm, Qt::Key_I, Qt::ControlModifier);
-  QVERIFY(!Form->SphereOn);
-  QVERIFY(!Form->Sphere->SphereAction->isChecked());
+  QVERIFY(!Form->Render->SphereOn);
+  QVERIFY(!Form->Render->Sphere->SphereAction->isChecked());
   QVERIFY(!View()->isVisible());
   QCOMPARE(Form->Animating, animating);
   QCOMPARE(Form->Image1->isVisible(), !animating);
@@ -147,10 +148,10 @@ void SphereTest::enteringAndLeavingKeepsTheAnimationWhereItWas() {
     QTest::qWait(50);
     QCOMPARE(IdleCount, idleCount);
   }
-  Form->Sphere->SphereAction->trigger();
-  QVERIFY(Form->SphereOn);
-  Form->Sphere->SphereAction->trigger();
-  QVERIFY(!Form->SphereOn);
+  Form->Render->Sphere->SphereAction->trigger();
+  QVERIFY(Form->Render->SphereOn);
+  Form->Render->Sphere->SphereAction->trigger();
+  QVERIFY(!Form->Render->SphereOn);
   QCOMPARE(Form->Animating, animating);
 }
 
@@ -202,7 +203,7 @@ void SphereTest::aDragTurnsThePointUnderThePressToTheMouse() {
   QTest::mouseMove(View(), QPoint(290, 240));
   QTest::mouseMove(View(), to);
   QTest::mouseRelease(View(), Qt::LeftButton, {}, to);
-  QVERIFY(Form->SphereOn);  // a drag is no click that leaves the view
+  QVERIFY(Form->Render->SphereOn);  // a drag is no click that leaves the view
   QVERIFY(View()->PointAt(QPointF(to), &after));
   QVERIFY2(AngleBetween(before, after) < 1e-9,
            qPrintable(QString::number(AngleBetween(before, after))));
@@ -229,13 +230,13 @@ void SphereTest::wheelDoubleClickAndDefaultOrientation() {
   SphereVector p;
   QVERIFY(View()->PointAt(QPointF(at), &p));
   QTest::mouseDClick(View(), Qt::LeftButton, {}, at);
-  QVERIFY(Form->SphereOn);
+  QVERIFY(Form->Render->SphereOn);
   const SphereVector front = EyeFromSphere(View()->Orientation(), p);
   QVERIFY(std::fabs(front.z - 1) < 1e-12);
 
-  QCOMPARE(Form->Sphere->DefaultOrientationAction->shortcut(),
+  QCOMPARE(Form->Render->Sphere->DefaultOrientationAction->shortcut(),
            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-  Form->Sphere->DefaultOrientationAction->trigger();
+  Form->Render->Sphere->DefaultOrientationAction->trigger();
   QCOMPARE(View()->Camera().Distance, SphereCamera::DefaultDistance);
   const SphereOrientation o = View()->Orientation(), d = DefaultOrientation();
   QVERIFY(AngleBetween(o.Back, d.Back) < 1e-15 && AngleBetween(o.Up, d.Up) < 1e-15);
@@ -280,17 +281,17 @@ void SphereTest::turningRedrawsWithoutANewMapAndANewFormulaMakesOne() {
   // The same formula again makes no map; a new one does.
   EnterFormula(Form->eForm->text());
   QTest::qWait(50);
-  QVERIFY(!Form->Sphere->Job->Busy());
+  QVERIFY(!Form->Render->Sphere->Job->Busy());
   QCOMPARE(View()->MapUploads(), uploads);
-  QSignalSpy shown(Form->Sphere, &RiemannView::MapShown);
+  QSignalSpy shown(Form->Render->Sphere, &RiemannView::MapShown);
   EnterFormula("z^3-1");
   QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
   QTRY_VERIFY(View()->MapUploads() > uploads);
   QVERIFY(Form->StatusBar1->currentMessage().startsWith("Sphere render time: "));
 
   // After a slow map, the next formula shows a quarter-size map first, then the whole one.
-  Form->Sphere->Job->CoarseAfterMs = -1;
-  QSignalSpy maps(Form->Sphere->Job, &SphereJob::Finished);
+  Form->Render->Sphere->Job->CoarseAfterMs = -1;
+  QSignalSpy maps(Form->Render->Sphere->Job, &SphereJob::Finished);
   EnterFormula("z^3+1");
   QTRY_COMPARE_WITH_TIMEOUT(maps.count(), 2, 60000);
   QCOMPARE(maps[0][1].toInt(), SphereMapWidth / 4);
@@ -331,7 +332,7 @@ void SphereTest::panelMenuHoldsTheSphereEntriesThenTheWindowsOwn() {
     chooser.stop();
     opened = menu;
     for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
-    Form->Sphere->SphereAction->trigger();
+    Form->Render->Sphere->SphereAction->trigger();
     menu->close();
   });
   chooser.start(10);
@@ -343,7 +344,7 @@ void SphereTest::panelMenuHoldsTheSphereEntriesThenTheWindowsOwn() {
   QVERIFY(texts.size() > 4);
   QCOMPARE(texts.mid(texts.size() - 5), QStringList({"-", "&Riemann sphere", "&Default orientation",
                                                      "-", QString::fromUtf8("&About\u2026")}));
-  QVERIFY(Form->SphereOn);
+  QVERIFY(Form->Render->SphereOn);
   // Outside the panel the window's own menu stays as it was.
   QCOMPARE(Form->SystemMenu->actions().size(), 2);
 }
