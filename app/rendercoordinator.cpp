@@ -88,19 +88,38 @@ bool RenderCoordinator::RenderPicture(int32_t W) {
 
 bool RenderCoordinator::SavePicture(int32_t W, const QString& fileName) {
   if (!StartRender(W, fileName)) return false;
-  // Large widths take long; the cursor says the window is busy, not hung.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  BusyWaitCursor = true;
+  WaitCursor();
   return true;
 }
 
-void RenderCoordinator::SaveSphere(const QString& fileName) {
-  // The sphere is saved as the user sees it, at the panel's size: no width to ask.
+void RenderCoordinator::WaitCursor() {
+  // Large widths take long; the cursor says the window is busy, not hung.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  BusyWaitCursor = true;
+}
+
+bool RenderCoordinator::SaveSphere(const QString& fileName) {
+  if (RenderBusy) return false;
+  // The sphere is saved as the user sees it, at the panel's size: no width to ask. The pixels
+  // are taken here, where the view draws; the writing is the job's.
+  RenderRequest request{Model(), 0};
   std::string error;
-  const PictureResult result = Sphere->SaveShown(
-      fileName.toStdString(), QString::fromStdU16String(Model().Compiler.Source).toStdString(),
-      Model().Region(), &error);
-  emit Saved(result, QString::fromStdString(error));
+  if (!Sphere->Shown(fileName.toStdString(), &request.Ready, &request.Width, &error)) {
+    emit Saved(PictureResult::Failed, QString::fromStdString(error));
+    return false;
+  }
+  request.SaveTo = fileName.toStdString();
+  request.Text = DescribePicture(QString::fromStdU16String(Model().Compiler.Source).toStdString(),
+                                 Model().Region());
+  // The colours the sphere shows; the overlays belong to the flat view and are neither drawn
+  // over the sphere nor said of it.
+  PictureLook colours;
+  colours.Colours = Look_.Colours;
+  DescribeLook(colours, &request.Text);
+  Sphere->DescribeView(&request.Text);
+  Start(std::move(request), fileName);
+  WaitCursor();
+  return true;
 }
 
 bool RenderCoordinator::StartRender(int32_t W, const QString& saveTo) {
@@ -111,14 +130,6 @@ bool RenderCoordinator::StartRender(int32_t W, const QString& saveTo) {
     throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
                             " pixels wide; " + std::to_string(W) + " cannot be rendered.");
   }
-  // This picture supersedes whatever exploring asked for: it shows the same region.
-  Jobs->Stop();
-  RenderBusy = true;
-  BusyIsMine = true;
-  BusyShown = false;
-  IdleTimer.stop();
-  // The formula must stay the one being rendered and saved until the render is over.
-  Parts.Window->setAcceptDrops(false);
   RenderRequest request{Model(), W};
   if (!saveTo.isEmpty()) {
     request.SaveTo = saveTo.toStdString();
@@ -128,10 +139,23 @@ bool RenderCoordinator::StartRender(int32_t W, const QString& saveTo) {
     DescribeLook(Look_, &request.Text);
     request.Look = Look_;
   }
+  Start(std::move(request), saveTo);
+  return true;
+}
+
+void RenderCoordinator::Start(RenderRequest request, const QString& saveTo) {
+  // This request supersedes whatever exploring asked for: it shows the same region.
+  Jobs->Stop();
+  RenderBusy = true;
+  BusyIsMine = true;
+  BusyShown = false;
+  IdleTimer.stop();
+  // The formula must stay the one being rendered and saved until the render is over.
+  Parts.Window->setAcceptDrops(false);
+  const int32_t width = request.Width;
   request.Ticket = BusyTicket = ++Tickets;
   Jobs->Request(std::move(request));
-  Progress->Begin(W, saveTo);
-  return true;
+  Progress->Begin(width, saveTo);
 }
 
 void RenderCoordinator::ShowPicture(const std::shared_ptr<RenderedPicture>& picture) {
@@ -152,7 +176,6 @@ void RenderCoordinator::ShowPicture(const std::shared_ptr<RenderedPicture>& pict
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - picture->Started)
                       .count();
-  LastRenderMs = ms;
   RenderingNotice.stop();
   FlatMessage = QStringLiteral("Render time: %1 ms").arg(ms);
   Parts.Bar->showMessage(FlatMessage);
@@ -293,11 +316,7 @@ void RenderCoordinator::ShowOpened() {
 void RenderCoordinator::RequestView() {
   RenderRequest request{Model(), ScreenWidth};
   request.Ticket = ++Tickets;
-  if (LastRenderMs > CoarseAfterMs) {
-    request.CoarseStep = CoarseStep;
-    // A slow picture of a region already left behind is not worth waiting for.
-    if (!RenderBusy) Jobs->Cancel();
-  }
+  request.Quick = true;
   Jobs->Request(std::move(request));
   RenderingNotice.start();
 }

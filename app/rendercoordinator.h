@@ -20,6 +20,7 @@ class TGLTexture;
 class TImage;
 class TOpenGL;
 class TPanel;
+struct RenderRequest;
 struct RenderedPicture;
 enum class PictureResult;
 
@@ -66,11 +67,6 @@ class RenderCoordinator : public QObject {
   // which come back as they were (the animation's count and angle untouched) when it goes.
   bool SphereOn = false;
 
-  // Exploring draws a picture of every fourth pixel first while the last whole picture took
-  // longer than this.
-  int CoarseAfterMs = 50;
-  static constexpr int32_t CoarseStep = 4;
-
   // The window's RenderPicture: starts rendering the model at W × W off the window's thread,
   // or returns false, doing nothing, while another render runs. Throws std::length_error for
   // W outside 1..Chromaplane::MaxWidth (Pixels is then empty), with the busy flag clear.
@@ -78,8 +74,9 @@ class RenderCoordinator : public QObject {
   // Renders at W and writes the picture with its description and look to fileName, with the
   // wait cursor; false while another render runs.
   bool SavePicture(int32_t W, const QString& fileName);
-  // Writes the sphere as shown to fileName; the outcome comes as Saved.
-  void SaveSphere(const QString& fileName);
+  // Writes the sphere as shown to fileName off the window's thread, behind the same progress
+  // and with the same guard as a save of the flat picture; the outcome comes as Saved.
+  bool SaveSphere(const QString& fileName);
 
   // A click on the panel (or the Tab character): out of the sphere, or between the solids and
   // the flat picture. Without a 3-D view it only says why in the status bar.
@@ -115,6 +112,8 @@ class RenderCoordinator : public QObject {
 
  private:
   bool StartRender(int32_t W, const QString& saveTo);
+  void Start(RenderRequest request, const QString& saveTo);
+  void WaitCursor();
   void ShowPicture(const std::shared_ptr<RenderedPicture>& picture);
   void RenderFailed(PictureResult result, const QString& error, uint64_t ticket);
   void RenderDone(uint64_t ticket);
@@ -138,7 +137,6 @@ class RenderCoordinator : public QObject {
   bool BusyShown = false;       // its picture has reached the screen
   bool BusyWaitCursor = false;  // a save shows the wait cursor until it is over
   bool ViewIsPicture = true;    // false while the panel waits for the picture of the region
-  int64_t LastRenderMs = 0;     // of the last whole picture
   QString FlatMessage;          // the status text of the last whole flat picture
   QString SphereMessage;        // the status text of the last sphere map
   // The region and width of the picture in Image1 (a stand-in's, while one is shown).

@@ -3,13 +3,14 @@
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/chromaplane.h"
 #include "model/colouring.h"
 #include "model/riemannsphere.h"
-#include "picture/picturefile.h"
+#include "picture/pngwriter.h"
 
 class QAction;
 class QWidget;
@@ -46,10 +47,12 @@ class RiemannView : public QObject {
   // z and f(z) of program at the point under the resting mouse into status; the field is
   // cleared where the mouse is off the sphere.
   void ShowReadout(const zCompiler& program, StatusFields* status) const;
-  // Writes what the view shows (the panel's pixels) as PNG to fileName in place of any earlier
-  // file, with the formula, region and the point in front in its text.
-  PictureResult SaveShown(const std::string& fileName, const std::string& formula,
-                          const PlaneRegion& region, std::string* error);
+  // What the view shows (the panel's pixels), top row first, for writing to fileName: false
+  // with *error ("Cannot write "NAME": ...") when the view has no picture.
+  bool Shown(const std::string& fileName, std::shared_ptr<const uint32_t[]>* pixels, int32_t* width,
+             std::string* error);
+  // Appends how the view draws the sphere and the point in front to text.
+  void DescribeView(PngTextChunks* text) const;
 
  signals:
   // A new map is on the sphere; it took ms milliseconds.

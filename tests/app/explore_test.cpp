@@ -700,7 +700,7 @@ void ExploreTest::previewIsNeverBlank() {
 
 void ExploreTest::slowFormulaShowsACoarsePictureFirst() {
   ShowFlatPicture();
-  Form->Render->CoarseAfterMs = -1;  // any formula counts as slow
+  Form->Render->Jobs->CoarseAfterMs = -1;  // any formula counts as slow
   std::vector<bool> coarse;
   connect(Form->Render->Jobs, &RenderJob::Finished, Form.get(),
           [&](const std::shared_ptr<RenderedPicture>& p) { coarse.push_back(p->Coarse); });

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -16,6 +18,7 @@
 #include "app/explorer.h"
 #include "app/readout.h"
 #include "app/rendercoordinator.h"
+#include "app/renderprogress.h"
 #include "app/riemannview.h"
 #include "app/spherejob.h"
 #include "app/statusfields.h"
@@ -26,6 +29,7 @@
 #include "model/pixelcolor.h"
 #include "model/spheremap.h"
 #include "renderwait.h"
+#include "stagegate.h"
 #include "tests/leakcheck.h"
 #include "tests/pngreader.h"
 #include "view3d/topengl.h"
@@ -49,6 +53,7 @@ class SphereTest : public QObject {
   void theRegionIsOutlined();
   void panelMenuHoldsTheSphereEntriesThenTheWindowsOwn();
   void saveWritesTheVisibleView();
+  void saveWritesOffTheWindowsThreadWithProgressAndCancel();
 
  private:
   void EnterFormula(const QString& text);
@@ -356,6 +361,7 @@ void SphereTest::saveWritesTheVisibleView() {
   const QImage shown = View()->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
   // No width is asked: the save button writes the panel as it is.
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->StatusBar1->currentMessage(), QString("Image saved to file \"Chromaplane.png\""));
   const PngImage file = ReadPng("Chromaplane.png");
   QCOMPARE(QString::fromStdString(file.Error), QString());
@@ -372,6 +378,43 @@ void SphereTest::saveWritesTheVisibleView() {
   Complex view;
   QVERIFY(ReadPoint(file.TextOf(SphereViewKeyword), &view));
   QVERIFY(std::fabs(view.re - 45) < 1e-9 && std::fabs(view.im - 10) < 1e-9);
+}
+
+// The sphere's save writes on the render job's worker as the flat picture's does: the window
+// keeps answering, the busy guard holds other renders off, the progress dialog follows the
+// writing, and its Cancel keeps an earlier file.
+void SphereTest::saveWritesOffTheWindowsThreadWithProgressAndCancel() {
+  {
+    QFile earlier("Chromaplane.png");
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+  }
+  EnterSphere();
+  StageGate gate(*Form->Render->Jobs, true);
+  Form->Render->Progress->ShowAfterMs = 0;
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  // Held while writing: the click has returned, and nothing else renders meanwhile.
+  QTRY_VERIFY(Form->Render->Jobs->Writing() && gate.Waiting());
+  QVERIFY(RenderCoordinator::RenderBusy);
+  QVERIFY(!Form->RenderPicture(TForm1::ScreenWidth));
+  const int frames = View()->FramesDrawn();
+  View()->SetOrientation(ViewFrom(20, 40));
+  QTRY_VERIFY(View()->FramesDrawn() > frames);
+  QTRY_VERIFY(Form->Render->Progress->Dialog() != nullptr &&
+              Form->Render->Progress->Dialog()->isVisible());
+  QTRY_COMPARE(Form->Render->Progress->Dialog()->labelText(),
+               QString::fromUtf8("Writing Chromaplane.png\u2026"));
+  auto* cancel = Form->Render->Progress->Dialog()->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  gate.Open();
+  QVERIFY(RendersDone(*Form));
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString("Save cancelled"));
+  QFile file("Chromaplane.png");
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), QByteArray("earlier"));
+  QVERIFY(Form->Render->Progress->Dialog() == nullptr);
+  QVERIFY(Form->Render->SphereOn);
 }
 
 int main(int argc, char** argv) {
