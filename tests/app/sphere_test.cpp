@@ -53,6 +53,7 @@ class SphereTest : public QObject {
   void theRegionIsOutlined();
   void panelMenuHoldsTheSphereEntriesThenTheWindowsOwn();
   void saveWritesTheVisibleView();
+  void leavingTakesTheSpheresTimeAndOrientationCommandAlong();
   void saveWritesOffTheWindowsThreadWithProgressAndCancel();
 
  private:
@@ -415,6 +416,33 @@ void SphereTest::saveWritesOffTheWindowsThreadWithProgressAndCancel() {
   QCOMPARE(file.readAll(), QByteArray("earlier"));
   QVERIFY(Form->Render->Progress->Dialog() == nullptr);
   QVERIFY(Form->Render->SphereOn);
+}
+
+// What belongs to the sphere goes with it: its render time leaves the status bar (the flat
+// picture's comes back), and "Default orientation" works only while the sphere shows.
+void SphereTest::leavingTakesTheSpheresTimeAndOrientationCommandAlong() {
+  QAction* reset = Form->Render->Sphere->DefaultOrientationAction;
+  QVERIFY(!reset->isEnabled());
+  const QString flat = Form->StatusBar1->currentMessage();
+  QVERIFY(flat.startsWith("Render time: "));
+  QSignalSpy shown(Form->Render->Sphere, &RiemannView::MapShown);
+  EnterSphere();
+  QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
+  QVERIFY(Form->StatusBar1->currentMessage().startsWith("Sphere render time: "));
+  QVERIFY(reset->isEnabled());
+  for (int i = 0; i < 2; ++i) {
+    // Out by the panel's click, then by the menu's entry.
+    if (i == 0)
+      Form->Image1Click();
+    else
+      Form->Render->Sphere->SphereAction->trigger();
+    QVERIFY(!Form->Render->SphereOn);
+    QCOMPARE(Form->StatusBar1->currentMessage(), flat);
+    QVERIFY(!reset->isEnabled());
+    Form->Render->Sphere->SphereAction->trigger();
+    QVERIFY(Form->Render->SphereOn);
+    QVERIFY(reset->isEnabled());
+  }
 }
 
 int main(int argc, char** argv) {
