@@ -39,6 +39,7 @@ class LookTest : public QObject {
   void aColouringRendersTheModelsPictureAndIsRemembered();
   void overlaysCoverTheFlatViewOnly();
   void aSavedPictureReopensWithItsLook();
+  void anOpenedPicturesLookIsNotRemembered();
 
  private:
   QAction* ColouringAction(Colouring kind);
@@ -192,6 +193,41 @@ void LookTest::aSavedPictureReopensWithItsLook() {
   QVERIFY(RendersDone(*Form));
   QVERIFY(Form->Looks->Look == look);
   QCOMPARE(Form->Model->Colours().PhaseLines, 8);
+}
+
+// An opened picture's look is the window's while it shows it; the next start shows what the
+// user last picked from the menu, and a pick after the opening is remembered again.
+void LookTest::anOpenedPicturesLookIsNotRemembered() {
+  PictureLook opened;
+  opened.Colours.Kind = Colouring::Perceptual;
+  opened.Axes = true;
+  Form->Looks->Choose(opened);
+  QVERIFY(RendersDone(*Form));
+  {
+    ModalAnswers modal({ModalAnswers::Input("64")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
+  }
+  Form->Looks->Choose(PictureLook{});
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->OpenPicture("Chromaplane.png"));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Looks->Look == opened);
+  QCOMPARE(Form->Model->Colours().Kind, Colouring::Perceptual);
+  QVERIFY(LookMenu::Remembered() == PictureLook{});
+  {
+    TForm1 next;
+    QVERIFY(next.Looks->Look == PictureLook{});
+    QCOMPARE(next.Model->Colours().Kind, Colouring::Classic);
+  }
+  // A pick from the menu while the opened picture shows: the whole look now seen is remembered.
+  Form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form->eForm, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  PictureLook picked = opened;
+  picked.Legend = true;
+  QVERIFY(Form->Looks->Look == picked);
+  QVERIFY(LookMenu::Remembered() == picked);
 }
 
 int main(int argc, char** argv) {
