@@ -76,10 +76,6 @@ void RenderCoordinator::SetUpSphere() {
   });
 }
 
-bool RenderCoordinator::HasView() const {
-  return Parts.OpenGL != nullptr;
-}
-
 bool RenderCoordinator::RenderPicture(int32_t W) {
   // The sphere follows the formula even when the flat render has to wait.
   if (SphereOn) Sphere->Update(Model());

@@ -83,7 +83,8 @@ class RenderCoordinator : public QObject {
   void SwitchView();
   // Shows the Riemann sphere on the panel, or goes back to the view it replaced.
   void SetSphereView(bool on);
-  bool HasView() const;
+  // The animation's idle handler is installed: the solids turn.
+  bool Animates() const { return IdleTimer.isActive(); }
 
   // The model's region changed (exploring): the panel shows the picture it has moved towards
   // the new region until the new one comes.

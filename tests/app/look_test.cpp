@@ -27,6 +27,7 @@
 #include "picture/picturetext.h"
 #include "renderwait.h"
 #include "tests/leakcheck.h"
+#include "windowfixture.h"
 
 class LookTest : public QObject {
   Q_OBJECT
@@ -43,27 +44,18 @@ class LookTest : public QObject {
 
  private:
   QAction* ColouringAction(Colouring kind);
-  std::unique_ptr<TForm1> Form;
-  std::unique_ptr<TfrmAbout> About;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
   QTemporaryDir WorkDir;
 };
 
 void LookTest::init() {
   QVERIFY(QDir::setCurrent(WorkDir.path()));
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  About = std::make_unique<TfrmAbout>(Form.get());
-  frmAbout = About.get();
-  Form->show();
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.Open());
 }
 
 void LookTest::cleanup() {
-  frmAbout = nullptr;
-  About.reset();
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
   QSettings().clear();
 }
 
@@ -129,10 +121,7 @@ void LookTest::aColouringRendersTheModelsPictureAndIsRemembered() {
   QCOMPARE(QSettings().value("Picture/Colouring").toString(), QStringLiteral("perceptual"));
 
   // The next window starts with it.
-  frmAbout = nullptr;
-  About.reset();
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
   TForm1 next;
   QCOMPARE(next.Looks->Look.Colours.Kind, Colouring::Perceptual);
   QCOMPARE(next.Model->Colours().Kind, Colouring::Perceptual);
@@ -231,13 +220,7 @@ void LookTest::anOpenedPicturesLookIsNotRemembered() {
 }
 
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  LookTest test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<LookTest>(argc, argv);
 }
 
 #include "look_test.moc"

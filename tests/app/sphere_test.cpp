@@ -34,6 +34,7 @@
 #include "tests/pngreader.h"
 #include "view3d/topengl.h"
 #include "view3d/tsphereview.h"
+#include "windowfixture.h"
 
 class SphereTest : public QObject {
   Q_OBJECT
@@ -61,7 +62,8 @@ class SphereTest : public QObject {
   void EnterSphere();
   TSphereView* View() const { return Form->Render->Sphere->View; }
   QTemporaryDir WorkDir;
-  std::unique_ptr<TForm1> Form;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
 };
 
 void SphereTest::initTestCase() {
@@ -71,21 +73,13 @@ void SphereTest::initTestCase() {
 
 void SphereTest::init() {
   QFile::remove("Chromaplane.png");
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  // Beside the top-left corner where the other window tests put theirs, so that windows of
-  // tests running at the same time on one display neither cover each other nor take the
-  // mouse from each other.
-  Form->move(740, 300);
-  Form->show();
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
+  // Beside the top-left corner where the other window tests put theirs.
+  QVERIFY(Window.Open(QPoint(740, 300)));
   QVERIFY(Form->Render->Sphere != nullptr);
 }
 
 void SphereTest::cleanup() {
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
 }
 
 void SphereTest::EnterFormula(const QString& text) {
@@ -131,7 +125,11 @@ void SphereTest::enteringAndLeavingKeepsTheAnimationWhereItWas() {
   QTest::mouseMove(View(), QPoint(300, 280));
   QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(300, 280));
   EnterFormula("1/z");
-  QTest::qWait(100);
+  // The idle handler is off, and the sphere's new map drawn after the formula shows that the
+  // event loop ran meanwhile.
+  QVERIFY(!Form->Render->Animates());
+  const int uploads = View()->MapUploads();
+  QTRY_VERIFY_WITH_TIMEOUT(View()->MapUploads() > uploads, 60000);
   QCOMPARE(IdleCount, idleCount);
   QCOMPARE(Angle, angle);
 
@@ -151,7 +149,12 @@ void SphereTest::enteringAndLeavingKeepsTheAnimationWhereItWas() {
     QCOMPARE(Form->OpenGL->FrameAngles()[0] > angles[2], true);
     QVERIFY(IdleCount != idleCount);
   } else {
-    QTest::qWait(50);
+    // The idle handler is off; a turn of the event loop, where it would have run, changes
+    // nothing.
+    QVERIFY(!Form->Render->Animates());
+    bool looped = false;
+    QTimer::singleShot(0, Form.get(), [&] { looped = true; });
+    QTRY_VERIFY(looped);
     QCOMPARE(IdleCount, idleCount);
   }
   Form->Render->Sphere->SphereAction->trigger();
@@ -286,7 +289,7 @@ void SphereTest::turningRedrawsWithoutANewMapAndANewFormulaMakesOne() {
   QCOMPARE(View()->MapUploads(), uploads);
   // The same formula again makes no map; a new one does.
   EnterFormula(Form->eForm->text());
-  QTest::qWait(50);
+  // A new map would have been asked for at once, with the flat picture's render.
   QVERIFY(!Form->Render->Sphere->Job->Busy());
   QCOMPARE(View()->MapUploads(), uploads);
   QSignalSpy shown(Form->Render->Sphere, &RiemannView::MapShown);
@@ -446,13 +449,7 @@ void SphereTest::leavingTakesTheSpheresTimeAndOrientationCommandAlong() {
 }
 
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  SphereTest test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<SphereTest>(argc, argv);
 }
 
 #include "sphere_test.moc"

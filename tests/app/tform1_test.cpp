@@ -36,6 +36,7 @@
 #include "tests/leakcheck.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
+#include "windowfixture.h"
 
 namespace {
 
@@ -147,8 +148,9 @@ class TForm1Test : public QObject {
  private:
   void EnterFormula(const QString& text);
   QTemporaryDir WorkDir;
-  std::unique_ptr<TForm1> Form;
-  std::unique_ptr<TfrmAbout> About;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
+  std::unique_ptr<TfrmAbout>& About = Window.About;
 };
 
 void TForm1Test::initTestCase() {
@@ -159,23 +161,11 @@ void TForm1Test::initTestCase() {
 void TForm1Test::init() {
   QVERIFY(QDir::setCurrent(WorkDir.path()));
   QFile::remove("Chromaplane.png");
-  cleanup();  // after a failed init, cleanup did not run
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  About = std::make_unique<TfrmAbout>(Form.get());
-  frmAbout = About.get();
-  Form->show();
-  // Other test programs may share the display and take the focus at any time, so nothing
-  // here waits for this window to become active: keys and clicks go straight to a control.
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.Open());
 }
 
 void TForm1Test::cleanup() {
-  frmAbout = nullptr;
-  About.reset();
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
 }
 
 void TForm1Test::EnterFormula(const QString& text) {
@@ -987,13 +977,7 @@ void TForm1Test::exceptionsInHandlersAreShownAndTheProgramGoesOn() {
 }
 
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  TForm1Test test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<TForm1Test>(argc, argv);
 }
 
 #include "tform1_test.moc"
