@@ -197,7 +197,7 @@ int Presets(int argc, char**) {
 int Functions(int argc, char**) {
   if (argc != 0) return UsageError("functions takes no arguments");
   for (const FunctionInfo& f : FunctionTable)
-    std::printf("%s\t%s\t%s\t%s\n", f.Name, f.Meaning, f.Cut, f.Values);
+    std::printf("%s\t%s\t%s\t%s\t%s\n", f.Name, f.Meaning, f.Cut, f.Values, f.Range);
   return 0;
 }
 
@@ -477,8 +477,14 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
-  if (job.Picture == RenderJob::Kind::Square)
+  if (job.Picture == RenderJob::Kind::Square) {
+    if (job.Look.Legend && !LegendFits(job.Region, job.Width, job.Look))
+      std::fprintf(stderr,
+                   "%s: the legend was left out: the picture is too small for it (%d pixels; at "
+                   "least %d)\n",
+                   Program, int(job.Width), int(SmallestLegendWidth(job.Region, job.Look)));
     DrawOverlay(pixels.get(), job.Width, job.Region, job.Look);
+  }
 
   SaveControl save;
   save.Threads = job.Threads;

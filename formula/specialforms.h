@@ -503,16 +503,20 @@ typename L::Cx GammaLog(typename L::Cx z, typename L::Real* sign) {
   return lg;
 }
 
+// Beyond these parts log Γ, of size |z|·ln|z|, loses more than 1e-12 absolute to rounding in
+// double: the scalar rule forms it in double-double there.
+inline constexpr double GammaDoubleLimit = 100.0;
+
 // Γ(z) = sign·exp(log Γ): an overflow is an infinity with Γ's phase, an underflow 0.
-// Ordinary: finite parts up to 1e5, no pole, |Re log Γ| <= 700.
+// Ordinary: finite parts up to GammaDoubleLimit, no pole, |Re log Γ| <= 700.
 template <class L>
 typename L::Cx GammaCore(typename L::Cx z, typename L::Mask* ordinary) {
   using Real = typename L::Real;
   using Cx = typename L::Cx;
   Real sign;
   const Cx lg = GammaLog<L>(z, &sign);
-  *ordinary = FiniteParts<L>(z) & (LargerPart<L>(z) <= 1e5) & L::Not(GammaPoles<L>(z)) &
-              (L::Abs(lg.re) <= 700.0);
+  *ordinary = FiniteParts<L>(z) & (LargerPart<L>(z) <= GammaDoubleLimit) &
+              L::Not(GammaPoles<L>(z)) & (L::Abs(lg.re) <= 700.0);
   const Cx g = L::CExp(lg);
   return {sign * g.re, z.im == 0.0 ? z.im : sign * g.im};
 }
@@ -522,6 +526,20 @@ typename L::Cx GammaForm(typename L::Cx z, Complex (*outside)(Complex)) {
   typename L::Mask ordinary;
   const typename L::Cx r = GammaCore<L>(z, &ordinary);
   return L::Patch(ordinary, z, r, outside);
+}
+
+// e^(w²)·erfc w ~ (1/(w√π))·Σ (-1)^n (2n - 1)!!/(2w²)^n, 36 terms: for |w| >= 6 in the
+// first quadrant the error is below e^(-|w|²) relative.
+template <class L>
+typename L::Cx ErfcScaledAsymptotic(typename L::Cx w) {
+  using Cx = typename L::Cx;
+  const Cx q = RealOver<L>(0.5, L::CMul(w, w));
+  Cx s = {L::Splat(0.0), L::Splat(0.0)};
+  for (int n = 36; n >= 1; --n) {
+    const Cx u = L::CMul(q, Cx{1.0 + s.re, s.im});
+    s = {(1.0 - 2.0 * n) * u.re, (1.0 - 2.0 * n) * u.im};
+  }
+  return L::CMul(RealOver<L>(OneOverSqrtPi, w), Cx{1.0 + s.re, s.im});
 }
 
 // erf on the closed first quadrant, w = a + ib, a, b >= 0; the other quadrants follow from
@@ -574,16 +592,7 @@ typename L::Cx ErfQuadrant(typename L::Real a, typename L::Real b, typename L::R
       }
       f = RealOver<L>(OneOverSqrtPi, t);
     }
-    if (L::Any(asymptotic)) {
-      // e^(w²)·erfc w ~ (1/(w√π))·Σ (-1)^n (2n - 1)!!/(2w²)^n
-      const Cx q = RealOver<L>(0.5, L::CMul(w, w));
-      Cx s = {L::Splat(0.0), L::Splat(0.0)};
-      for (int n = 36; n >= 1; --n) {
-        const Cx u = L::CMul(q, Cx{1.0 + s.re, s.im});
-        s = {(1.0 - 2.0 * n) * u.re, (1.0 - 2.0 * n) * u.im};
-      }
-      f = Select<L>(asymptotic, L::CMul(RealOver<L>(OneOverSqrtPi, w), Cx{1.0 + s.re, s.im}), f);
-    }
+    if (L::Any(asymptotic)) f = Select<L>(asymptotic, ErfcScaledAsymptotic<L>(w), f);
     const Cx lf = L::CLog(f);
     const Cx e = L::CExp(Cx{*exponent + lf.re, lf.im - 2.0 * a * b});
     // On the imaginary axis erf is imaginary: cos(-π/2)·e^(b²) would leave a stray real part.
@@ -593,12 +602,20 @@ typename L::Cx ErfQuadrant(typename L::Real a, typename L::Real b, typename L::R
   return result;
 }
 
-// Ordinary: finite parts up to 1e6 (the phase -2ab of e^(-z²) is known to 1e-4), no overflow.
+// Beyond this phase -2ab of e^(-z²) its rounding in double passes 1e-13: where erfc still
+// matters (Re z² below 40), the scalar rule reduces the phase in double-double.
+inline constexpr double ErfPhaseLimit = 2048.0;
+
+// Ordinary: finite parts up to 1e6, no overflow, and either erfc negligible or its phase
+// within ErfPhaseLimit.
 template <class L>
 typename L::Cx ErfCore(typename L::Cx z, typename L::Mask* ordinary) {
-  typename L::Real exponent;
-  const typename L::Cx r = ErfQuadrant<L>(L::Abs(z.re), L::Abs(z.im), &exponent);
-  *ordinary = FiniteParts<L>(z) & (LargerPart<L>(z) <= 1e6) & (exponent <= 700.0);
+  using Real = typename L::Real;
+  const Real a = L::Abs(z.re), b = L::Abs(z.im);
+  Real exponent;
+  const typename L::Cx r = ErfQuadrant<L>(a, b, &exponent);
+  *ordinary = FiniteParts<L>(z) & (LargerPart<L>(z) <= 1e6) & (exponent <= 700.0) &
+              ((2.0 * a * b <= ErfPhaseLimit) | (exponent < -40.0));
   return {SignOf<L>(NegativeSign<L>(z.re)) * r.re,
           z.im == 0.0 ? z.im : SignOf<L>(NegativeSign<L>(z.im)) * r.im};
 }

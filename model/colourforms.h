@@ -205,29 +205,64 @@ Rgb<C> ShadedWheel(const PackedWheel& wheel, typename C::Real re, typename C::Re
 }
 
 // How much a grid line darkens at distance d (in cells, 0 to 1/2) from a multiple of the
-// step: smoothly from 0.25 on the line to 1 at LineHalfWidth.
+// step: smoothly from 0.25 on the line to 1 at LineHalfWidth. That is where the lines are
+// sparse. A line 0.1 of a cell wide is narrower than a pixel once cells are under about ten
+// pixels, and pixel centres then fall on it or beside it by chance: the lines would break into
+// dots and dashes. So a line is drawn at least MinLineHalfPixels either side, its darkening cut
+// in the same ratio, which keeps the ink that a patch of lines holds (the average a thinner
+// line would leave); and as cells shrink from FadeStartCells to FadeEndCells per pixel (cells
+// of 4, then 2 pixels: the finest a row of pixels can show) the lines fade out altogether.
 inline constexpr double LineHalfWidth = 0.05;
+inline constexpr double MinLineHalfPixels = 0.75;
+inline constexpr double FadeStartCells = 0.25, FadeEndCells = 0.5;
+
+// The drawn half-width of a line, in cells, and how much of its darkening shows (1 for lines
+// as they are where they are sparse, 0 for none), at density cells per pixel.
 template <class C>
-typename C::Real GridLine(typename C::Real x, double step) {
+struct LineShape {
+  typename C::Real HalfWidth, Depth;
+};
+template <class C>
+LineShape<C> LineShapeAt(typename C::Real density) {
+  using Real = typename C::Real;
+  const Real halfWidth = Larger<C>(density * MinLineHalfPixels, C::Splat(LineHalfWidth));
+  const Real f = Clamp01<C>((density - FadeStartCells) / (FadeEndCells - FadeStartCells));
+  const Real fade = 1.0 - f * f * (3.0 - 2.0 * f);
+  return {halfWidth, LineHalfWidth / halfWidth * fade};
+}
+
+template <class C>
+typename C::Real GridLine(typename C::Real x, double step, const LineShape<C>& shape) {
   using Real = typename C::Real;
   Real u = x / step;
   // Beyond 2^52 every double is a whole number of steps, and beyond that a line.
   u = C::Abs(u) <= 0x1p52 ? u : C::Splat(0.0);
   const Real d = C::Abs(u - C::Floor(u + 0.5));
-  const Real v = Clamp01<C>(d / LineHalfWidth);
-  return 0.25 + 0.75 * (v * v * (3.0 - 2.0 * v));
+  const Real v = Clamp01<C>(d / shape.HalfWidth);
+  const Real full = 0.25 + 0.75 * (v * v * (3.0 - 2.0 * v));
+  return shape.Depth >= 1.0 ? full : 1.0 - shape.Depth * (1.0 - full);
 }
 
+// spread: how far the value moves from this pixel to its neighbour (RowSpreads); 0 draws the
+// lines as where they are sparse.
 template <class C>
-Rgb<C> Grid(const ColourOptions& o, typename C::Real re, typename C::Real im) {
+Rgb<C> Grid(const ColourOptions& o, typename C::Real re, typename C::Real im,
+            typename C::Real spread) {
+  using Real = typename C::Real;
   const Rgb<C> hue = Hue<C>(C::Turns(re, im));
   const Rgb<C> pale = {hue.r * 0.5 + 0.5, hue.g * 0.5 + 0.5, hue.b * 0.5 + 0.5};
-  return Scale<C>(pale, Smaller<C>(GridLine<C>(re, o.GridStep), GridLine<C>(im, o.GridStep)));
+  // A spread that is not a number draws as 0.
+  const Real cells = spread / o.GridStep;
+  const LineShape<C> shape = LineShapeAt<C>(cells >= 0.0 ? cells : C::Splat(0.0));
+  return Scale<C>(
+      pale, Smaller<C>(GridLine<C>(re, o.GridStep, shape), GridLine<C>(im, o.GridStep, shape)));
 }
 
-// The colour of every colouring but the classic one (which has its own code).
+// The colour of every colouring but the classic one (which has its own code). spread is the
+// grid's (see Grid); the others do not read it.
 template <class C>
-Rgb<C> Colour(const ColourOptions& o, typename C::Real re, typename C::Real im) {
+Rgb<C> Colour(const ColourOptions& o, typename C::Real re, typename C::Real im,
+              typename C::Real spread) {
   switch (o.Kind) {
     case Colouring::PhasePortrait: return PhasePortrait<C>(o, re, im);
     case Colouring::Perceptual: return ShadedWheel<C>(PerceptualPacked, re, im);
@@ -235,7 +270,7 @@ Rgb<C> Colour(const ColourOptions& o, typename C::Real re, typename C::Real im) 
     case Colouring::Grid:
     case Colouring::Classic: break;
   }
-  return Grid<C>(o, re, im);
+  return Grid<C>(o, re, im, spread);
 }
 
 }  // namespace colourforms

@@ -153,23 +153,23 @@ struct UnusualLanes : ScalarBase {
 };
 
 template <class C>
-uint32_t PackColour(const ColourOptions& options, double re, double im) {
-  const colourforms::Rgb<C> c = colourforms::Colour<C>(options, re, im);
+uint32_t PackColour(const ColourOptions& options, double re, double im, double spread) {
+  const colourforms::Rgb<C> c = colourforms::Colour<C>(options, re, im, spread);
   return Pack(c.r, c.g, c.b);
 }
 
 }  // namespace
 
-uint32_t ColourPixel(const ColourOptions& options, Complex w) {
+uint32_t ColourPixel(const ColourOptions& options, Complex w, double spread) {
   if (options.Kind == Colouring::Classic) return PixelColor(w);
   const double larger = std::fabs(w.re) > std::fabs(w.im) ? std::fabs(w.re) : std::fabs(w.im);
   // The same test as the kernels' ordinary lanes: they colour exactly these values.
   if (std::isfinite(w.re) && std::isfinite(w.im) && larger >= complexforms::SafeLow &&
       larger <= complexforms::SafeHigh)
-    return PackColour<OrdinaryLanes>(options, w.re, w.im);
+    return PackColour<OrdinaryLanes>(options, w.re, w.im, spread);
   const double m = ComplexAbs(w);
   if (std::isinf(m) || std::isnan(m)) return BlackPixel;
-  return PackColour<UnusualLanes>(options, w.re, w.im);
+  return PackColour<UnusualLanes>(options, w.re, w.im, spread);
 }
 
 uint32_t WheelPixel(Colouring kind, double turns) {

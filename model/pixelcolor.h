@@ -24,8 +24,10 @@ uint32_t PixelColor(Complex w);
 
 // Colour of one value in the colouring of options: PixelColor for the classic one. For the
 // others a value with an infinite or NaN part, or whose modulus overflows, is BlackPixel too,
-// and zero has the phase of 1 radian, as in PixelColor. Pure.
-uint32_t ColourPixel(const ColourOptions& options, Complex w);
+// and zero has the phase of 1 radian, as in PixelColor. spread is how far the value moves to
+// the picture's next pixel (RowSpreads): only the grid reads it, fading its lines where they
+// crowd; 0 draws them as where they are sparse. Pure.
+uint32_t ColourPixel(const ColourOptions& options, Complex w, double spread = 0.0);
 
 // The pure wheel of a colouring at turns (the phase as a fraction of a turn, in [0, 1)):
 // its colour with no shading of the modulus and no contour, as the legend shows it. Classic

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "model/chromaplane.h"
 #include "model/pixelcolor.h"
 #include "model/renderpool.h"
+#include "model/rowcolourer.h"
 #include "model/vectorkernel.h"
 
 namespace {
@@ -45,20 +47,23 @@ std::vector<double> ColumnPoints(const Chromaplane& model, int32_t W) {
 }
 
 // Fills whole rows of one render for one thread: with its own copy of the model, point by
-// point, or with its own batch evaluator and a kernel, a block of points at a time.
+// point, or with its own batch evaluator and a kernel, a block of points at a time; then
+// colours the row.
 class RowWriter {
  public:
   // xs holds the column points, padded with the last one to whole blocks.
   RowWriter(const Chromaplane& model, const VectorKernel* kernel, const std::vector<double>& xs,
             int32_t W)
-      : model_(model), colours_(model.RenderColours()), kernel_(kernel), xs_(xs), W_(W) {
+      : model_(model),
+        colourer_(model.RenderColours(), kernel, W),
+        kernel_(kernel),
+        xs_(xs),
+        W_(W),
+        re_(xs.size()),
+        im_(xs.size()) {
     if (kernel_ == nullptr) return;
     batch_ = std::make_unique<BatchEvaluator>(model.Compiler, *kernel_);
-    constexpr size_t n = BatchEvaluator::BlockSize;
-    ys_.resize(n);
-    re_.resize(n);
-    im_.resize(n);
-    pixels_.resize(n);
+    ys_.resize(BatchEvaluator::BlockSize);
   }
 
   // Writes the W pixels of the row at height y; returns the value at its last pixel.
@@ -72,39 +77,35 @@ class RowWriter {
 
  private:
   Complex WritePoints(double y, uint32_t* row) {
-    Complex value{0.0, 0.0};
     for (int32_t c = 0; c < W_; ++c) {
-      value = (model_.*model_.CurrentFunction)({xs_[c], y});
-      row[c] = ColourPixel(colours_, value);
+      const Complex value = (model_.*model_.CurrentFunction)({xs_[c], y});
+      re_[c] = value.re;
+      im_[c] = value.im;
     }
-    return value;
+    colourer_.Write(re_.data(), im_.data(), W_, row);
+    return {re_[W_ - 1], im_[W_ - 1]};
   }
 
   Complex WriteBlocks(double y, uint32_t* row) {
-    Complex value{0.0, 0.0};
     std::fill(ys_.begin(), ys_.end(), y);
     for (int32_t c0 = 0; c0 < W_; c0 += BatchEvaluator::BlockSize) {
       // A short last block is padded with real points rather than taking another path, so a
       // pixel's value does not depend on where it falls in a block.
       const int32_t n = std::min(BatchEvaluator::BlockSize, W_ - c0);
-      const int32_t padded = (n + VectorKernel::LaneMultiple - 1) / VectorKernel::LaneMultiple *
-                             VectorKernel::LaneMultiple;
-      batch_->Evaluate(xs_.data() + c0, ys_.data(), re_.data(), im_.data(), n);
-      kernel_->Color(colours_, re_.data(), im_.data(), pixels_.data(), padded);
-      std::memcpy(row + c0, pixels_.data(), size_t(n) * sizeof(uint32_t));
-      value = {re_[n - 1], im_[n - 1]};
+      batch_->Evaluate(xs_.data() + c0, ys_.data(), re_.data() + c0, im_.data() + c0, n);
     }
-    return value;
+    colourer_.Write(re_.data(), im_.data(), W_, row);
+    return {re_[W_ - 1], im_[W_ - 1]};
   }
 
   Chromaplane model_;
-  ColourOptions colours_;
+  RowColourer colourer_;
   const VectorKernel* kernel_;
   const std::vector<double>& xs_;
   int32_t W_;
   std::unique_ptr<BatchEvaluator> batch_;
+  // The row's values, as long as xs: whole blocks.
   std::vector<double> ys_, re_, im_;
-  std::vector<uint32_t> pixels_;
 };
 
 // What a loop on the calling thread does between rows: stop when the render is cancelled, and
@@ -139,6 +140,16 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
   int32_t written = 0;
   RenderOutcome outcome = RenderOutcome::Complete;
   const ColourOptions colours = model.RenderColours();
+  // A pixel's colour may depend on its right neighbour (RowSpreads): each pixel is coloured once
+  // the next is known, the last of a row with none, without memory of its own.
+  bool pending = false;  // the pixel before written is not yet coloured
+  Complex last{0.0, 0.0};
+  double toLast = NAN;  // from the pixel before it in its row
+  const auto colourLast = [&](double toNext) {
+    buffer[written - 1] = ColourPixel(colours, last, PixelSpread(toLast, toNext));
+    toLast = toNext;
+    pending = false;
+  };
   try {
     for (int32_t r = 0; r < H; ++r) {
       if (!pacer.Continue(r, H)) {
@@ -146,15 +157,20 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
         break;
       }
       const double y = model.RowY(r, H);
+      toLast = NAN;
       for (int32_t c = 0; c < W; ++c) {
         model.CurrentPoint = {model.ColumnX(c, W), y};
         model.CurrentValue = (model.*model.CurrentFunction)(model.CurrentPoint);
-        buffer[written] = ColourPixel(colours, model.CurrentValue);
+        if (pending) colourLast(ValueDistance(last, model.CurrentValue));
+        last = model.CurrentValue;
+        pending = true;
         model.PixelCount = ++written;
       }
+      colourLast(NAN);
     }
   } catch (...) {
     // A failing pixel ends the render; the pixels written so far are the picture.
+    if (pending) colourLast(NAN);
     outcome = CurrentRenderFailure();
   }
   model.PixelCount = written;

@@ -14,6 +14,7 @@
 #include "model/colouring.h"
 #include "model/pixelcolor.h"
 #include "model/renderpool.h"
+#include "model/rowcolourer.h"
 #include "model/vectorkernel.h"
 
 namespace {
@@ -90,24 +91,29 @@ class ViewGrid : public PointGrid {
 class GridRowWriter {
  public:
   GridRowWriter(const Chromaplane& model, const VectorKernel* kernel, const PointGrid& grid)
-      : Model(model), Kernel(kernel), Grid(grid), Colours(model.RenderColours()) {
+      : Model(model),
+        Kernel(kernel),
+        Grid(grid),
+        Colourer(model.RenderColours(), kernel, grid.Width) {
     const int32_t blocks = (grid.Width + BatchEvaluator::BlockSize - 1) / BatchEvaluator::BlockSize;
     const size_t padded = size_t(blocks) * BatchEvaluator::BlockSize;
     Re.resize(padded);
     Im.resize(padded);
+    OutRe.resize(padded);
+    OutIm.resize(padded);
     if (Kernel == nullptr) return;
     Batch = std::make_unique<BatchEvaluator>(model.Compiler, *Kernel);
-    OutRe.resize(BatchEvaluator::BlockSize);
-    OutIm.resize(BatchEvaluator::BlockSize);
-    Block.resize(BatchEvaluator::BlockSize);
   }
 
   void Write(int32_t r, uint32_t* row) {
     const int32_t W = Grid.Width;
     Grid.Points(r, Re.data(), Im.data());
     if (Kernel == nullptr) {
-      for (int32_t c = 0; c < W; ++c)
-        row[c] = ColourPixel(Colours, (Model.*Model.CurrentFunction)({Re[c], Im[c]}));
+      for (int32_t c = 0; c < W; ++c) {
+        const Complex value = (Model.*Model.CurrentFunction)({Re[c], Im[c]});
+        OutRe[c] = value.re;
+        OutIm[c] = value.im;
+      }
     } else {
       // A short last block is padded with the row's last point, so that a pixel's value does
       // not depend on where it falls in a block.
@@ -115,13 +121,10 @@ class GridRowWriter {
       std::fill(Im.begin() + W, Im.end(), Im[W - 1]);
       for (int32_t c0 = 0; c0 < W; c0 += BatchEvaluator::BlockSize) {
         const int32_t n = std::min(BatchEvaluator::BlockSize, W - c0);
-        const int32_t padded = (n + VectorKernel::LaneMultiple - 1) / VectorKernel::LaneMultiple *
-                               VectorKernel::LaneMultiple;
-        Batch->Evaluate(Re.data() + c0, Im.data() + c0, OutRe.data(), OutIm.data(), n);
-        Kernel->Color(Colours, OutRe.data(), OutIm.data(), Block.data(), padded);
-        std::memcpy(row + c0, Block.data(), size_t(n) * sizeof(uint32_t));
+        Batch->Evaluate(Re.data() + c0, Im.data() + c0, OutRe.data() + c0, OutIm.data() + c0, n);
       }
     }
+    Colourer.Write(OutRe.data(), OutIm.data(), W, row);
     Grid.Finish(r, row);
   }
 
@@ -129,10 +132,9 @@ class GridRowWriter {
   Chromaplane Model;
   const VectorKernel* Kernel;
   const PointGrid& Grid;
-  ColourOptions Colours;
+  RowColourer Colourer;
   std::unique_ptr<BatchEvaluator> Batch;
   std::vector<double> Re, Im, OutRe, OutIm;
-  std::vector<uint32_t> Block;
 };
 
 bool Cancelled(const RenderControl& control) {

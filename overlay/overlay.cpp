@@ -443,6 +443,13 @@ void DrawLegend(cairo_t* cr, Damage* damage, const ColourOptions& colours,
   writer.Draw(text, x + (boxW - wText) / 2, cy + outer + gap + hDown + gap);
 }
 
+// The colours that the legend describes: the grid's step is the region's.
+ColourOptions LegendColours(const PlaneRegion& region, const PictureLook& look) {
+  ColourOptions colours = look.Colours;
+  colours.GridStep = GridStepFor(region);
+  return colours;
+}
+
 // Draws the overlays of look into layer (width × width, transparent), lists the boxes drawn
 // on in damage and the parts' places in parts.
 void DrawLayer(uint32_t* layer, const PlaneRegion& region, int32_t width, const PictureLook& look,
@@ -450,8 +457,7 @@ void DrawLayer(uint32_t* layer, const PlaneRegion& region, int32_t width, const 
   std::unique_ptr<cairo_surface_t, Unref> surface(cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(layer), CAIRO_FORMAT_ARGB32, width, width, width * 4));
   std::unique_ptr<cairo_t, Unref> cr(cairo_create(surface.get()));
-  ColourOptions colours = look.Colours;
-  colours.GridStep = GridStepFor(region);
+  const ColourOptions colours = LegendColours(region, look);
   LegendPlace legend;
   if (look.Legend) legend = PlaceLegend(colours, width);
   if (look.Axes) {
@@ -541,6 +547,22 @@ OverlayParts LayOutOverlay(const PlaneRegion& region, int32_t width, const Pictu
   Damage damage;
   DrawLayer(layer.data(), region, width, look, &damage, &parts);
   return parts;
+}
+
+bool LegendFits(const PlaneRegion& region, int32_t width, const PictureLook& look) {
+  return width >= 2 && PlaceLegend(LegendColours(region, look), width).Shown;
+}
+
+int32_t SmallestLegendWidth(const PlaneRegion& region, const PictureLook& look) {
+  // The room grows in proportion to the width and the legend no faster (its scale follows
+  // the width's only from 512 pixels on): the widths that fit are all those from one on.
+  const ColourOptions colours = LegendColours(region, look);
+  int32_t tooSmall = 1, fits = 4096;
+  while (fits - tooSmall > 1) {
+    const int32_t mid = tooSmall + (fits - tooSmall) / 2;
+    (PlaceLegend(colours, mid).Shown ? fits : tooSmall) = mid;
+  }
+  return fits;
 }
 
 void DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,

@@ -61,6 +61,13 @@ struct OverlayParts {
 };
 OverlayParts LayOutOverlay(const PlaneRegion& region, int32_t width, const PictureLook& look);
 
+// Whether a width × width picture of region in look has room for the legend (LayOutOverlay's
+// Legend when the look asks for one): a smaller one gets none rather than an unreadable one.
+bool LegendFits(const PlaneRegion& region, int32_t width, const PictureLook& look);
+// The narrowest picture of region in look with room for the legend, for telling a user why it
+// was left out.
+int32_t SmallestLegendWidth(const PlaneRegion& region, const PictureLook& look);
+
 // Draws the overlays of look over pixels (width × width packed pixels as the renderer writes
 // them). Nothing changes when look has no overlay.
 void DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,

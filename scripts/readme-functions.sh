@@ -7,10 +7,10 @@ cli=${1:-build/cli/chromaplane-cli}
 table=$(mktemp)
 trap 'rm -f "$table"' EXIT
 {
-  echo "| Name | Meaning | Branch cuts | Poles, infinities, accuracy |"
-  echo "|---|---|---|---|"
+  echo "| Name | Meaning | Branch cuts | Poles, infinities, accuracy | Where the accuracy holds |"
+  echo "|---|---|---|---|---|"
   "$cli" functions | sed 's/|/\\|/g' |
-    awk -F'\t' '{ printf "| `%s` | %s | %s | %s |\n", $1, $2, $3, $4 }'
+    awk -F'\t' '{ printf "| `%s` | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5 }'
 } >"$table"
 awk -v table="$table" '
   /^<!-- functions: begin/ { print; while ((getline line < table) > 0) print line; skip = 1; next }

@@ -6,10 +6,14 @@
 // process that ends with _exit: it cannot give the user back.
 
 #include <grp.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -36,5 +40,41 @@ inline bool CanForbidNewThreads() {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// A copy of a program that the user a root process becomes can run: the build folder may sit
+// where only root can enter, as root's home folder does on Debian. The copy lives in a fresh
+// folder under /tmp, open to every user, and goes with the object. The program must need no
+// file beside it.
+class CopyForAnyUser {
+ public:
+  explicit CopyForAnyUser(const std::string& program) {
+    char pattern[] = "/tmp/chromaplane-program-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    folder_ = pattern;
+    copy_ = folder_ + "/" + program.substr(program.rfind('/') + 1);
+    {
+      std::ifstream in(program, std::ios::binary);
+      std::ofstream out(copy_, std::ios::binary);
+      out << in.rdbuf();
+      if (!in || !out) return;
+    }
+    if (chmod(copy_.c_str(), 0755) == 0 && chmod(folder_.c_str(), 0755) == 0) path_ = copy_;
+  }
+  ~CopyForAnyUser() {
+    if (folder_.empty()) return;
+    unlink(copy_.c_str());
+    rmdir(folder_.c_str());
+  }
+  CopyForAnyUser(const CopyForAnyUser&) = delete;
+  CopyForAnyUser& operator=(const CopyForAnyUser&) = delete;
+
+  // The copy's path; empty when it could not be made.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string copy_;
+  std::string path_;
+};
 
 #endif

@@ -1,10 +1,12 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +50,12 @@ struct Expected {
 };
 
 // How a run differs from a plain one: where stdout goes (a file of the test's by default),
-// and what the child does to itself before it starts the tool.
+// what the child does to itself before it starts the tool, and which copy of the tool it
+// starts (the built one by default).
 struct RunOptions {
   std::string stdoutPath;
   std::function<void()> inChild;
+  std::string program;
 };
 
 std::string ReadFile(const std::string& path) {
@@ -83,10 +87,11 @@ class Cli : public ::testing::Test {
       if (!freopen(stdoutPath.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
         _exit(127);
       if (options.inChild) options.inChild();
-      std::vector<char*> argv{const_cast<char*>(CHROMAPLANE_CLI)};
+      const char* program = options.program.empty() ? CHROMAPLANE_CLI : options.program.c_str();
+      std::vector<char*> argv{const_cast<char*>(program)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      execv(CHROMAPLANE_CLI, argv.data());
+      execv(program, argv.data());
       _exit(127);
     }
     int status = 0;
@@ -385,7 +390,7 @@ TEST_F(Cli, AFullOutputDeviceIsAnError) {
       {"compile", "z^2"}, {"eval", "z", "1", "2"}, {"presets"}, {"--help"}, {"--version"},
   };
   for (const auto& args : cases) {
-    const Result r = Run(args, {"/dev/full", {}});
+    const Result r = Run(args, {"/dev/full", {}, {}});
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.err, full) << args[0];
   }
@@ -586,6 +591,43 @@ TEST_F(Cli, ColouringsAndOverlaysReachThePictureAndItsText) {
   }
 }
 
+// A picture too small for a readable legend gets none, and the tool says so and why; one
+// pixel wider gets it without a word; the axes alone say nothing. The narrowest width depends
+// on the legend's text, so each colouring has its own.
+TEST_F(Cli, ALegendLeftOutOfASmallPictureIsReported) {
+  const struct {
+    const char* name;
+    Colouring kind;
+  } cases[] = {{"classic", Colouring::Classic}, {"grid", Colouring::Grid}};
+  for (const auto& c : cases) {
+    PictureLook look;
+    look.Colours.Kind = c.kind;
+    look.Legend = true;
+    const PlaneRegion region;
+    const int32_t smallest = SmallestLegendWidth(region, look);
+    EXPECT_GT(smallest, 100) << c.name;
+    EXPECT_LT(smallest, 512) << c.name;
+    for (const int32_t width : {smallest - 1, smallest}) {
+      const bool fits = width == smallest;
+      EXPECT_EQ(LayOutOverlay(region, width, look).Legend, fits) << c.name << " " << width;
+      const Result r =
+          Run({"render", "--width", std::to_string(width), "--colouring", c.name, "--legend", "z"});
+      EXPECT_EQ(r.status, 0) << c.name << " " << width;
+      EXPECT_EQ(r.err, fits ? ""
+                            : "chromaplane-cli: the legend was left out: the picture is too small "
+                              "for it (" +
+                                  std::to_string(width) + " pixels; at least " +
+                                  std::to_string(smallest) + ")\n")
+          << c.name;
+      EXPECT_EQ(Names(), std::vector<std::string>{"Chromaplane.png"}) << c.name << " " << width;
+      ASSERT_EQ(unlink(Path("Chromaplane.png").c_str()), 0);
+    }
+    const Result axes = Run({"render", "--width", "64", "--colouring", c.name, "--axes", "z"});
+    EXPECT_EQ(axes.status, 0);
+    EXPECT_EQ(axes.err, "") << c.name;
+  }
+}
+
 TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
   struct Case {
     std::vector<std::string> args;
@@ -779,22 +821,37 @@ TEST_F(Cli, RenderRefusesAnEngineTheProcessorLacks) {
 }
 
 // A signal during the render ends the tool with 128 + the signal's number and leaves no file.
+// The tool's stderr is a terminal whose output the test has stopped, so the tool's first
+// progress bar (or, for a render quicker than a tick, the bar's clearing) blocks it before it
+// can start the save. The signal arrives while it waits, however fast the machine; output
+// resumes only after the signal is pending.
 TEST_F(Cli, InterruptOrTerminateLeavesNoFileBehind) {
   const struct {
     int signal;
     int status;
   } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
   for (const auto& c : cases) {
-    const std::string err = dir_ + "/.stderr";
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+    cfmakeraw(&raw);  // the tool's bytes as written, without "\r\n" for "\n"
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+    ASSERT_EQ(tcflow(terminal, TCOOFF), 0);
     const pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(127);
-      execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "8000", "--preset", "0",
+      if (chdir(dir_.c_str()) != 0 || dup2(terminal, STDERR_FILENO) < 0) _exit(127);
+      close(master);
+      close(terminal);
+      execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "1000", "--preset", "0",
             nullptr);
       _exit(127);
     }
-    // Wait until the tool catches the signal, which it does just before rendering; the render
-    // of 64 million pixels then takes seconds, so the signal arrives while it runs.
+    // The signal must find the tool's handler in place, set just before the render.
     const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
     bool catching = false;
     for (int i = 0; i < 2000 && !catching; ++i) {
@@ -805,13 +862,21 @@ TEST_F(Cli, InterruptOrTerminateLeavesNoFileBehind) {
           catching = (std::stoull(line.substr(7), nullptr, 16) >> (c.signal - 1)) & 1;
       if (!catching) usleep(10 * 1000);
     }
-    ASSERT_TRUE(catching);
+    EXPECT_TRUE(catching);
     kill(pid, c.signal);
+    ASSERT_EQ(tcflow(terminal, TCOON), 0);
+    close(terminal);
+    std::string err;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) err.append(buffer, size_t(n));
+    close(master);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.status);
-    EXPECT_EQ(ReadFile(err), "chromaplane-cli: interrupted; nothing written\n");
+    // What follows the progress bar's last carriage return.
+    EXPECT_EQ(err.substr(err.rfind('\r') + 1), "chromaplane-cli: interrupted; nothing written\n")
+        << err;
     EXPECT_EQ(Names(), std::vector<std::string>{}) << "files left behind";
   }
 }
@@ -929,9 +994,13 @@ TEST_F(Cli, ThreadsThatCannotStartLeaveTheWorkToTheToolsOwnThread) {
   ASSERT_EQ(Run(args).status, 0);
   const std::string expected = ReadFile(Path("Chromaplane.png"));
   ASSERT_EQ(unlink(Path("Chromaplane.png").c_str()), 0);
-  // The child gives up root for the limit to bind; the folder must take its file.
+  // The child gives up root for the limit to bind: it must reach the tool, and the folder must
+  // take its file.
+  const CopyForAnyUser tool(CHROMAPLANE_CLI);
+  ASSERT_NE(tool.Path(), "");
   ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
   RunOptions limited;
+  limited.program = tool.Path();
   limited.inChild = [] {
     if (!ForbidNewThreads()) _exit(126);
     // LeakSanitizer's check at exit needs a thread of its own.
@@ -1106,7 +1175,7 @@ TEST_F(Cli, FunctionsListsEveryFunctionWithItsCut) {
   std::string line;
   std::vector<std::string> names;
   while (std::getline(lines, line)) {
-    ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
     names.push_back(line.substr(0, line.find('\t')));
   }
   const std::vector<std::string> want = {
@@ -1133,7 +1202,8 @@ TEST_F(Cli, TheReadmeListsTheFunctionsAsTheToolDoes) {
   const size_t first = readme.find('\n', begin) + 1;
   const std::string table = readme.substr(first, end - first);
   std::string want =
-      "| Name | Meaning | Branch cuts | Poles, infinities, accuracy |\n|---|---|---|---|\n";
+      "| Name | Meaning | Branch cuts | Poles, infinities, accuracy | Where the accuracy holds "
+      "|\n|---|---|---|---|---|\n";
   std::istringstream lines(Run({"functions"}).out);
   std::string line;
   while (std::getline(lines, line)) {
@@ -1143,8 +1213,9 @@ TEST_F(Cli, TheReadmeListsTheFunctionsAsTheToolDoes) {
     std::istringstream split(escaped);
     std::string field;
     while (std::getline(split, field, '\t')) fields.push_back(field);
-    ASSERT_EQ(fields.size(), 4u) << line;
-    want += "| `" + fields[0] + "` | " + fields[1] + " | " + fields[2] + " | " + fields[3] + " |\n";
+    ASSERT_EQ(fields.size(), 5u) << line;
+    want += "| `" + fields[0] + "` | " + fields[1] + " | " + fields[2] + " | " + fields[3] + " | " +
+            fields[4] + " |\n";
   }
   EXPECT_EQ(table, want) << "run scripts/readme-functions.sh";
 }

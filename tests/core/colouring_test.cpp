@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,7 @@ TEST(Colourings, KernelsColourSpecialValuesAsTheScalarMapping) {
     for (Colouring kind : AllColourings) {
       const ColourOptions o = Options(kind);
       std::vector<uint32_t> got(re.size());
-      kernel->Color(o, re.data(), im.data(), got.data(), int32_t(re.size()));
+      kernel->Color(o, re.data(), im.data(), nullptr, got.data(), int32_t(re.size()));
       for (size_t i = 0; i < re.size(); ++i)
         ASSERT_EQ(got[i], ColourPixel(o, {re[i], im[i]}))
             << ColouringName(kind) << " on " << kernel->Name << " at " << Complex{re[i], im[i]};
@@ -240,6 +241,76 @@ TEST(Grid, LinesAtWholeNumbersOfReAndImForTheDefaultRegion) {
       EXPECT_EQ(Brightest(pixelAt(k + 0.5, 1.5)), 1.0) << "cell at " << k + 0.5;
     }
   }
+}
+
+// The darkest a grid line makes any pixel of a picture of f: 1 minus the brightest channel of
+// the darkest pixel (the grid's pale colours have a brightest channel of 1).
+double GridContrast(const std::u16string& formula, int32_t w) {
+  Chromaplane model;
+  model.SetFormula(formula);
+  model.SetColours(Options(Colouring::Grid));
+  double darkest = 1.0;
+  for (uint32_t p : RenderWith(model, w, RenderEngine::Scalar))
+    darkest = std::min(darkest, Brightest(p));
+  return 1.0 - darkest;
+}
+
+// Lines a tenth of a cell wide that a pixel's centre hits or misses by chance break into dots
+// and dashes once cells are a few pixels wide. f(z) = k e^(0.3i) z draws tilted lines at one
+// density (k times the pixel's width, in cells of the step 1, per pixel) over the whole
+// picture. Where a line is wider than 1.5 pixels it is drawn in full, and the darkest pixel is
+// the one that happens to fall nearest a line's middle. Beyond, the darkest pixel must lighten
+// smoothly as the density grows, never darker than the line's ink allows when spread at least
+// 1.5 pixels wide (a line holds 0.05 of a cell, 0.05 / density pixels, of full darkening; a
+// profile 1.5 pixels wide at its base holds 0.75 of a pixel times its peak), and the lines
+// vanish where cells are 2 pixels wide, the finest a row of pixels can show.
+TEST(Grid, LinesFadeAsTheyCrowdInsteadOfBreakingUp) {
+  const int32_t w = 200;
+  const double pixel = 6.0 / (w - 1);  // the default region, whose grid step is 1
+  double before = 1.0;
+  for (double k = 0.5; k < 45.0; k *= 1.08) {
+    const double density = k * pixel;
+    std::ostringstream formula;
+    formula.precision(17);
+    formula << "z*(" << k * std::cos(0.3) << "+" << k * std::sin(0.3) << "*i)";
+    const std::string text = formula.str();
+    const double contrast = GridContrast(std::u16string(text.begin(), text.end()), w);
+    const double inkAllows = 0.75 * std::min(1.0, 0.05 / density / 0.75);
+    EXPECT_LE(contrast, inkAllows + 1.5 / 255) << "density " << density;
+    if (density <= 0.05) {
+      EXPECT_GE(contrast, 0.6) << "density " << density;
+    } else {
+      EXPECT_LE(contrast, before + 2.0 / 255) << "density " << density;
+      before = contrast;
+    }
+    if (density >= 0.5) {
+      EXPECT_EQ(contrast, 0.0) << "density " << density;
+    } else if (density <= 0.45) {
+      EXPECT_GT(contrast, 0.0) << "density " << density;
+    }
+  }
+}
+
+// 1/z crowds its lines towards the pole: where the lines of w are closer than 2 pixels
+// (|f'| h = h / |z|^2 cells per pixel over 1/2, with a margin), every pixel is pale.
+TEST(Grid, NoDotsWhereLinesCrowdTowardsAPole) {
+  Chromaplane model;
+  model.SetFormula(u"1/z");
+  model.SetColours(Options(Colouring::Grid));
+  const int32_t w = 200;
+  const double h = 6.0 / (w - 1);
+  const std::vector<uint32_t> pixels = RenderWith(model, w, RenderEngine::Scalar);
+  int32_t near = 0, dark = 0;
+  for (int32_t r = 0; r < w; ++r) {
+    for (int32_t c = 0; c < w; ++c) {
+      const double x = model.ColumnX(c, w), y = model.RowY(r, w);
+      if (h / (x * x + y * y) <= 0.75) continue;
+      ++near;
+      dark += Brightest(pixels[size_t(r) * w + c]) < 1.0;
+    }
+  }
+  EXPECT_GT(near, 100);
+  EXPECT_EQ(dark, 0) << "of " << near << " pixels near the pole";
 }
 
 TEST(Grid, TheStepFollowsTheRegionIn125Steps) {

@@ -72,7 +72,8 @@ void PrintTo(const AccuracyCase& c, std::ostream* out) {
 class SpecialAccuracy : public ::testing::TestWithParam<AccuracyCase> {};
 
 // The tolerances are the accuracies the README states: Γ and W₀ 1e-12, ζ 1e-10, erf 1e-13
-// within |z| <= 5 and on the real axis, 1e-12 elsewhere in |Re z|, |Im z| <= 30.
+// within |z| <= 5 and on the real axis, 1e-12 elsewhere; the far sets reach to the edges of
+// the stated boxes (parts up to 1e15 for Γ and ζ, 1e9 for erf).
 TEST_P(SpecialAccuracy, MatchesTheHighPrecisionTable) {
   const AccuracyCase& c = GetParam();
   const std::vector<FixtureSet> sets = ReadFixture(c.file);
@@ -107,6 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                       AccuracyCase{"gamma.txt", ComplexGamma, "poles", 1e-12, nullptr},
                       AccuracyCase{"gamma.txt", ComplexGamma, "imaginary", 1e-12, nullptr},
                       AccuracyCase{"gamma.txt", ComplexGamma, "large", 1e-12, nullptr},
+                      AccuracyCase{"gamma.txt", ComplexGamma, "far", 1e-12, nullptr},
+                      AccuracyCase{"gamma.txt", ComplexGamma, "left-far", 1e-12, nullptr},
+                      AccuracyCase{"gamma.txt", ComplexGamma, "edges", 1e-12, nullptr},
                       AccuracyCase{"zeta.txt", ComplexZeta, "random", 1e-10, nullptr},
                       AccuracyCase{"zeta.txt", ComplexZeta, "small", 1e-10, nullptr},
                       AccuracyCase{"zeta.txt", ComplexZeta, "critical", 1e-10, nullptr},
@@ -115,12 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AccuracyCase{"zeta.txt", ComplexZeta, "trivial-zeros", 1e-10, nullptr},
                       AccuracyCase{"zeta.txt", ComplexZeta, "strip", 1e-10, nullptr},
                       AccuracyCase{"zeta.txt", ComplexZeta, "high", 1e-10, nullptr},
+                      AccuracyCase{"zeta.txt", ComplexZeta, "left-far", 1e-10, nullptr},
+                      AccuracyCase{"zeta.txt", ComplexZeta, "right-far", 1e-10, nullptr},
                       AccuracyCase{"erf.txt", ComplexErf, "inner", 1e-13, nullptr},
                       AccuracyCase{"erf.txt", ComplexErf, "real", 1e-13, nullptr},
                       AccuracyCase{"erf.txt", ComplexErf, "near-zeros", 1e-13, ErfConditionFloor},
                       AccuracyCase{"erf.txt", ComplexErf, "random", 1e-12, nullptr},
                       AccuracyCase{"erf.txt", ComplexErf, "imaginary", 1e-12, nullptr},
                       AccuracyCase{"erf.txt", ComplexErf, "diagonal", 1e-12, nullptr},
+                      AccuracyCase{"erf.txt", ComplexErf, "far", 1e-12, nullptr},
                       AccuracyCase{"lambertw.txt", ComplexLambertW, "random", 1e-12, nullptr},
                       AccuracyCase{"lambertw.txt", ComplexLambertW, "small", 1e-12, nullptr},
                       AccuracyCase{"lambertw.txt", ComplexLambertW, "real", 1e-12, nullptr},
@@ -208,6 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialValue{"gamma", ComplexGamma, {NaN, 0.0}, {NaN, NaN}, true},
         SpecialValue{"gamma", ComplexGamma, {1e20, 1e20}, {NaN, NaN}, true},
         SpecialValue{"gamma", ComplexGamma, {-1e20, 0.5}, {0.0, 0.0}, true},
+        // Beyond parts of 1e15 log Γ has lost its phase: NaN, but for the positive axis and
+        // an underflow.
+        SpecialValue{"gamma", ComplexGamma, {1e16, 1e16}, {NaN, NaN}, true},
+        SpecialValue{"gamma", ComplexGamma, {2e15, 0.0}, {Inf, 0.0}, true},
+        SpecialValue{"gamma", ComplexGamma, {-1e15 - 0.5, -0.0}, {0.0, -0.0}, true},
         // ζ: the pole, ζ(0), trivial zeros, 1 at +inf, NaN far up the strip.
         SpecialValue{"zeta", ComplexZeta, {1.0, 0.0}, {Inf, 0.0}, true},
         SpecialValue{"zeta", ComplexZeta, {1.0, -0.0}, {Inf, 0.0}, true},
@@ -225,6 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialValue{"zeta", ComplexZeta, {0.5, 1000.0}, {NaN, NaN}, true},
         SpecialValue{"zeta", ComplexZeta, {NaN, 0.0}, {NaN, NaN}, true},
         SpecialValue{"zeta", ComplexZeta, {1000.0, 0.0}, {1.0, 0.0}, true},
+        // An overflow to the left is the infinity with ζ's phase (the value is
+        // 1.35e309 - 5.45e309i), real on the real axis; beyond parts of 1e15 only the real
+        // axis keeps its phase.
+        SpecialValue{"zeta", ComplexZeta, {-260.5, 1.0}, {Inf, -Inf}, true},
+        SpecialValue{"zeta", ComplexZeta, {-300.5, 0.0}, {-Inf, 0.0}, true},
+        SpecialValue{"zeta", ComplexZeta, {-300.5, -0.0}, {-Inf, -0.0}, true},
+        SpecialValue{"zeta", ComplexZeta, {-2e15, 3.0}, {NaN, NaN}, true},
         // erf: odd, ±1 along the real axis at infinity, ±i·inf on the imaginary axis.
         SpecialValue{"erf", ComplexErf, {0.0, 0.0}, {0.0, 0.0}, true},
         SpecialValue{"erf", ComplexErf, {-0.0, 0.0}, {-0.0, 0.0}, true},
@@ -237,6 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialValue{"erf", ComplexErf, {-0.0, -30.0}, {-0.0, -Inf}, true},
         SpecialValue{"erf", ComplexErf, {1.0, Inf}, {NaN, NaN}, true},
         SpecialValue{"erf", ComplexErf, {1e300, 1.0}, {1.0, 0.0}, true},
+        // erfc is 4e-11 here, its phase 2e20 beyond any reduction.
+        SpecialValue{"erf", ComplexErf, {1e10, 1e10}, {NaN, NaN}, true},
         SpecialValue{"erf", ComplexErf, {NaN, 0.0}, {NaN, NaN}, true},
         SpecialValue{"erf", ComplexErf, {0.0, 1.0}, {0.0, 1.6504257587975429}, false},
         // W₀: the branch point, the cut from both sides, 0 and the infinities.

@@ -168,12 +168,17 @@ TEST_P(VectorEngine, RendersAwkwardFormulasAsTheScalarLoop) {
       u"gamma(z)",
       u"gamma(z*60)",
       u"gamma(z*c(0,1e5))",
+      u"gamma(z*35)",
+      u"gamma(z*c(1e4,1e4))",
       u"zeta(z)",
+      u"zeta(c(-25,z*1e6))",
+      u"zeta(z*100-200)",
       u"zeta(z*15)",
       u"zeta(c(0.5,z*40))",
       u"erf(z)",
       u"erf(z*3)",
       u"erf(z*1e3)",
+      u"erf(z*c(1e5,1e5))",
       u"lambertw(z)",
       u"lambertw(z-1/exp(1))",
       u"lambertw(z*1e305)",
@@ -489,7 +494,7 @@ TEST_P(VectorEngine, ColoursAsPixelColor) {
   sets.push_back(edges);
   for (const Points& p : sets) {
     std::vector<uint32_t> got(p.re.size());
-    kernel->Color(ColourOptions{}, p.re.data(), p.im.data(), got.data(), p.Size());
+    kernel->Color(ColourOptions{}, p.re.data(), p.im.data(), nullptr, got.data(), p.Size());
     for (int32_t k = 0; k < p.Size(); ++k)
       ASSERT_EQ(got[k], PixelColor({p.re[k], p.im[k]}))
           << std::hexfloat << "at (" << p.re[k] << ", " << p.im[k] << ")";
