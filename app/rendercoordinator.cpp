@@ -303,7 +303,18 @@ void RenderCoordinator::ShowRegion(const PlaneRegion& region) {
   RequestView();
 }
 
+void RenderCoordinator::OpenSphere(bool hasFront, Complex front) {
+  OpenOnSphere = true;
+  OpenHasFront = hasFront;
+  OpenFront = front;
+}
+
 void RenderCoordinator::ShowOpened() {
+  if (OpenOnSphere && Sphere != nullptr) {
+    SetSphereView(true);
+    if (OpenHasFront) Sphere->View->SetOrientation(ViewFrom(OpenFront.re, OpenFront.im));
+  }
+  OpenOnSphere = false;
   ViewIsPicture = false;
   ShowStatusFields();
   if (Parts.Window->isVisible()) RenderPicture(ScreenWidth);

@@ -90,8 +90,10 @@ class RenderCoordinator : public QObject {
   // the new region until the new one comes.
   void ShowRegion(const PlaneRegion& region);
   // The model's formula and region changed together (an opened picture): rendered when the
-  // window is shown.
+  // window is shown, on the sphere when the picture was one of the sphere (OpenSphere).
   void ShowOpened();
+  // The picture being opened shows the Riemann sphere, turned to front when hasFront.
+  void OpenSphere(bool hasFront, Complex front);
   // The window's look changed; colours that changed draw the picture again.
   void ShowLook(const PictureLook& look, bool recolour);
   const PictureLook& Look() const { return Look_; }
@@ -138,8 +140,12 @@ class RenderCoordinator : public QObject {
   bool BusyShown = false;       // its picture has reached the screen
   bool BusyWaitCursor = false;  // a save shows the wait cursor until it is over
   bool ViewIsPicture = true;    // false while the panel waits for the picture of the region
-  QString FlatMessage;          // the status text of the last whole flat picture
-  QString SphereMessage;        // the status text of the last sphere map
+  // The opened picture's sphere view, until ShowOpened shows it.
+  bool OpenOnSphere = false;
+  bool OpenHasFront = false;
+  Complex OpenFront{0.0, 0.0};
+  QString FlatMessage;    // the status text of the last whole flat picture
+  QString SphereMessage;  // the status text of the last sphere map
   // The region and width of the picture in Image1 (a stand-in's, while one is shown).
   PlaneRegion ShownRegion;
   int32_t ShownWidth = 0;

@@ -53,6 +53,10 @@ class RiemannView : public QObject {
              std::string* error);
   // Appends how the view draws the sphere and the point in front to text.
   void DescribeView(PngTextChunks* text) const;
+  // The latitude (re) and longitude (im) in degrees of the point in front in orientation.
+  static Complex FrontOf(const SphereOrientation& orientation);
+  // "LAT,LON" of that point, as short as reads back to the same point in front.
+  static std::string ViewText(const SphereOrientation& orientation);
 
  signals:
   // A new map is on the sphere; it took ms milliseconds.

@@ -237,6 +237,7 @@ void TForm1::SetUpFeatures() {
           [this](const QString& message) { StatusBar1->showMessage(message); });
   connect(Exploring, &Explorer::MouseMoved, Render, &RenderCoordinator::ShowReadout);
   connect(Opener, &PictureOpener::LookFound, Looks, &LookMenu::Show);
+  connect(Opener, &PictureOpener::SphereViewFound, Render, &RenderCoordinator::OpenSphere);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
 }
 

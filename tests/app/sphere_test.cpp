@@ -16,6 +16,7 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
+#include "app/lookmenu.h"
 #include "app/readout.h"
 #include "app/rendercoordinator.h"
 #include "app/renderprogress.h"
@@ -54,6 +55,7 @@ class SphereTest : public QObject {
   void theRegionIsOutlined();
   void panelMenuHoldsTheSphereEntriesThenTheWindowsOwn();
   void saveWritesTheVisibleView();
+  void aSavedSphereReopensOnTheSphereTurnedAndWithItsLook();
   void leavingTakesTheSpheresTimeAndOrientationCommandAlong();
   void saveWritesOffTheWindowsThreadWithProgressAndCancel();
 
@@ -446,6 +448,50 @@ void SphereTest::leavingTakesTheSpheresTimeAndOrientationCommandAlong() {
     QVERIFY(Form->Render->SphereOn);
     QVERIFY(reset->isEnabled());
   }
+}
+
+// A picture of the sphere says how it was coloured and where it was turned, in the fewest
+// digits that give the same view, and opens as it was saved: on the sphere, turned so, coloured
+// so, whatever the window showed and whatever the user picked before.
+void SphereTest::aSavedSphereReopensOnTheSphereTurnedAndWithItsLook() {
+  PictureLook look;
+  look.Colours.Kind = Colouring::PhasePortrait;
+  look.Colours.PhaseLines = 8;
+  Form->Looks->Choose(look);
+  EnterFormula("1/z");
+  EnterSphere();
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
+  PngImage file = ReadPng("Chromaplane.png");
+  QVERIFY2(file.TextOf(SphereViewKeyword) == "30,90", file.TextOf(SphereViewKeyword).c_str());
+  QCOMPARE(file.TextOf("ChromaplaneColouring"), std::string("phase-portrait"));
+  QCOMPARE(file.TextOf("ChromaplanePhaseLines"), std::string("8"));
+
+  const SphereOrientation turned = ViewFrom(-37.5, 212.25);
+  View()->SetOrientation(turned);
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
+  file = ReadPng("Chromaplane.png");
+  const Complex front = RiemannView::FrontOf(turned);
+  Complex written;
+  QVERIFY(ReadPoint(file.TextOf(SphereViewKeyword), &written));
+  QVERIFY(std::fabs(written.re - front.re) < 1e-12 && std::fabs(written.im - front.im) < 1e-12);
+
+  // Elsewhere, with another look and formula, the picture brings everything back.
+  Form->Image1Click();
+  QVERIFY(!Form->Render->SphereOn);
+  Form->Looks->Choose(PictureLook{});
+  EnterFormula("z");
+  QVERIFY(Form->OpenPicture("Chromaplane.png"));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Render->SphereOn);
+  QVERIFY(View()->isVisible());
+  QCOMPARE(Form->eForm->text(), QString("1/z"));
+  QVERIFY(Form->Looks->Look == look);
+  const Complex shown = RiemannView::FrontOf(View()->Orientation());
+  QVERIFY2(std::fabs(shown.re - front.re) < 1e-9 && std::fabs(shown.im - front.im) < 1e-9,
+           qPrintable(QString("%1,%2").arg(shown.re).arg(shown.im)));
+  QTRY_VERIFY_WITH_TIMEOUT(!Form->Render->Sphere->Job->Busy() && View()->HasMap(), 60000);
 }
 
 int main(int argc, char** argv) {
