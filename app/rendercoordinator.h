@@ -99,7 +99,7 @@ class RenderCoordinator : public QObject {
   const PictureLook& Look() const { return Look_; }
 
   // Where the mouse rests over the flat picture, for the value under it.
-  void SetExplorer(const Explorer* exploring) { Exploring = exploring; }
+  void SetExplorer(Explorer* exploring) { Exploring = exploring; }
 
   // The region that the panel shows, in the grid of a ScreenWidth picture.
   PlaneRegion ViewRegion() const;
@@ -130,7 +130,7 @@ class RenderCoordinator : public QObject {
 
   PanelParts Parts;
   int32_t ScreenWidth;
-  const Explorer* Exploring = nullptr;
+  Explorer* Exploring = nullptr;
   PictureLook Look_;
   QTimer IdleTimer;        // the animation's idle handler
   QTimer RenderingNotice;  // says that exploring waits for a picture, when it waits long
