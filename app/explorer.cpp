@@ -4,20 +4,17 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "app/timage.h"
 
-Explorer::Explorer(TImage* image, QWidget* window, int32_t width,
-                   std::function<PlaneRegion()> viewRegion)
+Explorer::Explorer(TImage* image, QWidget* window, int32_t width)
     : QObject(window),
       ZoomInAction(new QAction(QStringLiteral("Zoom in"), window)),
       ZoomOutAction(new QAction(QStringLiteral("Zoom out"), window)),
       ZoomResetAction(new QAction(QStringLiteral("Whole square"), window)),
-      Width(width),
-      ViewRegion(std::move(viewRegion)) {
+      Width(width) {
   connect(image, &TImage::Wheeled, this, &Explorer::ZoomAt);
-  connect(image, &TImage::DragStarted, this, [this] { DragOrigin = ViewRegion(); });
+  connect(image, &TImage::DragStarted, this, [this] { DragOrigin = View; });
   connect(image, &TImage::Dragged, this,
           [this](QPoint total) { ExploreTo(Shifted(DragOrigin, total.x(), total.y(), Width)); });
   connect(image, &TImage::Hovered, this, [this](QPointF at) {
@@ -31,15 +28,15 @@ Explorer::Explorer(TImage* image, QWidget* window, int32_t width,
 
   // The habits of image viewers; Ctrl+= is Ctrl++ without the Shift that "+" needs. The keys
   // zoom about the middle of the grid, which stays where it is.
-  const QPointF centre(Width / 2.0, Width / 2.0);
+  const QPointF centre((Width - 1) / 2.0, (Width - 1) / 2.0);
   ZoomInAction->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
   ZoomOutAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
   ZoomResetAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  connect(ZoomInAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, 120); });
-  connect(ZoomOutAction, &QAction::triggered, this, [this, centre] { ZoomAt(centre, -120); });
+  connect(ZoomInAction, &QAction::triggered, this, [this, centre] { ZoomAbout(centre, 120); });
+  connect(ZoomOutAction, &QAction::triggered, this, [this, centre] { ZoomAbout(centre, -120); });
   connect(ZoomResetAction, &QAction::triggered, this, [this] {
-    if (!ViewRegion().IsDefault()) ExploreTo(PlaneRegion());
+    if (!View.IsDefault()) ExploreTo(PlaneRegion());
   });
   for (QAction* action : {ZoomInAction, ZoomOutAction, ZoomResetAction}) {
     action->setShortcutContext(Qt::WindowShortcut);
@@ -48,17 +45,22 @@ Explorer::Explorer(TImage* image, QWidget* window, int32_t width,
 }
 
 void Explorer::ZoomAt(QPointF at, int delta) {
-  const PlaneRegion view = ViewRegion();
-  if (!Zooming || view != ZoomView || at != ZoomAnchor) {
+  // Pixel c covers panel x from c to c + 1, and its sample, the grid point c, is the point that
+  // the readout shows for it: that point stays in the pixel under the mouse.
+  ZoomAbout(QPointF(std::floor(at.x()), std::floor(at.y())), delta);
+}
+
+void Explorer::ZoomAbout(QPointF anchor, int delta) {
+  const PlaneRegion view = View;
+  if (!Zooming || view != ZoomView || anchor != ZoomAnchor) {
     ZoomBase = view;
-    ZoomAnchor = at;
+    ZoomAnchor = anchor;
     ZoomUnits = 0;
   }
   const int units = ZoomUnits + delta;
   const double factor = std::pow(ZoomStep, -units / 120.0);
-  // Pixel c covers panel x from c to c + 1; its sample is the grid point c.
-  const double c = at.x() - 0.5;
-  const double r = at.y() - 0.5;
+  const double c = anchor.x();
+  const double r = anchor.y();
   PlaneRegion zoomed = units == 0 ? ZoomBase : ZoomedAbout(ZoomBase, c, r, Width, factor);
   if (zoomed.HalfWidth > PlaneRegion::MaxHalfWidth) {
     if (!(view.HalfWidth < PlaneRegion::MaxHalfWidth)) {
@@ -72,7 +74,7 @@ void Explorer::ZoomAt(QPointF at, int delta) {
   }
   if (!Choose(zoomed)) return;
   ZoomUnits = units;
-  ZoomView = ViewRegion();
+  ZoomView = View;
   Zooming = true;
 }
 

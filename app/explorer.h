@@ -5,7 +5,6 @@
 #include <QPointF>
 #include <QTransform>
 #include <cstdint>
-#include <functional>
 
 #include "model/planeregion.h"
 
@@ -15,7 +14,8 @@ class TImage;
 
 // Exploring the plane: the wheel over the picture and Ctrl++ / Ctrl+- zoom by ZoomStep per
 // notch, a drag pans, Ctrl+0 goes back to the square -3..3. It decides which region the user
-// asks for and says so (RegionChosen); showing it is the window's business.
+// asks for and says so (RegionChosen); showing it is the window's business, and the window
+// tells it the region that the panel shows (ShowView) whenever that changes.
 //
 // Zooming is kept as a whole number of wheel units (120 a notch) about one anchor, from the
 // region where that series of zooms began, so that zooming in and out again by the same
@@ -30,20 +30,23 @@ class Explorer : public QObject {
   static constexpr const char* ZoomOutLimit = "Cannot zoom out further";
 
   // Follows the wheel, drags and mouse of image, whose pixels form a width × width grid, and
-  // puts the zoom keys on window. viewRegion tells the region that the panel shows now.
-  Explorer(TImage* image, QWidget* window, int32_t width, std::function<PlaneRegion()> viewRegion);
+  // puts the zoom keys on window. The panel shows the square -3..3 until ShowView says else.
+  Explorer(TImage* image, QWidget* window, int32_t width);
 
   QAction* ZoomInAction;     // Ctrl++ (and Ctrl+=, the same key without Shift)
   QAction* ZoomOutAction;    // Ctrl+-
   QAction* ZoomResetAction;  // Ctrl+0
 
-  // Zooms by ZoomStep per notch (120 units; positive zooms in) about the point under at
-  // (panel pixels), which stays there. Stops with Refused at the limits.
+  // Zooms by ZoomStep per notch (120 units; positive zooms in) about the pixel under at (panel
+  // pixels): its sample point stays in it. Stops with Refused at the limits.
   void ZoomAt(QPointF at, int delta);
   // Asks for region: centres beyond PlaneRegion::MaxCenter are brought back to it and
   // half-widths beyond MaxHalfWidth to that. A region too narrow for the grid's pixels is
   // refused with ZoomInLimit; returns false then.
   bool ExploreTo(PlaneRegion region);
+  // The region that the panel shows now, in the grid of its width × width pixels: zooms and
+  // drags start from it.
+  void ShowView(const PlaneRegion& view) { View = view; }
 
   // Where the mouse rests over the picture, in panel pixels; (-1, -1) when it is elsewhere.
   QPointF MouseAt() const { return MouseAt_; }
@@ -63,13 +66,15 @@ class Explorer : public QObject {
 
  private:
   bool Choose(PlaneRegion region);
+  // ZoomAt about the grid point anchor (columns and rows; fractions allowed).
+  void ZoomAbout(QPointF anchor, int delta);
 
   int32_t Width;
-  std::function<PlaneRegion()> ViewRegion;
+  PlaneRegion View;
   QPointF MouseAt_{-1, -1};
   PlaneRegion DragOrigin;
-  // The series of zooms in progress: from ZoomBase about ZoomAnchor by ZoomUnits wheel units;
-  // it goes on only while the view is still ZoomView.
+  // The series of zooms in progress: from ZoomBase about the grid point ZoomAnchor by ZoomUnits
+  // wheel units; it goes on only while the view is still ZoomView.
   PlaneRegion ZoomBase;
   QPointF ZoomAnchor{-1, -1};
   int ZoomUnits = 0;

@@ -7,7 +7,9 @@ namespace {
 
 // Enough to read a value off the picture; the status bar has room for little more.
 constexpr int ValueDigits = 4;
-// Where the coordinates are cut to when the whole text does not fit.
+// Where f is cut to before its modulus and then its phase are left out for want of room.
+constexpr int FewestValueDigits = 2;
+// Where the region's centre is cut to when even its short form does not fit.
 constexpr int ShortDigits = 8;
 
 std::string Degrees(Complex f) {
@@ -16,12 +18,29 @@ std::string Degrees(Complex f) {
   return RoundedNumber(std::round(std::atan2(f.im, f.re) * 180 / pi) + 0.0, 4) + "\u00b0";
 }
 
-// Each digit count once, from the most to the fewest.
-std::vector<int> Shortened(int digits) {
-  std::vector<int> counts{digits};
-  for (int fewer : {ShortDigits, ValueDigits})
-    if (fewer < counts.back()) counts.push_back(fewer);
-  return counts;
+// What follows z in the readout, most detailed first: f with fewer digits, then without its
+// modulus, then without its phase, and last nothing.
+std::vector<std::string> ValueParts(Complex f) {
+  if (std::isnan(f.re) || std::isnan(f.im)) return {"   " + std::string(UndefinedValue), ""};
+  std::vector<std::string> parts;
+  for (int digits = ValueDigits; digits >= FewestValueDigits; --digits) {
+    const std::string part = "   f = " + ComplexText(f, digits) +
+                             "   |f| = " + RoundedNumber(std::hypot(f.re, f.im), digits) +
+                             "   arg = " + Degrees(f);
+    // A value with few digits reads the same with fewer allowed: each text once.
+    if (parts.empty() || parts.back() != part) parts.push_back(part);
+  }
+  const std::string fewest = "   f = " + ComplexText(f, FewestValueDigits);
+  parts.push_back(fewest + "   arg = " + Degrees(f));
+  parts.push_back(fewest);
+  parts.push_back("");
+  return parts;
+}
+
+std::vector<std::string> ReadoutsOf(const std::string& z, Complex f) {
+  std::vector<std::string> texts;
+  for (const std::string& part : ValueParts(f)) texts.push_back("z = " + z + part);
+  return texts;
 }
 
 }  // namespace
@@ -46,26 +65,31 @@ std::string RegionText(const PlaneRegion& region, int32_t width) {
 }
 
 std::string ReadoutText(Complex z, Complex f, int zDigits) {
-  return "z = " + ComplexText(z, zDigits) + "   f = " + ComplexText(f, ValueDigits) +
-         "   |f| = " + RoundedNumber(std::hypot(f.re, f.im), ValueDigits) +
-         "   arg = " + Degrees(f);
+  return ReadoutVariants(z, f, zDigits).front();
 }
 
 std::vector<std::string> RegionVariants(const PlaneRegion& region, int32_t width) {
-  std::vector<std::string> texts;
-  for (int digits : Shortened(CoordinateDigits(region, width)))
-    texts.push_back("centre " + ComplexText(region.Center, digits) + ", half-width " +
+  std::vector<std::string> texts{RegionText(region, width)};
+  // The same square, written the short way: centre ± half-width.
+  std::vector<int> counts{CoordinateDigits(region, width)};
+  for (int fewer : {ShortDigits, ValueDigits})
+    if (fewer < counts.back()) counts.push_back(fewer);
+  for (int digits : counts)
+    texts.push_back(ComplexText(region.Center, digits) + " \u00b1 " +
                     RoundedNumber(region.HalfWidth, ValueDigits));
   return texts;
 }
 
 std::vector<std::string> ReadoutVariants(Complex z, Complex f, int zDigits) {
-  std::vector<std::string> texts;
-  for (int digits : Shortened(zDigits)) texts.push_back(ReadoutText(z, f, digits));
-  const std::string shortest = "z = " + ComplexText(z, ValueDigits) +
-                               "  f = " + ComplexText(f, ValueDigits) + "  arg = " + Degrees(f);
-  texts.push_back(shortest);
-  return texts;
+  return ReadoutsOf(ComplexText(z, zDigits), f);
+}
+
+std::string ReadoutCopyText(Complex z, Complex f) {
+  constexpr int Exact = 17;
+  // A NaN is no number that anything the value is pasted into could use; the word says what
+  // the status bar says.
+  return ComplexText(z, Exact) + ", " +
+         (std::isnan(f.re) || std::isnan(f.im) ? std::string("undefined") : ComplexText(f, Exact));
 }
 
 int PointDigits(Complex z, double step) {
@@ -76,8 +100,5 @@ int PointDigits(Complex z, double step) {
 }
 
 std::vector<std::string> InfinityReadoutVariants(Complex f) {
-  const std::string z = "z = \u221e";
-  return {z + "   f = " + ComplexText(f, ValueDigits) + "   |f| = " +
-              RoundedNumber(std::hypot(f.re, f.im), ValueDigits) + "   arg = " + Degrees(f),
-          z + "  f = " + ComplexText(f, ValueDigits) + "  arg = " + Degrees(f)};
+  return ReadoutsOf("\u221e", f);
 }

@@ -338,6 +338,7 @@ void RenderCoordinator::ShowStatusFields() {
   ShowOverlay();
   if (SphereOn) Sphere->ShowRegion(Model().Region());
   Parts.Status->ShowRegion(ViewRegion(), ScreenWidth);
+  if (Exploring != nullptr) Exploring->ShowView(ViewRegion());
   ShowReadout();
 }
 

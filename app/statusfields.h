@@ -19,7 +19,8 @@ class QStatusBar;
 // share what is left, the value under the mouse first. A field shows the most detailed of its
 // texts that fits, cut short with an ellipsis as a last resort; its tooltip holds the whole
 // text. The bar has room for only one of the region and the value under the mouse: the value
-// wins.
+// wins. While the value of a flat picture's pixel is shown, Ctrl+C anywhere in the window copies
+// z and f(z) in full (ReadoutCopyText) to the clipboard.
 class StatusFields : public QObject {
   Q_OBJECT
 
@@ -43,12 +44,18 @@ class StatusFields : public QObject {
   // Lays the fields out again; after every change of the bar's message.
   void Fit();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void SetCopyText(const QString& text);
+
   QStatusBar* Bar;
   // The texts of each field, most detailed first; the field shows the first that fits.
   QStringList RegionTexts;
   QStringList ReadoutTexts;
   QString ErrorText;
+  QString CopyText;  // what Ctrl+C copies; empty while no value is shown
 };
 
 #endif

@@ -230,7 +230,7 @@ void TForm1::SetUpRendering() {
 
 // Exploring, the status fields and opening pictures talk back through signals.
 void TForm1::SetUpFeatures() {
-  Exploring = new Explorer(Image1, this, ScreenWidth, [this] { return ViewRegion(); });
+  Exploring = new Explorer(Image1, this, ScreenWidth);
   Render->SetExplorer(Exploring);
   connect(Exploring, &Explorer::RegionChosen, Render, &RenderCoordinator::ShowRegion);
   connect(Exploring, &Explorer::Refused, this,

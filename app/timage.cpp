@@ -67,10 +67,10 @@ void TImage::mousePressEvent(QMouseEvent* event) {
 void TImage::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
   const QPoint at = event->position().toPoint();
-  if (!Pressed) {
-    if (event->buttons() == Qt::NoButton) emit Hovered(event->position());
-    return;
-  }
+  // A drag carries the picture along under the mouse, and what lies under the mouse is news
+  // as much as when it rests.
+  if (Pressed || event->buttons() == Qt::NoButton) emit Hovered(event->position());
+  if (!Pressed) return;
   const QPoint total = at - PressedAt;
   if (!Dragging && std::abs(total.x()) <= ClickTolerance && std::abs(total.y()) <= ClickTolerance)
     return;
@@ -84,12 +84,15 @@ void TImage::mouseMoveEvent(QMouseEvent* event) {
 // A click is a press and a release of the left button inside the control, as on a button,
 // without a drag between them.
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = Pressed && !Dragging && event->button() == Qt::LeftButton &&
-                     rect().contains(event->position().toPoint());
+  const bool inside = rect().contains(event->position().toPoint());
+  const bool click = Pressed && !Dragging && event->button() == Qt::LeftButton && inside;
+  const bool dragged = Pressed && Dragging;
   Pressed = false;
   Dragging = false;
   event->accept();
   if (click) emit Click();
+  // The mouse rests where the drag ended, over the picture of the new place.
+  if (dragged && inside && event->buttons() == Qt::NoButton) emit Hovered(event->position());
 }
 
 void TImage::wheelEvent(QWheelEvent* event) {

@@ -45,7 +45,8 @@ class TImage : public QWidget {
   // The wheel turned by notches (120ths of them, as Qt counts: positive away from the user)
   // with the mouse at at.
   void Wheeled(QPointF at, int delta);
-  // The mouse rests at at (no button pressed).
+  // The mouse is at at: resting or moving with no button pressed, dragging, or where a drag
+  // ended.
   void Hovered(QPointF at);
   // The mouse left the control.
   void Left();

@@ -62,7 +62,7 @@ inline constexpr FunctionInfo FunctionTable[] = {
    "everywhere"},
   {"asinh", opAsinh, true, "log(z + sqrt(z^2 + 1))",
    "(-i inf, -i] and [i, i inf), as the C library's casinh",
-   "asinh 0 = 0; relative error below 1e-15",
+   "asinh 0 = 0; relative error below 2e-15",
    "everywhere"},
   {"acosh", opAcosh, true, "log(z + sqrt(z + 1) sqrt(z - 1)), Re >= 0",
    "(-inf, 1), as the C library's cacosh", "acosh 1 = 0; relative error below 1e-15",

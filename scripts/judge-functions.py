@@ -74,6 +74,23 @@ def cancelling(x, y):
     return 1e-15 * max(1.0, x * x + y * y)
 
 
+def zeta_reference(s):
+    """mp.zeta, but for |Re s| >= 19 by the direct sum (up to 60 terms, below 1e-35)
+    and the functional equation: mpmath's own takes a second a point far up those half-planes."""
+    def direct(u):
+        # Terms past k^-Re u < 1e-40 do not count.
+        n = min(60, 1 + int(10 ** (40 / float(u.real))))
+        return mp.fsum(mp.power(k, -u) for k in range(1, n + 1))
+
+    if s.real >= 20:
+        return direct(s)
+    if s.real <= -19:
+        u = 1 - s
+        zu = direct(u)
+        return (mp.power(2, s) * mp.power(mp.pi, s - 1) * mp.sinpi(s / 2) * mp.gamma(u) * zu)
+    return mp.zeta(s)
+
+
 def zeta_inside(x, y):
     # The NaN band is outside; the rest of |parts| <= 1e15 is inside.
     if -19 < x < 20 and abs(y) > 100:
@@ -114,7 +131,7 @@ FUNCTIONS = {
     "gamma": (mp.gamma, 1e-12, box(1e15),
               edges(1e15) + edges(100.0) + [(458.26, 1780.57), (1704.98, 1e4), (8.5e6, 1e8),
                                              (4872712918833.254, 1e14), (-120.5, 200.0)]),
-    "zeta": (mp.zeta, 1e-10, zeta_inside,
+    "zeta": (zeta_reference, 1e-10, zeta_inside,
              [(-25.0, 1e5), (-25.0, 1e7), (-25.0, 1e10), (-260.5, 1.0), (-19.0, 100.0),
               (-19.0, -100.0), (20.0, 100.0), (20.0, 1e6), (-19.0, 1e6), (-1e15, 3.0),
               (-1e6, 1e6), (25.0, 1e15), (-19.5, 1e15), (-40.0, 40.0), (-240.0, 40.0),

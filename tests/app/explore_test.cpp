@@ -6,15 +6,18 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QClipboard>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 #include "app/chromaplaneapplication.h"
@@ -35,6 +38,8 @@
 #include "stagegate.h"
 #include "tests/leakcheck.h"
 #include "tests/pngbuilder.h"
+
+Q_DECLARE_METATYPE(Complex)
 
 namespace {
 
@@ -98,10 +103,14 @@ class ExploreTest : public QObject {
   void nothingChangesUntilTheUserExplores();
   void zoomedPictureEqualsTheCliPictureOfTheSameRegion();
   void wheelKeepsThePointUnderTheCursor();
+  void anyNumberOfNotchesKeepsThePixelUnderTheCursor_data();
+  void anyNumberOfNotchesKeepsThePixelUnderTheCursor();
   void touchpadPixelDeltasZoomToo();
   void dragMovesTheRegionByWholePixels_data();
   void dragMovesTheRegionByWholePixels();
   void smallMovementIsStillAClick();
+  void readoutFollowsTheMouseThroughADrag();
+  void explorerStartsFromTheViewItIsTold();
   void fastWheelRendersOnlyTheLatestRegion();
   void zoomKeysWorkFromAnyControlAndCtrl0Resets();
   void zoomStopsAtTheLimits();
@@ -119,6 +128,14 @@ class ExploreTest : public QObject {
   void zoomingInAndOutComesBackExactly();
   void statusDescribesAPictureSavedAtAnotherWidth();
   void statusFieldsStayWithinTheBarAtDeepZoom();
+  void readoutTextsShortenFNeverZ_data();
+  void readoutTextsShortenFNeverZ();
+  void regionTextsShortenToCentreAndHalfWidth();
+  void readoutTellsPixelsApartAtAnyZoom();
+  void fieldsAreWholeAtOrdinaryMoments();
+  void fieldsMakeRoomForALongerMessageAtOnce();
+  void ctrlCOverThePictureCopiesTheWholeValue();
+  void undefinedValueSaysSo();
   void previewIsNeverBlank_data();
   void previewIsNeverBlank();
   void slowFormulaShowsACoarsePictureFirst();
@@ -192,8 +209,8 @@ void ExploreTest::zoomedPictureEqualsTheCliPictureOfTheSameRegion() {
 void ExploreTest::wheelKeepsThePointUnderTheCursor() {
   ShowFlatPicture();
   const QPointF cursor(137.0, 301.0);
-  // The grid point that the cursor is on: pixel 136's right edge is column 136.5.
-  const Complex point = GridPoint(Form->Model->Region(), 136.5, 300.5, 512);
+  // On the corner of pixel (137, 301): its sample is the point that the readout shows.
+  const Complex point = GridPoint(Form->Model->Region(), 137, 301, 512);
   const int notches[] = {120, 120, 360, -120, 240, -600, 120, 1200};
   double halfWidth = 3;
   for (int delta : notches) {
@@ -201,13 +218,67 @@ void ExploreTest::wheelKeepsThePointUnderTheCursor() {
     const PlaneRegion region = Form->Model->Region();
     halfWidth *= std::pow(1.25, -delta / 120.0);
     QVERIFY(std::fabs(region.HalfWidth / halfWidth - 1) < 1e-12);
-    QVERIFY2(std::fabs(ColumnOf(region, point, 512) - 136.5) <= 0.5,
+    QVERIFY2(std::fabs(ColumnOf(region, point, 512) - 137) <= 0.5,
              qPrintable(QString::number(ColumnOf(region, point, 512))));
-    QVERIFY(std::fabs(RowOf(region, point, 512) - 300.5) <= 0.5);
+    QVERIFY(std::fabs(RowOf(region, point, 512) - 301) <= 0.5);
   }
   WaitForView();
   QCOMPARE(Form->Image1->Picture(),
            RegionReference("(1+i)*log(sin(z^3-1)/z)", Form->Model->Region(), 512));
+}
+
+void ExploreTest::anyNumberOfNotchesKeepsThePixelUnderTheCursor_data() {
+  QTest::addColumn<QPointF>("cursor");
+  QTest::addColumn<QList<int>>("series");  // notches, one at a time: in (+) or out (-)
+  QTest::addColumn<bool>("back");          // the series ends where it began
+  QTest::addColumn<QString>("limit");      // the limit that the series runs into, if any
+  QTest::newRow("20 in, 20 out, on a pixel's corner")
+      << QPointF(137.0, 301.0) << QList<int>{20, -20} << true << QString();
+  QTest::newRow("70 out past the limit, 70 in")
+      << QPointF(137.0, 301.0) << QList<int>{-70, 70} << false << QString(Explorer::ZoomOutLimit);
+  QTest::newRow("in to the limit near 0.95+0.18i, then out")
+      << QPointF(174.9, 240.9) << QList<int>{170, -170} << false << QString(Explorer::ZoomInLimit);
+  QTest::newRow("in and out at the far corner")
+      << QPointF(511.99, 511.99) << QList<int>{60, -60} << true << QString();
+}
+
+// The point that the readout shows for the pixel under the cursor stays in that pixel (within
+// half a pixel of its sample) after every notch, and the readout keeps showing it.
+void ExploreTest::anyNumberOfNotchesKeepsThePixelUnderTheCursor() {
+  QFETCH(QPointF, cursor);
+  QFETCH(QList<int>, series);
+  QFETCH(bool, back);
+  QFETCH(QString, limit);
+  ShowFlatPicture();
+  bool limited = false;
+  const double c = std::floor(cursor.x());
+  const double r = std::floor(cursor.y());
+  const Complex point = GridPoint(PlaneRegion(), c, r, 512);
+  Mouse(Form->Image1, QEvent::MouseMove, cursor, Qt::NoButton);
+  const QString before = Form->Status->Readout->toolTip();
+  int notches = 0;
+  for (int run : series) {
+    for (int i = 0; i < std::abs(run); ++i) {
+      Wheel(Form->Image1, cursor, run > 0 ? 120 : -120);
+      ++notches;
+      limited = limited || Form->StatusBar1->currentMessage() == limit;
+      const PlaneRegion region = Form->Model->Region();
+      const double column = ColumnOf(region, point, 512);
+      const double row = RowOf(region, point, 512);
+      QVERIFY2(std::fabs(column - c) <= 0.5 && std::fabs(row - r) <= 0.5,
+               qPrintable(QString("notch %1: column %2, row %3, half-width %4")
+                              .arg(notches)
+                              .arg(column, 0, 'g', 17)
+                              .arg(row, 0, 'g', 17)
+                              .arg(region.HalfWidth)));
+    }
+  }
+  QCOMPARE(limited, !limit.isEmpty());
+  if (back) {
+    QCOMPARE(Form->Model->Region(), PlaneRegion());
+    QCOMPARE(Form->Status->Readout->toolTip(), before);
+  }
+  WaitForView();
 }
 
 void ExploreTest::touchpadPixelDeltasZoomToo() {
@@ -262,6 +333,72 @@ void ExploreTest::smallMovementIsStillAClick() {
   QVERIFY(!Form->Image1->isVisible());
   QVERIFY(Form->Model->Region().IsDefault());
   QVERIFY(!Form->Render->Jobs->Busy());
+}
+
+// During a drag and right after the release, before the mouse moves again, the readout shows
+// the point under the mouse in the region that the drag asked for.
+void ExploreTest::readoutFollowsTheMouseThroughADrag() {
+  ShowFlatPicture();
+  Form->eForm->setText("z");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
+  auto expected = [&](QPointF at) {
+    const PlaneRegion view = Form->Model->Region();
+    const Complex z = GridPoint(view, std::floor(at.x()), std::floor(at.y()), 512);
+    return QString::fromStdString(ReadoutText(z, z, CoordinateDigits(view, 512)));
+  };
+  const QPointF from(40.5, 200.5);
+  const QPointF to(100.5, 300.5);
+  Mouse(Form->Image1, QEvent::MouseMove, from, Qt::NoButton);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(from));
+  Mouse(Form->Image1, QEvent::MouseButtonPress, from, Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected((from + to) / 2));
+  Mouse(Form->Image1, QEvent::MouseMove, to, Qt::LeftButton);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(to));
+  Mouse(Form->Image1, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  QVERIFY(!Form->Model->Region().IsDefault());
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(to));
+  QVERIFY(Form->Status->Readout->toolTip().startsWith("z = 2.53+0.6517i   "));
+  WaitForView();
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(to));
+  // A release that a move did not announce (a fast flick) is where the mouse rests too.
+  const QPointF flick(300.5, 80.5);
+  Mouse(Form->Image1, QEvent::MouseButtonPress, to, Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseMove, to + QPointF(10, 0), Qt::LeftButton);
+  Mouse(Form->Image1, QEvent::MouseButtonRelease, flick, Qt::NoButton);
+  QCOMPARE(Form->Status->Readout->toolTip(), expected(flick));
+  WaitForView();
+}
+
+// Exploring needs no window to ask: it zooms, pans and resets from the region it was told.
+void ExploreTest::explorerStartsFromTheViewItIsTold() {
+  QWidget window;
+  TImage image(&window);
+  image.resize(512, 512);
+  Explorer explorer(&image, &window, 512);
+  std::vector<PlaneRegion> chosen;
+  connect(&explorer, &Explorer::RegionChosen, &explorer,
+          [&](const PlaneRegion& region) { chosen.push_back(region); });
+  const PlaneRegion view{{0.5, -0.25}, 0.75};
+  explorer.ShowView(view);
+  Wheel(&image, QPointF(100.5, 200.5), 120);
+  QCOMPARE(chosen.size(), size_t{1});
+  QCOMPARE(chosen.back(), ZoomedAbout(view, 100, 200, 512, 1 / 1.25));
+  // The window has not shown the zoomed region yet: a drag starts from the region it shows.
+  Mouse(&image, QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton);
+  Mouse(&image, QEvent::MouseMove, QPointF(40, 10), Qt::LeftButton);
+  Mouse(&image, QEvent::MouseMove, QPointF(50, 17), Qt::LeftButton);
+  Mouse(&image, QEvent::MouseButtonRelease, QPointF(50, 17), Qt::NoButton);
+  QCOMPARE(chosen.size(), size_t{3});
+  QCOMPARE(chosen.back(), Shifted(view, 40, 7, 512));
+  explorer.ZoomResetAction->trigger();
+  QCOMPARE(chosen.size(), size_t{4});
+  QCOMPARE(chosen.back(), PlaneRegion());
+  // Told the square -3..3, Ctrl+0 has nothing to do.
+  explorer.ShowView(PlaneRegion());
+  explorer.ZoomResetAction->trigger();
+  QCOMPARE(chosen.size(), size_t{4});
 }
 
 void ExploreTest::fastWheelRendersOnlyTheLatestRegion() {
@@ -652,7 +789,12 @@ void ExploreTest::statusFieldsStayWithinTheBarAtDeepZoom() {
     }
     const QString shown = Form->Status->Readout->text();
     QVERIFY2(!shown.endsWith(QChar(0x2026)), qPrintable(shown));
-    QVERIFY(shown.contains("arg = "));
+    // f gives way; z keeps every digit that the zoom needs.
+    const PlaneRegion view = Form->Model->Region();
+    const QString z = QString::fromStdString(
+        "z = " + ComplexText(GridPoint(view, 10, 500, 512), CoordinateDigits(view, 512)));
+    QVERIFY2(shown.startsWith(z), qPrintable(shown + " | " + z));
+    QVERIFY(shown.contains("f = "));
     QTRY_VERIFY2(Form->Status->Readout->fontMetrics().horizontalAdvance(shown) <=
                      Form->Status->Readout->contentsRect().width(),
                  qPrintable(QString("%1 > %2, bar %3, at %4, message %5")
@@ -670,6 +812,217 @@ void ExploreTest::statusFieldsStayWithinTheBarAtDeepZoom() {
   Wheel(Form->Image1, QPointF(10.5, 500.5), 120 * 40);
   QCOMPARE(Form->StatusBar1->currentMessage(), QString(Explorer::ZoomInLimit));
   check();
+}
+
+void ExploreTest::readoutTextsShortenFNeverZ_data() {
+  QTest::addColumn<Complex>("z");
+  QTest::addColumn<Complex>("f");
+  QTest::addColumn<int>("digits");
+  QTest::addColumn<QStringList>("texts");
+  QTest::addColumn<QString>("copied");
+  const QString z = "z = 0.25-1.5i";
+  QTest::newRow("f fewer digits, then without |f|, then without arg, then z alone")
+      << Complex{0.25, -1.5} << Complex{1.23456, 0.5} << 4
+      << QStringList{z + "   f = 1.235+0.5i   |f| = 1.332   arg = 22°",
+                     z + "   f = 1.23+0.5i   |f| = 1.33   arg = 22°",
+                     z + "   f = 1.2+0.5i   |f| = 1.3   arg = 22°",
+                     z + "   f = 1.2+0.5i   arg = 22°",
+                     z + "   f = 1.2+0.5i",
+                     z}
+      << "0.25-1.5i, 1.2345600000000001+0.5i";
+  const QString deep = "z = 0.95105651629515353+0.17610426286126454i";
+  QTest::newRow("every digit of z at the zoom limit")
+      << Complex{0.95105651629515353, 0.17610426286126454} << Complex{-2, 0} << 17
+      << QStringList{deep + "   f = -2+0i   |f| = 2   arg = 180°",
+                     deep + "   f = -2+0i   arg = 180°", deep + "   f = -2+0i", deep}
+      << "0.95105651629515353+0.17610426286126454i, -2+0i";
+  QTest::newRow("undefined f") << Complex{0.25, -1.5} << Complex{std::nan(""), 0.0} << 4
+                               << QStringList{z + "   f undefined", z} << "0.25-1.5i, undefined";
+  QTest::newRow("f with an undefined imaginary part")
+      << Complex{0.25, -1.5} << Complex{1, -std::nan("")} << 4
+      << QStringList{z + "   f undefined", z} << "0.25-1.5i, undefined";
+  QTest::newRow("an infinite f has a modulus and a phase")
+      << Complex{0.25, -1.5} << Complex{-INFINITY, 0} << 4
+      << QStringList{z + "   f = -inf+0i   |f| = inf   arg = 180°",
+                     z + "   f = -inf+0i   arg = 180°", z + "   f = -inf+0i", z}
+      << "0.25-1.5i, -inf+0i";
+}
+
+void ExploreTest::readoutTextsShortenFNeverZ() {
+  QFETCH(Complex, z);
+  QFETCH(Complex, f);
+  QFETCH(int, digits);
+  QFETCH(QStringList, texts);
+  QFETCH(QString, copied);
+  QStringList made;
+  for (const std::string& text : ReadoutVariants(z, f, digits))
+    made << QString::fromStdString(text);
+  QCOMPARE(made, texts);
+  QCOMPARE(QString::fromStdString(ReadoutText(z, f, digits)), texts.front());
+  QCOMPARE(QString::fromStdString(ReadoutCopyText(z, f)), copied);
+}
+
+void ExploreTest::regionTextsShortenToCentreAndHalfWidth() {
+  auto texts = [](const PlaneRegion& region) {
+    QStringList list;
+    for (const std::string& text : RegionVariants(region, 512))
+      list << QString::fromStdString(text);
+    return list;
+  };
+  QCOMPARE(texts({{0.6009, -0.25}, 2.399}),
+           (QStringList{"centre 0.6009-0.25i, half-width 2.399", "0.6009-0.25i ± 2.399"}));
+  QCOMPARE(texts({{0.123456789012345, -0.98765432109876}, 3e-12}),
+           (QStringList{"centre 0.123456789012345-0.98765432109876i, half-width 3e-12",
+                        "0.123456789012345-0.98765432109876i ± 3e-12",
+                        "0.12345679-0.98765432i ± 3e-12", "0.1235-0.9877i ± 3e-12"}));
+}
+
+// However deep the zoom and whatever the bar says beside it, the readout shows z with the
+// digits that tell its pixel from the neighbours, and never cut.
+void ExploreTest::readoutTellsPixelsApartAtAnyZoom() {
+  ShowFlatPicture();
+  auto shownZ = [&](QPointF at) {
+    Mouse(Form->Image1, QEvent::MouseMove, at, Qt::NoButton);
+    const PlaneRegion view = Form->Model->Region();
+    const Complex z = GridPoint(view, std::floor(at.x()), std::floor(at.y()), 512);
+    const QString expected =
+        "z = " + QString::fromStdString(ComplexText(z, CoordinateDigits(view, 512)));
+    const QString shown = Form->Status->Readout->text();
+    [&] {
+      QVERIFY2(shown == expected || shown.startsWith(expected + "   "),
+               qPrintable(shown + " | " + expected));
+      QTRY_VERIFY(Form->Status->Readout->fontMetrics().horizontalAdvance(shown) <=
+                  Form->Status->Readout->contentsRect().width());
+    }();
+    return shown.section("   ", 0, 0);
+  };
+  // Near 0.9511+0.1761i, where 50 notches once left 4 digits for points 200 pixels apart.
+  for (int notch = 0; notch < 50; ++notch) Wheel(Form->Image1, QPointF(174.5, 240.5), 120);
+  // A picture that comes in between would put its render time in the bar.
+  WaitForView();
+  for (const char* message : {"Render time: 99 ms", "Rendering\u2026", "Render time: 12345 ms"}) {
+    Form->StatusBar1->showMessage(QString::fromUtf8(message));
+    QVERIFY(shownZ(QPointF(74.5, 240.5)) != shownZ(QPointF(274.5, 240.5)));
+    if (QTest::currentTestFailed()) return;
+  }
+  // At the limit neighbouring pixels differ in the last of 17 digits.
+  for (int notch = 0; notch < 200 && Form->StatusBar1->currentMessage() != Explorer::ZoomInLimit;
+       ++notch)
+    Wheel(Form->Image1, QPointF(174.5, 240.5), 120);
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString(Explorer::ZoomInLimit));
+  WaitForView();
+  Form->StatusBar1->showMessage(Explorer::ZoomInLimit);
+  QCOMPARE(CoordinateDigits(Form->Model->Region(), 512), 17);
+  const QString left = shownZ(QPointF(174.5, 240.5));
+  QVERIFY(left != shownZ(QPointF(175.5, 240.5)));
+  QVERIFY(left != shownZ(QPointF(174.5, 241.5)));
+}
+
+// Beside a render time or a save's message, the value under the mouse and the region show
+// whole at the default zoom; only the value's own shorter texts stand in for the long ones.
+void ExploreTest::fieldsAreWholeAtOrdinaryMoments() {
+  QVERIFY(QDir::setCurrent(Dir.path()));
+  ShowFlatPicture();
+  auto whole = [](QLabel* field, const std::vector<std::string>& variants) {
+    const QString shown = field->text();
+    QVERIFY2(!shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(std::find(variants.begin(), variants.end(), shown.toStdString()) != variants.end(),
+             qPrintable(shown));
+    QTRY_VERIFY2(field->fontMetrics().horizontalAdvance(shown) <= field->contentsRect().width(),
+                 qPrintable(shown));
+    QVERIFY(field->geometry().right() < field->parentWidget()->width());
+  };
+  for (const char* formula : {"(1+i)*log(sin(z^3-1)/z)", "1/(z-1)", "exp(z)*1000"}) {
+    Form->eForm->setText(formula);
+    QTest::keyClick(Form->eForm, Qt::Key_Return);
+    QVERIFY(RendersDone(*Form));
+    Form->StatusBar1->showMessage("Render time: 99 ms");
+    for (int y = 3; y < 512; y += 127) {
+      for (int x = 5; x < 512; x += 101) {
+        Mouse(Form->Image1, QEvent::MouseMove, QPointF(x, y), Qt::NoButton);
+        const Complex z = GridPoint(PlaneRegion(), x, y, 512);
+        zCompiler probe = Form->Model->Compiler;
+        const std::vector<std::string> variants = ReadoutVariants(z, probe.Evaluate(z), 4);
+        whole(Form->Status->Readout, variants);
+        if (QTest::currentTestFailed()) return;
+        // The first formula's values all fit whole.
+        if (formula[0] == '(')
+          QCOMPARE(Form->Status->Readout->text().toStdString(), variants.front());
+      }
+    }
+  }
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(Form->Image1, &leave);
+  // A few notches in, then a save at 640: the region field beside the save's message.
+  for (int notch = 0; notch < 4; ++notch) Wheel(Form->Image1, QPointF(301.5, 190.5), 120);
+  WaitForView();
+  {
+    ModalAnswers modal({ModalAnswers::Input("640")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
+    QCOMPARE(modal.Unexpected, 0);
+  }
+  QTRY_COMPARE(Form->StatusBar1->currentMessage(),
+               QString("Image saved to file \"Chromaplane.png\""));
+  const PlaneRegion shown = TopLeftPart(Form->Model->Region(), 640, 512);
+  QCOMPARE(Form->ViewRegion(), shown);
+  QVERIFY(Form->Status->Region->isVisible());
+  whole(Form->Status->Region, RegionVariants(shown, 512));
+  QCOMPARE(Form->Status->Region->text().toStdString(), RegionText(shown, 512));
+}
+
+// The bar draws its message up to the first field: a longer message moves the field before
+// anything is painted, not at some later pass of the event loop.
+void ExploreTest::fieldsMakeRoomForALongerMessageAtOnce() {
+  ShowFlatPicture();
+  Mouse(Form->Image1, QEvent::MouseMove, QPointF(100.5, 300.5), Qt::NoButton);
+  const QFontMetrics metrics(Form->StatusBar1->font());
+  for (const char* message : {"Render time: 1 ms", "Image saved to file \"Chromaplane.png\"",
+                              "Render time: 2 ms", "Cannot zoom in further"}) {
+    Form->StatusBar1->showMessage(message);
+    QVERIFY2(6 + metrics.horizontalAdvance(message) <= Form->Status->Readout->x() - 2, message);
+    QVERIFY(metrics.horizontalAdvance(Form->Status->Readout->text()) <=
+            Form->Status->Readout->width());
+  }
+}
+
+// Ctrl+C with the mouse over the picture copies z and f(z) to 17 digits, wherever the focus is;
+// elsewhere Ctrl+C stays the focused control's.
+void ExploreTest::ctrlCOverThePictureCopiesTheWholeValue() {
+  ShowFlatPicture();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText("before");
+  const QPointF at(100.7, 300.1);
+  Mouse(Form->Image1, QEvent::MouseMove, at, Qt::NoButton);
+  const Complex z = GridPoint(PlaneRegion(), 100, 300, 512);
+  zCompiler probe = Form->Model->Compiler;
+  const QString expected = QString::fromStdString(ReadoutCopyText(z, probe.Evaluate(z)));
+  QCOMPARE(expected.section(", ", 0, 0), QString("1.8258317025440314-0.52250489236790587i"));
+  QVERIFY(Form->eForm->hasFocus() || Form->eForm->window() == Form.get());
+  QTest::keyClick(Form->eForm, Qt::Key_C, Qt::ControlModifier);
+  QTRY_COMPARE(clipboard->text(), expected);
+  QTest::keyClick(Form->lbFormulas, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(clipboard->text(), expected);
+  // The numbers read back as the very doubles.
+  const QStringList parts = expected.split(", ");
+  QCOMPARE(parts.size(), 2);
+  QCOMPARE(parts[0], QString::fromStdString(ComplexText(z, 17)));
+  // Away from the picture the formula box copies its own selection.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(Form->Image1, &leave);
+  Form->eForm->setText("z*z");
+  Form->eForm->selectAll();
+  QTest::keyClick(Form->eForm, Qt::Key_C, Qt::ControlModifier);
+  QTRY_COMPARE(clipboard->text(), QString("z*z"));
+}
+
+void ExploreTest::undefinedValueSaysSo() {
+  ShowFlatPicture();
+  Form->eForm->setText("0/0");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
+  Mouse(Form->Image1, QEvent::MouseMove, QPointF(100.7, 300.1), Qt::NoButton);
+  QCOMPARE(Form->Status->Readout->text(), QString("z = 1.826-0.5225i   f undefined"));
 }
 
 void ExploreTest::previewIsNeverBlank_data() {
