@@ -134,7 +134,7 @@ bool RiemannView::Shown(const std::string& fileName, std::shared_ptr<const uint3
 
 void RiemannView::DescribeView(PngTextChunks* text) const {
   text->emplace_back(SphereProjectionKeyword, "perspective");
-  text->emplace_back(SphereViewKeyword, ViewText(View->Orientation()));
+  text->emplace_back(SphereViewKeyword, WritePoint(SavedFront(View->Orientation())));
 }
 
 Complex RiemannView::FrontOf(const SphereOrientation& orientation) {
@@ -142,20 +142,17 @@ Complex RiemannView::FrontOf(const SphereOrientation& orientation) {
   return {Latitude(front) * 180 / 3.141592653589793, Longitude(front) * 180 / 3.141592653589793};
 }
 
-std::string RiemannView::ViewText(const SphereOrientation& orientation) {
+Complex RiemannView::SavedFront(const SphereOrientation& orientation) {
   // The angles come out of a turn with rounding errors (the default view's latitude is
-  // 29.999999999999993): the shortest text whose view has the same point in front, as far
-  // as the doubles tell, is written, "30,90" there.
+  // 29.999999999999993).
   const Complex front = FrontOf(orientation);
   for (int digits = 1; digits < 17; ++digits) {
-    // Rounded to so many digits, then written as the shortest text of the rounded double
-    // ("30", not "3e+01").
     Complex rounded;
     if (!ReadNumber(RoundedNumber(front.re, digits), &rounded.re) ||
         !ReadNumber(RoundedNumber(front.im, digits), &rounded.im))
       continue;
     const Complex again = FrontOf(ViewFrom(rounded.re, rounded.im));
-    if (again.re == front.re && again.im == front.im) return WritePoint(rounded);
+    if (again.re == front.re && again.im == front.im) return rounded;
   }
-  return WritePoint(front);
+  return front;
 }

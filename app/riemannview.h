@@ -55,8 +55,10 @@ class RiemannView : public QObject {
   void DescribeView(PngTextChunks* text) const;
   // The latitude (re) and longitude (im) in degrees of the point in front in orientation.
   static Complex FrontOf(const SphereOrientation& orientation);
-  // "LAT,LON" of that point, as short as reads back to the same point in front.
-  static std::string ViewText(const SphereOrientation& orientation);
+  // That point rounded to the fewest digits that give back the same point in front, so that
+  // its shortest text (WritePoint) is short: (30, 90) for the default view, not
+  // (29.999999999999993, 90).
+  static Complex SavedFront(const SphereOrientation& orientation);
 
  signals:
   // A new map is on the sphere; it took ms milliseconds.
