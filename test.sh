@@ -50,16 +50,21 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
   run_with_display ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-echo "== fuzz run (${fuzz_seconds} s: the formula's target, then the opening of pictures)"
+echo "== fuzz run (${fuzz_seconds} s: the formula's target, the engines' differential target, then the opening of pictures)"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_COMPILER=clang -DCHROMAPLANE_FUZZ=ON -DCHROMAPLANE_GUI=OFF -DCHROMAPLANE_BENCH=OFF
-cmake --build build-fuzz -j"$jobs" --target formula_fuzz open_fuzz
-# The time is shared: the formula's target gets two thirds, the opening the rest.
-formula_seconds=$((fuzz_seconds * 2 / 3 > 0 ? fuzz_seconds * 2 / 3 : 1))
-open_seconds=$((fuzz_seconds - formula_seconds > 0 ? fuzz_seconds - formula_seconds : 1))
-mkdir -p build-fuzz/corpus build-fuzz/open_corpus
+cmake --build build-fuzz -j"$jobs" --target formula_fuzz engines_fuzz open_fuzz
+# The time is shared: a third each for the formula's target and the engines' target, the
+# opening the rest.
+formula_seconds=$((fuzz_seconds / 3 > 0 ? fuzz_seconds / 3 : 1))
+engines_seconds=$((fuzz_seconds / 3 > 0 ? fuzz_seconds / 3 : 1))
+open_seconds=$((fuzz_seconds - formula_seconds - engines_seconds > 0 ?
+  fuzz_seconds - formula_seconds - engines_seconds : 1))
+mkdir -p build-fuzz/corpus build-fuzz/engines_corpus build-fuzz/open_corpus
 build-fuzz/fuzz/formula_fuzz -max_total_time="$formula_seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -dict=fuzz/formula.dict build-fuzz/corpus fuzz/seeds
+build-fuzz/fuzz/engines_fuzz -max_total_time="$engines_seconds" -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 -dict=fuzz/formula.dict build-fuzz/engines_corpus fuzz/engines_seeds
 build-fuzz/fuzz/open_fuzz -max_total_time="$open_seconds" -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 build-fuzz/open_corpus fuzz/open_seeds
 echo "== all tests passed"

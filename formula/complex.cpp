@@ -12,12 +12,9 @@ const double RealNaN = std::numeric_limits<double>::quiet_NaN();
 
 namespace {
 
-constexpr double Ln2 = 0.6931471805599453;
+using L = ScalarLanes;
 
-// glibc's sincos gives the same bits as sin and cos called one by one, in one pass.
-inline void SinCos(double x, double* s, double* c) {
-  ::sincos(x, s, c);
-}
+constexpr double Ln2 = 0.6931471805599453;
 
 // t·big, where big = f(u) is an exponential or hyperbolic factor and t a trigonometric one
 // (|t| <= 1). A zero t gives a zero even when big overflowed, and a product that is finite
@@ -44,9 +41,9 @@ long double WideSinh(long double u) {
 // itself neither overflows nor underflows.
 double LogModulus(double x, double y) {
   const double big = std::fmax(std::fabs(x), std::fabs(y));
-  if (big > 0x1p+1000) return std::log(std::hypot(x * 0x1p-64, y * 0x1p-64)) + 64 * Ln2;
-  if (big < 0x1p-1000) return std::log(std::hypot(x * 0x1p+128, y * 0x1p+128)) - 128 * Ln2;
-  return std::log(std::hypot(x, y));
+  if (big > 0x1p+1000) return L::Log(std::hypot(x * 0x1p-64, y * 0x1p-64)) + 64 * Ln2;
+  if (big < 0x1p-1000) return L::Log(std::hypot(x * 0x1p+128, y * 0x1p+128)) - 128 * Ln2;
+  return L::Log(std::hypot(x, y));
 }
 
 // The principal root of a finite, non-zero z whose parts are neither huge nor tiny.
@@ -58,15 +55,78 @@ Complex SqrtCore(double x, double y) {
   return {y / (2.0 * s), s};
 }
 
-// tanh(u + iv) for any parts: the formula of TanhCore, and where q overflows (sinh u beyond
-// the double range) the limit ±1 with a zero of the tangent's sign.
+// The rules outside the ordinary ranges of complexforms.h: non-finite parts, overflowing
+// factors, extreme moduli. Every engine runs them for those points.
+
+Complex ExpOutside(Complex z) {
+  double s, c;
+  L::SinCos(z.im, &s, &c);
+  const double ex = L::Exp(z.re);
+  return {ScaledProduct(c, ex, z.re, WideExp), ScaledProduct(s, ex, z.re, WideExp)};
+}
+
+Complex LogOutside(Complex z) {
+  const double theta = RealAtan2(z.im, z.re);
+  if (std::isnan(theta)) return {theta, theta};
+  const double m = ComplexAbs(z);
+  if (m == 0.0) return {-std::numeric_limits<double>::infinity(), theta};
+  if (std::isinf(m)) return {std::numeric_limits<double>::infinity(), theta};
+  if (std::isnan(m)) return {m, theta};
+  return {LogModulus(z.re, z.im), theta};
+}
+
+Complex SqrtOutside(Complex z) {
+  const double x = z.re, y = z.im;
+  if ((x == 0.0 && y == 0.0) || !std::isfinite(x) || !std::isfinite(y)) {
+    const double m = ComplexAbs(z);
+    return {m, m};
+  }
+  // Scaling by an even power of two scales the root by its half exactly, so (|x| + ρ) / 2
+  // neither overflows nor loses bits to the subnormal range.
+  const double big = std::fmax(std::fabs(x), std::fabs(y));
+  if (big > 0x1p+1020) {
+    const Complex w = SqrtCore(x * 0x1p-4, y * 0x1p-4);
+    return {w.re * 0x1p+2, w.im * 0x1p+2};
+  }
+  if (big < 0x1p-1000) {
+    const Complex w = SqrtCore(x * 0x1p+100, y * 0x1p+100);
+    return {w.re * 0x1p-50, w.im * 0x1p-50};
+  }
+  return SqrtCore(x, y);
+}
+
+Complex SinOutside(Complex z) {
+  double s, c;
+  L::SinCos(z.re, &s, &c);
+  return {ScaledProduct(s, L::Cosh(z.im), z.im, WideCosh),
+          ScaledProduct(c, L::Sinh(z.im), z.im, WideSinh)};
+}
+
+Complex CosOutside(Complex z) {
+  double s, c;
+  L::SinCos(z.re, &s, &c);
+  return {ScaledProduct(c, L::Cosh(z.im), z.im, WideCosh),
+          -ScaledProduct(s, L::Sinh(z.im), z.im, WideSinh)};
+}
+
+// On the real axis: the real power for a positive base, else the logarithm of the real base.
+Complex PowOutside(Complex a, Complex b) {
+  if (b.im == 0.0) {
+    if (a.im == 0.0 && a.re > 0.0) return {RealPow(a.re, b.re), 0.0};
+    return ComplexExp(ComplexMul({b.re, 0.0}, ComplexLog(a)));
+  }
+  if (a.im != 0.0 || std::isnan(a.im)) return ComplexExp(ComplexMul(b, ComplexLog(a)));
+  if (a.re > 0.0) {
+    const double l = L::Log(a.re);
+    return ComplexExp({b.re * l, b.im * l});
+  }
+  return ComplexExp(ComplexMul(b, ComplexLog({a.re, 0.0})));
+}
+
+// tanh(u + iv) for any parts: TanhCore's formula with its limit where q overflows.
 Complex TanhAnywhere(double u, double v) {
-  const double t = std::tan(v);
-  const double s = std::sinh(u);
-  const double p = s * (1.0 + t * t);
-  const double q = 1.0 + p * s;
-  if (std::isinf(q)) return {s < 0.0 ? -1.0 : 1.0, t * 0.0};
-  return {RealSqrt(1.0 + s * s) * p / q, t / q};
+  bool ordinary;
+  return complexforms::TanhCore<L>(u, v, &ordinary);
 }
 
 constexpr Complex Pole = {std::numeric_limits<double>::infinity(), 0.0};
@@ -92,29 +152,29 @@ Complex TanhOutside(Complex z) {
 
 Complex SinhOutside(Complex z) {
   double s, c;
-  SinCos(z.im, &s, &c);
-  return {ScaledProduct(c, std::sinh(z.re), z.re, WideSinh),
-          ScaledProduct(s, std::cosh(z.re), z.re, WideCosh)};
+  L::SinCos(z.im, &s, &c);
+  return {ScaledProduct(c, L::Sinh(z.re), z.re, WideSinh),
+          ScaledProduct(s, L::Cosh(z.re), z.re, WideCosh)};
 }
 Complex CoshOutside(Complex z) {
   double s, c;
-  SinCos(z.im, &s, &c);
-  return {ScaledProduct(c, std::cosh(z.re), z.re, WideCosh),
-          ScaledProduct(s, std::sinh(z.re), z.re, WideSinh)};
+  L::SinCos(z.im, &s, &c);
+  return {ScaledProduct(c, L::Cosh(z.re), z.re, WideCosh),
+          ScaledProduct(s, L::Sinh(z.re), z.re, WideSinh)};
 }
 
 Complex SecOutside(Complex z) {
   if (std::fabs(z.im) <= FarFromRealAxis) return ReciprocalAnywhere(ComplexCos(z));
   double s, c;
-  SinCos(z.re, &s, &c);
-  const double m = 2.0 * std::exp(-std::fabs(z.im));
+  L::SinCos(z.re, &s, &c);
+  const double m = 2.0 * L::Exp(-std::fabs(z.im));
   return z.im > 0.0 ? Complex{m * c, m * s} : Complex{m * c, -(m * s)};
 }
 Complex CscOutside(Complex z) {
   if (std::fabs(z.im) <= FarFromRealAxis) return ReciprocalAnywhere(ComplexSin(z));
   double s, c;
-  SinCos(z.re, &s, &c);
-  const double m = 2.0 * std::exp(-std::fabs(z.im));
+  L::SinCos(z.re, &s, &c);
+  const double m = 2.0 * L::Exp(-std::fabs(z.im));
   return z.im > 0.0 ? Complex{m * s, -(m * c)} : Complex{m * s, m * c};
 }
 Complex CotOutside(Complex z) {
@@ -136,11 +196,12 @@ Complex AtanhOutside(Complex z) {
   return {w.real(), w.imag()};
 }
 
-// The phase of 0 is taken as 0, whatever the signs of its zeros.
+// The phase of 0 is taken as 0, whatever the signs of its zeros; only a zero imaginary part
+// turns -π into π, as in ArgForm.
 Complex ArgOutside(Complex z) {
   if (z.re == 0.0 && z.im == 0.0) return {0.0, 0.0};
   const double a = std::atan2(z.im, z.re);
-  return {a == -Pi.re ? Pi.re : a, 0.0};
+  return {a == -Pi.re && z.im == 0.0 ? Pi.re : a, 0.0};
 }
 Complex ModOutside(Complex z) {
   return {ComplexAbs(z), 0.0};
@@ -149,159 +210,111 @@ Complex ModOutside(Complex z) {
 }  // namespace
 
 Complex ComplexDiv(Complex a, Complex b) {
-  if (std::isnan(b.re) || std::isnan(b.im)) return {RealNaN, RealNaN};
-  if (std::fabs(b.im) < std::fabs(b.re)) {
-    const double r = b.im / b.re;
-    const double d = b.re + r * b.im;
-    if (std::isnan(d) || d == 0.0) return {RealNaN, RealNaN};
-    return {(a.re + a.im * r) / d, (a.im - a.re * r) / d};
-  }
-  if (b.im == 0.0) return {RealNaN, RealNaN};
-  const double r = b.re / b.im;
-  const double d = b.im + r * b.re;
-  if (std::isnan(d) || d == 0.0) return {RealNaN, RealNaN};
-  return {(a.re * r + a.im) / d, (a.im * r - a.re) / d};
+  return complexforms::DivForm<L>(a, b);
 }
 
 Complex ComplexExp(Complex z) {
-  double s, c;
-  SinCos(z.im, &s, &c);
-  const double ex = std::exp(z.re);
-  return {ScaledProduct(c, ex, z.re, WideExp), ScaledProduct(s, ex, z.re, WideExp)};
+  return complexforms::ExpForm<L>(z, ExpOutside);
 }
 
 Complex ComplexLog(Complex z) {
-  const double theta = RealAtan2(z.im, z.re);
-  if (std::isnan(theta)) return {theta, theta};
-  const double m = ComplexAbs(z);
-  if (m == 0.0) return {-std::numeric_limits<double>::infinity(), theta};
-  if (std::isinf(m)) return {std::numeric_limits<double>::infinity(), theta};
-  if (std::isnan(m)) return {m, theta};
-  return {LogModulus(z.re, z.im), theta};
+  return complexforms::LogForm<L>(z, LogOutside);
 }
 
 double ComplexAbs(Complex z) {
   if (std::isinf(z.re) || std::isinf(z.im)) return std::numeric_limits<double>::infinity();
   if (std::isnan(z.re)) return z.re;
   if (std::isnan(z.im)) return z.im;
+  const double big = std::fmax(std::fabs(z.re), std::fabs(z.im));
+  // The kernels' modulus where it needs no scaling, so that every engine measures alike.
+  if (big >= complexforms::SafeLow && big <= complexforms::SafeHigh) return L::Hypot(z.re, z.im);
   return std::hypot(z.re, z.im);
 }
 
 Complex ComplexSqrt(Complex z) {
-  const double x = z.re, y = z.im;
-  if ((x == 0.0 && y == 0.0) || !std::isfinite(x) || !std::isfinite(y)) {
-    const double m = ComplexAbs(z);
-    return {m, m};
-  }
-  // Scaling by an even power of two scales the root by its half exactly, so (|x| + ρ) / 2
-  // neither overflows nor loses bits to the subnormal range.
-  const double big = std::fmax(std::fabs(x), std::fabs(y));
-  if (big > 0x1p+1020) {
-    const Complex w = SqrtCore(x * 0x1p-4, y * 0x1p-4);
-    return {w.re * 0x1p+2, w.im * 0x1p+2};
-  }
-  if (big < 0x1p-1000) {
-    const Complex w = SqrtCore(x * 0x1p+100, y * 0x1p+100);
-    return {w.re * 0x1p-50, w.im * 0x1p-50};
-  }
-  return SqrtCore(x, y);
+  return complexforms::SqrtForm<L>(z, SqrtOutside);
 }
 
 Complex ComplexSin(Complex z) {
-  double s, c;
-  SinCos(z.re, &s, &c);
-  return {ScaledProduct(s, std::cosh(z.im), z.im, WideCosh),
-          ScaledProduct(c, std::sinh(z.im), z.im, WideSinh)};
+  return complexforms::SinForm<L>(z, SinOutside);
 }
 
 Complex ComplexCos(Complex z) {
-  double s, c;
-  SinCos(z.re, &s, &c);
-  return {ScaledProduct(c, std::cosh(z.im), z.im, WideCosh),
-          -ScaledProduct(s, std::sinh(z.im), z.im, WideSinh)};
+  return complexforms::CosForm<L>(z, CosOutside);
 }
 
 Complex ComplexPow(Complex a, Complex b) {
-  if (b.im == 0.0) {
-    if (a.im == 0.0 && a.re > 0.0) return {RealPow(a.re, b.re), 0.0};
-    return ComplexExp(ComplexMul({b.re, 0.0}, ComplexLog(a)));
-  }
-  if (a.im != 0.0 || std::isnan(a.im)) return ComplexExp(ComplexMul(b, ComplexLog(a)));
-  if (a.re > 0.0) {
-    const double l = std::log(a.re);
-    return ComplexExp({b.re * l, b.im * l});
-  }
-  return ComplexExp(ComplexMul(b, ComplexLog({a.re, 0.0})));
+  return complexforms::PowForm<L>(a, b, PowOutside);
 }
 
 Complex ComplexTan(Complex z) {
-  return complexforms::TanForm<ScalarLanes>(z, TanOutside);
+  return complexforms::TanForm<L>(z, TanOutside);
 }
 
 Complex ComplexAsin(Complex z) {
-  return complexforms::AsinForm<ScalarLanes>(z);
+  return complexforms::AsinForm<L>(z);
 }
 
 Complex ComplexAcos(Complex z) {
-  return complexforms::AcosForm<ScalarLanes>(z);
+  return complexforms::AcosForm<L>(z);
 }
 
 Complex ComplexAtan(Complex z) {
-  return complexforms::AtanForm<ScalarLanes>(z);
+  return complexforms::AtanForm<L>(z);
 }
 
 Complex ComplexSinh(Complex z) {
-  return complexforms::SinhForm<ScalarLanes>(z, SinhOutside);
+  return complexforms::SinhForm<L>(z, SinhOutside);
 }
 
 Complex ComplexCosh(Complex z) {
-  return complexforms::CoshForm<ScalarLanes>(z, CoshOutside);
+  return complexforms::CoshForm<L>(z, CoshOutside);
 }
 
 Complex ComplexTanh(Complex z) {
-  return complexforms::TanhForm<ScalarLanes>(z, TanhOutside);
+  return complexforms::TanhForm<L>(z, TanhOutside);
 }
 
 Complex ComplexAsinh(Complex z) {
-  return complexforms::AsinhForm<ScalarLanes>(z, AsinhOutside);
+  return complexforms::AsinhForm<L>(z, AsinhOutside);
 }
 
 Complex ComplexAcosh(Complex z) {
-  return complexforms::AcoshForm<ScalarLanes>(z, AcoshOutside);
+  return complexforms::AcoshForm<L>(z, AcoshOutside);
 }
 
 Complex ComplexAtanh(Complex z) {
-  return complexforms::AtanhForm<ScalarLanes>(z, AtanhOutside);
+  return complexforms::AtanhForm<L>(z, AtanhOutside);
 }
 
 Complex ComplexSec(Complex z) {
-  return complexforms::SecForm<ScalarLanes>(z, SecOutside);
+  return complexforms::SecForm<L>(z, SecOutside);
 }
 
 Complex ComplexCsc(Complex z) {
-  return complexforms::CscForm<ScalarLanes>(z, CscOutside);
+  return complexforms::CscForm<L>(z, CscOutside);
 }
 
 Complex ComplexCot(Complex z) {
-  return complexforms::CotForm<ScalarLanes>(z, CotOutside);
+  return complexforms::CotForm<L>(z, CotOutside);
 }
 
 Complex ComplexRe(Complex z) {
-  return complexforms::ReForm<ScalarLanes>(z);
+  return complexforms::ReForm<L>(z);
 }
 
 Complex ComplexIm(Complex z) {
-  return complexforms::ImForm<ScalarLanes>(z);
+  return complexforms::ImForm<L>(z);
 }
 
 Complex ComplexConj(Complex z) {
-  return complexforms::ConjForm<ScalarLanes>(z);
+  return complexforms::ConjForm<L>(z);
 }
 
 Complex ComplexArg(Complex z) {
-  return complexforms::ArgForm<ScalarLanes>(z, ArgOutside);
+  return complexforms::ArgForm<L>(z, ArgOutside);
 }
 
 Complex ComplexMod(Complex z) {
-  return complexforms::ModForm<ScalarLanes>(z, ModOutside);
+  return complexforms::ModForm<L>(z, ModOutside);
 }

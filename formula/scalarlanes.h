@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "formula/complex.h"
+#include "formula/complexforms.h"
+#include "formula/realfunctions.h"
 
-// The lane type of the scalar path: one point at a time, with the C library's functions as
-// the primitives. The operations of complexforms.h instantiated with it are the reference
-// that every vector kernel follows.
+// The lane type of the scalar path: one point at a time, with SLEEF's deterministic scalar
+// functions as the primitives (RealLibrary), the same bits as the kernels' vector builds. The
+// operations of complexforms.h instantiated with it are the reference that every vector
+// kernel follows, and the kernels hand it the lanes outside their ordinary ranges.
 //
 // Only sources built for the baseline instruction set may include this header: its inline
 // functions, built for a wider set, could be the copy the linker keeps.
@@ -24,16 +27,16 @@ struct ScalarLanes {
   static double Abs(double x) { return std::fabs(x); }
   static double Floor(double x) { return std::floor(x); }
   static double Sqrt(double x) { return std::sqrt(x); }
-  static double Exp(double x) { return std::exp(x); }
-  static double Log(double x) { return std::log(x); }
-  static double Log1p(double x) { return std::log1p(x); }
-  static double Expm1(double x) { return std::expm1(x); }
-  static double Sinh(double x) { return std::sinh(x); }
-  static double Cosh(double x) { return std::cosh(x); }
-  static double Tan(double x) { return std::tan(x); }
-  static double Atan2(double y, double x) { return std::atan2(y, x); }
-  static double Hypot(double x, double y) { return std::hypot(x, y); }
-  static void SinCos(double x, double* s, double* c) { ::sincos(x, s, c); }
+  static double Exp(double x) { return RealLibrary().Exp(x); }
+  static double Log(double x) { return RealLibrary().Log(x); }
+  static double Log1p(double x) { return RealLibrary().Log1p(x); }
+  static double Expm1(double x) { return RealLibrary().Expm1(x); }
+  static double Sinh(double x) { return RealLibrary().Sinh(x); }
+  static double Cosh(double x) { return RealLibrary().Cosh(x); }
+  static double Tan(double x) { return RealLibrary().Tan(x); }
+  static double Atan2(double y, double x) { return RealLibrary().Atan2(y, x); }
+  static double Hypot(double x, double y) { return complexforms::Hypot<ScalarLanes>(x, y); }
+  static void SinCos(double x, double* s, double* c) { RealLibrary().SinCos(x, s, c); }
   // Exact, but a library call on the baseline set: use it only where exactness needs it.
   static double Fma(double a, double b, double c) { return std::fma(a, b, c); }
 
@@ -52,6 +55,10 @@ struct ScalarLanes {
   // The value outside the ordinary range is the scalar rule's, computed only when needed.
   static Complex Patch(bool ordinary, Complex z, Complex r, Complex (*outside)(Complex)) {
     return ordinary ? r : outside(z);
+  }
+  static Complex Patch(bool ordinary, Complex a, Complex b, Complex r,
+                       Complex (*outside)(Complex, Complex)) {
+    return ordinary ? r : outside(a, b);
   }
 };
 

@@ -19,18 +19,26 @@
 // and `mask ? a : b` selects between Reals. The kernels' classes give the polynomial Turns
 // and LnModulus below; the scalar rule for unusual values (zero, tiny and huge moduli) gives
 // the C library's.
+// The classic colouring (PixelColor's) is here too; it takes the phase and modulus from the
+// lane type of complexforms.h instead (Atan2, Hypot, Fma: SLEEF's deterministic atan2 and the
+// exact-square modulus, or the C library's for unusual values), and
+//   Band(m, &lo, &hi)         the band of the modulus m: lo = 0, hi = 1 for m <= 1, else the
+//                             powers of e formed by repeated multiplication with
+//                             lo < m <= hi, as PixelColor's search forms them
 //
 // Templates and constants only: see complexforms.h for why.
 
 #include <cstdint>
 
+#include "formula/complex.h"
 #include "model/colouring.h"
 #include "model/colourtables.h"
+#include "model/pixelcolor.h"
 
 namespace colourforms {
 
-inline constexpr double Pi = 3.141592653589793;
-inline constexpr double TwoPi = 6.283185307179586;
+inline constexpr double Pi = ::Pi.re;
+inline constexpr double TwoPi = ColorMapping::TwoPi;
 inline constexpr double Ln2 = 0.6931471805599453;
 inline constexpr double Sqrt2 = 1.4142135623730951;
 
@@ -258,8 +266,77 @@ Rgb<C> Grid(const ColourOptions& o, typename C::Real re, typename C::Real im,
       pale, Smaller<C>(GridLine<C>(re, o.GridStep, shape), GridLine<C>(im, o.GridStep, shape)));
 }
 
-// The colour of every colouring but the classic one (which has its own code). spread is the
-// grid's (see Grid); the others do not read it.
+// x³ rounded about once: the two products are split exactly with fused multiply-adds and
+// their low parts summed before the last rounding. Over [0, 1] this agrees with glibc's
+// pow(x, 3) on all but about one value in a thousand, where x·x·x misses one in four; no
+// pixel of the classic colouring changed when it replaced pow, which differs between
+// libraries.
+template <class C>
+typename C::Real Cube(typename C::Real x) {
+  using Real = typename C::Real;
+  const Real h = x * x;
+  const Real l = C::Fma(x, x, -h);
+  const Real p = h * x;
+  const Real e = C::Fma(h, x, -p);
+  return p + (e + l * x);
+}
+
+// Hexcone HSV to channels in [0, 1]; h in [0, 1] (1 counts as 0), s and v in [0, 1]. A hue
+// outside [0, 1) cannot come from the colouring; it takes the first sector anyway.
+template <class C>
+Rgb<C> HsvChannels(typename C::Real h, typename C::Real s, typename C::Real v) {
+  using Real = typename C::Real;
+  h = h == 1.0 ? C::Splat(0.0) : h;
+  const Real h6 = 6.0 * h;
+  Real sector = C::Floor(h6);
+  const Real f = h6 - sector;
+  sector = (sector >= 0.0) & (sector <= 5.0) ? sector : C::Splat(0.0);
+  const Real p = (1.0 - s) * v;
+  const Real q = (1.0 - s * f) * v;
+  const Real r = (1.0 - (1.0 - f) * s) * v;
+  const auto s0 = sector == 0.0, s1 = sector == 1.0, s2 = sector == 2.0, s3 = sector == 3.0,
+             s4 = sector == 4.0, s5 = sector == 5.0;
+  return {s0 | s5 ? v : (s1 ? q : (s4 ? r : p)), s1 | s2 ? v : (s0 ? r : (s3 ? q : p)),
+          s3 | s4 ? v : (s2 ? r : (s5 ? q : p))};
+}
+
+// The byte of a classic channel c in [0, 1]: floor(256c), limited to 255; NaN (only in lanes
+// that another rule colours) gives 0.
+template <class C>
+typename C::Real ChannelLevel(typename C::Real c) {
+  const typename C::Real scaled = C::Floor(256.0 * c);
+  return scaled >= 255.0 ? C::Splat(255.0) : (scaled >= 0.0 ? scaled : C::Splat(0.0));
+}
+
+// The byte of a channel c in [0, 1] of the other colourings, rounded to the nearest; NaN gives
+// 0.
+template <class C>
+typename C::Real RoundedLevel(typename C::Real c) {
+  const typename C::Real scaled = C::Floor(c * 255.0 + 0.5);
+  return scaled >= 255.0 ? C::Splat(255.0) : (scaled >= 0.0 ? scaled : C::Splat(0.0));
+}
+
+// The classic colouring of a value with a finite modulus: the phase picks the hue, the
+// position of the modulus in its band between powers of e the saturation and value.
+template <class C>
+Rgb<C> Classic(typename C::Real re, typename C::Real im) {
+  using Real = typename C::Real;
+  Real angle = C::Atan2(im, re);
+  angle = angle < 0.0 ? angle + TwoPi : angle;
+  const Real h = angle / TwoPi;
+  const Real m = C::Hypot(re, im);
+  Real lo, hi;
+  C::Band(m, &lo, &hi);
+  const Real t = (m - lo) / (hi - lo);
+  const Real g = t < 0.5 ? 2.0 * t : 1.0 - (t - 0.5) * 2.0;
+  const Real s =
+      (1.0 - Cube<C>(1.0 - g)) * ColorMapping::SaturationSpan + ColorMapping::SaturationFloor;
+  const Real v = (1.0 - Cube<C>(g)) * ColorMapping::ValueSpan + ColorMapping::ValueFloor;
+  return HsvChannels<C>(h, s, v);
+}
+
+// The colour of every colouring but the classic one (Classic above). spread is the grid's
+// (see Grid); the others do not read it.
 template <class C>
 Rgb<C> Colour(const ColourOptions& o, typename C::Real re, typename C::Real im,
               typename C::Real spread) {

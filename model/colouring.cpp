@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "formula/complex.h"
+
 namespace {
 
 struct ColouringRow {
@@ -72,7 +74,7 @@ double ModulusFactor(const ColourOptions& options) {
     case Colouring::Perceptual:
     case Colouring::ColourBlind: return std::exp(1.0);
     case Colouring::PhasePortrait:
-      return options.PhaseLines > 0 ? std::exp(2.0 * 3.141592653589793 / options.PhaseLines) : 0.0;
+      return options.PhaseLines > 0 ? std::exp(2.0 * Pi.re / options.PhaseLines) : 0.0;
     case Colouring::Grid: return 0.0;
   }
   return 0.0;

@@ -10,101 +10,8 @@
 
 namespace {
 
-using namespace ColorMapping;
-
-uint8_t ChannelByte(double c) {
-  const double scaled = std::floor(256.0 * c);
-  return scaled >= 255.0 ? 255 : static_cast<uint8_t>(scaled);
-}
-
-}  // namespace
-
-uint32_t PixelColor(Complex w) {
-  // The phase of an exact zero is 1 radian: atan2(0, 0) is answered by the math-error handler.
-  double angle = RealAtan2(w.im, w.re);
-  if (angle < 0.0) angle += TwoPi;
-  const double h = angle / TwoPi;
-
-  const double m = ComplexAbs(w);
-  if (std::isinf(m) || std::isnan(m)) return BlackPixel;
-
-  // The first band [0, 1] is linear; band k >= 1 is (e^(k-1), e^k] with the powers formed by
-  // repeated multiplication, so a value on a boundary belongs to the lower band. For the
-  // largest doubles hi overflows to infinity and t becomes 0: a band edge.
-  double lo = 0.0, hi = 1.0;
-  while (m > hi) {
-    lo = hi;
-    hi = hi * BandFactor;
-  }
-  const double t = (m - lo) / (hi - lo);
-  const double g = t < 0.5 ? 2.0 * t : 1.0 - (t - 0.5) * 2.0;
-  const double s = (1.0 - std::pow(1.0 - g, 3.0)) * SaturationSpan + SaturationFloor;
-  const double v = (1.0 - std::pow(g, 3.0)) * ValueSpan + ValueFloor;
-  return HsvToRgb(h, s, v);
-}
-
-uint32_t HsvToRgb(double h, double s, double v) {
-  if (h == 1.0) h = 0.0;
-  const double h6 = 6.0 * h;
-  const double sectorFloor = std::floor(h6);
-  const double f = h6 - sectorFloor;
-  // h outside [0, 1) cannot come from PixelColor; clamping keeps the switch total anyway.
-  const int sector = sectorFloor >= 0.0 && sectorFloor <= 5.0 ? static_cast<int>(sectorFloor) : 0;
-  const double p = (1.0 - s) * v;
-  const double q = (1.0 - s * f) * v;
-  const double r = (1.0 - (1.0 - f) * s) * v;
-  double red, green, blue;
-  switch (sector) {
-    case 0:
-      red = v;
-      green = r;
-      blue = p;
-      break;
-    case 1:
-      red = q;
-      green = v;
-      blue = p;
-      break;
-    case 2:
-      red = p;
-      green = v;
-      blue = r;
-      break;
-    case 3:
-      red = p;
-      green = q;
-      blue = v;
-      break;
-    case 4:
-      red = r;
-      green = p;
-      blue = v;
-      break;
-    default:
-      red = v;
-      green = p;
-      blue = q;
-      break;
-  }
-  return 0xFF000000u + uint32_t(ChannelByte(blue)) * 65536u + uint32_t(ChannelByte(green)) * 256u +
-         uint32_t(ChannelByte(red));
-}
-
-namespace {
-
-// Packs channels in [0, 1] (NaN as 0) into a pixel, rounding to the nearest byte.
-uint8_t RoundedByte(double c) {
-  const double scaled = std::floor(c * 255.0 + 0.5);
-  return scaled >= 255.0 ? 255 : (scaled >= 0.0 ? static_cast<uint8_t>(scaled) : 0);
-}
-
-uint32_t Pack(double r, double g, double b) {
-  return 0xFF000000u + uint32_t(RoundedByte(b)) * 65536u + uint32_t(RoundedByte(g)) * 256u +
-         uint32_t(RoundedByte(r));
-}
-
 // The parts of lane classes that the scalar path shares: the complex operations' scalar lane
-// type, with the bit-level helpers of the colourings.
+// type, with the bit-level helpers of the colourings and the classic band search.
 struct ScalarBase : ScalarLanes {
   using Bits = uint64_t;
   static uint64_t LookupBits(const uint64_t* table, double i) {
@@ -124,9 +31,20 @@ struct ScalarBase : ScalarLanes {
     std::memcpy(&m, &bits, sizeof m);
     return m;
   }
+  // The first band [0, 1] is linear; band k >= 1 is (e^(k-1), e^k] with the powers formed by
+  // repeated multiplication, so a value on a boundary belongs to the lower band. For the
+  // largest doubles hi overflows to infinity and t becomes 0: a band edge.
+  static void Band(double m, double* lo, double* hi) {
+    *lo = 0.0;
+    *hi = 1.0;
+    while (m > *hi) {
+      *lo = *hi;
+      *hi = *hi * ColorMapping::BandFactor;
+    }
+  }
 };
 
-// Ordinary values: the polynomials that the kernels run too.
+// Ordinary values: the polynomials and primitives that the kernels run too.
 struct OrdinaryLanes : ScalarBase {
   static double Turns(double re, double im) {
     return colourforms::PolyTurns<OrdinaryLanes>(re, im);
@@ -136,14 +54,17 @@ struct OrdinaryLanes : ScalarBase {
   }
 };
 
-// Zero and moduli too small or too large for the polynomials: the library's phase (1 radian
-// at zero, as the classic mapping) and logarithm. A modulus of 0 has no logarithm; it takes
-// the value of |w| = 1, the start of a step, as tiny values do in the classic mapping.
+// Zero and moduli too small or too large for the polynomials and the unscaled modulus: the
+// library's phase (1 radian at zero: atan2(0, 0) is answered by the math-error handler), the
+// scaled modulus and the library's logarithm. A modulus of 0 has no logarithm; it takes the
+// value of |w| = 1, the start of a step, as tiny values do in the classic mapping.
 struct UnusualLanes : ScalarBase {
+  static double Atan2(double y, double x) { return RealAtan2(y, x); }
+  static double Hypot(double x, double y) { return ComplexAbs(Complex{x, y}); }
   static double Turns(double re, double im) {
     double angle = RealAtan2(im, re);
-    if (angle < 0.0) angle += TwoPi;
-    const double turns = angle / TwoPi;
+    if (angle < 0.0) angle += ColorMapping::TwoPi;
+    const double turns = angle / ColorMapping::TwoPi;
     return turns >= 1.0 ? 0.0 : turns;
   }
   static double LnModulus(double re, double im) {
@@ -152,24 +73,50 @@ struct UnusualLanes : ScalarBase {
   }
 };
 
+uint32_t Pack(double red, double green, double blue) {
+  return 0xFF000000u + uint32_t(blue) * 65536u + uint32_t(green) * 256u + uint32_t(red);
+}
+
 template <class C>
-uint32_t PackColour(const ColourOptions& options, double re, double im, double spread) {
-  const colourforms::Rgb<C> c = colourforms::Colour<C>(options, re, im, spread);
-  return Pack(c.r, c.g, c.b);
+uint32_t PackClassic(colourforms::Rgb<C> c) {
+  return Pack(colourforms::ChannelLevel<C>(c.r), colourforms::ChannelLevel<C>(c.g),
+              colourforms::ChannelLevel<C>(c.b));
+}
+
+template <class C>
+uint32_t PackRounded(colourforms::Rgb<C> c) {
+  return Pack(colourforms::RoundedLevel<C>(c.r), colourforms::RoundedLevel<C>(c.g),
+              colourforms::RoundedLevel<C>(c.b));
+}
+
+// The values that the kernels colour in their lanes: finite, with moduli whose squares neither
+// overflow nor underflow.
+bool Ordinary(Complex w) {
+  const double larger = std::fabs(w.re) > std::fabs(w.im) ? std::fabs(w.re) : std::fabs(w.im);
+  return std::isfinite(w.re) && std::isfinite(w.im) && larger >= complexforms::SafeLow &&
+         larger <= complexforms::SafeHigh;
 }
 
 }  // namespace
 
-uint32_t ColourPixel(const ColourOptions& options, Complex w, double spread) {
-  if (options.Kind == Colouring::Classic) return PixelColor(w);
-  const double larger = std::fabs(w.re) > std::fabs(w.im) ? std::fabs(w.re) : std::fabs(w.im);
-  // The same test as the kernels' ordinary lanes: they colour exactly these values.
-  if (std::isfinite(w.re) && std::isfinite(w.im) && larger >= complexforms::SafeLow &&
-      larger <= complexforms::SafeHigh)
-    return PackColour<OrdinaryLanes>(options, w.re, w.im, spread);
+uint32_t PixelColor(Complex w) {
+  if (Ordinary(w)) return PackClassic(colourforms::Classic<OrdinaryLanes>(w.re, w.im));
   const double m = ComplexAbs(w);
   if (std::isinf(m) || std::isnan(m)) return BlackPixel;
-  return PackColour<UnusualLanes>(options, w.re, w.im, spread);
+  return PackClassic(colourforms::Classic<UnusualLanes>(w.re, w.im));
+}
+
+uint32_t HsvToRgb(double h, double s, double v) {
+  return PackClassic(colourforms::HsvChannels<OrdinaryLanes>(h, s, v));
+}
+
+uint32_t PixelInColouring(const ColourOptions& options, Complex w, double spread) {
+  if (options.Kind == Colouring::Classic) return PixelColor(w);
+  if (Ordinary(w))
+    return PackRounded(colourforms::Colour<OrdinaryLanes>(options, w.re, w.im, spread));
+  const double m = ComplexAbs(w);
+  if (std::isinf(m) || std::isnan(m)) return BlackPixel;
+  return PackRounded(colourforms::Colour<UnusualLanes>(options, w.re, w.im, spread));
 }
 
 uint32_t WheelPixel(Colouring kind, double turns) {
@@ -185,5 +132,5 @@ uint32_t WheelPixel(Colouring kind, double turns) {
     case Colouring::PhasePortrait:
     case Colouring::Grid: c = colourforms::Hue<OrdinaryLanes>(turns); break;
   }
-  return Pack(c.r, c.g, c.b);
+  return PackRounded(c);
 }

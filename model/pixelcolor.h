@@ -27,7 +27,7 @@ uint32_t PixelColor(Complex w);
 // and zero has the phase of 1 radian, as in PixelColor. spread is how far the value moves to
 // the picture's next pixel (RowSpreads): only the grid reads it, fading its lines where they
 // crowd; 0 draws them as where they are sparse. Pure.
-uint32_t ColourPixel(const ColourOptions& options, Complex w, double spread = 0.0);
+uint32_t PixelInColouring(const ColourOptions& options, Complex w, double spread = 0.0);
 
 // The pure wheel of a colouring at turns (the phase as a fraction of a turn, in [0, 1)):
 // its colour with no shading of the modulus and no contour, as the legend shows it. Classic

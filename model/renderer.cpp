@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -146,7 +145,7 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
   Complex last{0.0, 0.0};
   double toLast = NAN;  // from the pixel before it in its row
   const auto colourLast = [&](double toNext) {
-    buffer[written - 1] = ColourPixel(colours, last, PixelSpread(toLast, toNext));
+    buffer[written - 1] = PixelInColouring(colours, last, PixelSpread(toLast, toNext));
     toLast = toNext;
     pending = false;
   };
@@ -166,7 +165,7 @@ RenderOutcome WriteRowsByPoints(Chromaplane& model, uint32_t* buffer, int32_t W,
         pending = true;
         model.PixelCount = ++written;
       }
-      colourLast(NAN);
+      if (pending) colourLast(NAN);
     }
   } catch (...) {
     // A failing pixel ends the render; the pixels written so far are the picture.

@@ -53,7 +53,7 @@ void RowColourer::Write(const double* re, const double* im, int32_t n, uint32_t*
   }
   if (kernel_ == nullptr) {
     for (int32_t i = 0; i < n; ++i)
-      out[i] = ColourPixel(colours_, {re[i], im[i]}, spread != nullptr ? spread[i] : 0.0);
+      out[i] = PixelInColouring(colours_, {re[i], im[i]}, spread != nullptr ? spread[i] : 0.0);
     return;
   }
   const int32_t padded = WholeLanes(n);

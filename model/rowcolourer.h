@@ -27,7 +27,7 @@ double PixelSpread(double toLeft, double toRight);
 // the scratch space of a row.
 class RowColourer {
  public:
-  // Rows of at most width values, coloured in colours by kernel, or by ColourPixel when kernel
+  // Rows of at most width values, coloured in colours by kernel, or by PixelInColouring when kernel
   // is null. Both give the same pixels.
   RowColourer(const ColourOptions& colours, const VectorKernel* kernel, int32_t width);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -12,7 +11,6 @@
 
 #include "model/batchevaluator.h"
 #include "model/colouring.h"
-#include "model/pixelcolor.h"
 #include "model/renderpool.h"
 #include "model/rowcolourer.h"
 #include "model/vectorkernel.h"

@@ -29,7 +29,7 @@ struct VectorKernel {
   // out may be a or b. Returns false, writing nothing, for any other byte.
   bool (*Binary)(uint8_t op, const double* aRe, const double* aIm, const double* bRe,
                  const double* bIm, double* outRe, double* outIm, int32_t n);
-  // out[i] = ColourPixel(colouring, {re[i], im[i]}, spread[i]) for n points: PixelColor for
+  // out[i] = PixelInColouring(colouring, {re[i], im[i]}, spread[i]) for n points: PixelColor for
   // the classic colouring. spread may be null: 0 for every point.
   void (*Color)(const ColourOptions& colouring, const double* re, const double* im,
                 const double* spread, uint32_t* out, int32_t n);

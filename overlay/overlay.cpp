@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double Pi = 3.141592653589793;
+constexpr double Pi = ::Pi.re;
 
 // Pixels between tick labels on the screen; ticks start this far apart and move further
 // until their labels leave this gap between them.
@@ -307,7 +307,7 @@ std::shared_ptr<const WheelImage> MakeWheel(const ColourOptions& colours, double
       } else {
         const double t = std::clamp((r - inner) / (outer - inner), 0.0, 0.999);
         const double rho = factor > 0.0 ? std::pow(factor, t) : 1.0;
-        p = ColourPixel(colours, {rho * std::cos(theta), rho * std::sin(theta)});
+        p = PixelInColouring(colours, {rho * std::cos(theta), rho * std::sin(theta)});
       }
       const auto ch = [&](int shift) {
         return uint32_t(std::lround(((p >> shift) & 0xFF) * alpha));

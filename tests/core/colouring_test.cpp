@@ -130,7 +130,7 @@ TEST(Colourings, KernelsColourSpecialValuesAsTheScalarMapping) {
       std::vector<uint32_t> got(re.size());
       kernel->Color(o, re.data(), im.data(), nullptr, got.data(), int32_t(re.size()));
       for (size_t i = 0; i < re.size(); ++i)
-        ASSERT_EQ(got[i], ColourPixel(o, {re[i], im[i]}))
+        ASSERT_EQ(got[i], PixelInColouring(o, {re[i], im[i]}))
             << ColouringName(kind) << " on " << kernel->Name << " at " << Complex{re[i], im[i]};
     }
   }
@@ -139,8 +139,8 @@ TEST(Colourings, KernelsColourSpecialValuesAsTheScalarMapping) {
 TEST(Colourings, BlackForValuesWithoutAPhaseOrModulus) {
   for (Colouring kind : AllColourings) {
     for (Complex w : {Complex{NaN, 0}, Complex{1, Inf}, Complex{1.5e308, 1.5e308}})
-      EXPECT_EQ(ColourPixel(Options(kind), w), BlackPixel) << ColouringName(kind) << " " << w;
-    EXPECT_NE(ColourPixel(Options(kind), {0, 0}), BlackPixel) << ColouringName(kind);
+      EXPECT_EQ(PixelInColouring(Options(kind), w), BlackPixel) << ColouringName(kind) << " " << w;
+    EXPECT_NE(PixelInColouring(Options(kind), {0, 0}), BlackPixel) << ColouringName(kind);
   }
 }
 
@@ -171,12 +171,12 @@ TEST(Colourings, HueRunsCounterClockwiseFromPhaseZero) {
   for (Colouring kind : AllColourings) {
     // Moduli where the shading of the table wheels is at its brightest: their pure colour.
     for (double rho : {std::exp(-0.08), std::exp(0.92), std::exp(2.92)}) {
-      double last = WheelPosition(kind, ColourPixel(Options(kind), {rho, 0.0}));
+      double last = WheelPosition(kind, PixelInColouring(Options(kind), {rho, 0.0}));
       EXPECT_LT(std::min(last, 1 - last), 0.02) << ColouringName(kind) << " at phase 0";
       for (int k = 1; k <= 48; ++k) {
         const double theta = TwoPi * (k + 0.37) / 48;
         const double at = WheelPosition(
-            kind, ColourPixel(Options(kind), {rho * std::cos(theta), rho * std::sin(theta)}));
+            kind, PixelInColouring(Options(kind), {rho * std::cos(theta), rho * std::sin(theta)}));
         const double step = std::fmod(at - last + 1.0, 1.0);
         EXPECT_GT(step, 0.0) << ColouringName(kind) << " at " << theta;
         EXPECT_LT(step, 0.1) << ColouringName(kind) << " at " << theta;
@@ -204,7 +204,7 @@ TEST(PhasePortrait, ContoursLieAtTheStatedPhasesAndModuli) {
       for (int k = 0; k < n; ++k) {
         auto at = [&](double phaseCells, double modulusCells) {
           const double rho = std::exp(modulusCells * cell), theta = phaseCells * cell;
-          return Brightest(ColourPixel(o, {rho * std::cos(theta), rho * std::sin(theta)}));
+          return Brightest(PixelInColouring(o, {rho * std::cos(theta), rho * std::sin(theta)}));
         };
         EXPECT_NEAR(at(k, j + bright), 0.6, 0.01) << "phase line " << k << " of " << n;
         EXPECT_NEAR(at(k + bright, j), 0.6, 0.01) << "modulus line " << j << " of " << n;
@@ -216,7 +216,7 @@ TEST(PhasePortrait, ContoursLieAtTheStatedPhasesAndModuli) {
   }
   // No lines: the phase wheel only.
   const ColourOptions plain = Options(Colouring::PhasePortrait, 0);
-  for (double rho : {0.3, 1.0, 5.0}) EXPECT_EQ(Brightest(ColourPixel(plain, {rho, 0})), 1.0);
+  for (double rho : {0.3, 1.0, 5.0}) EXPECT_EQ(Brightest(PixelInColouring(plain, {rho, 0})), 1.0);
 }
 
 TEST(Grid, LinesAtWholeNumbersOfReAndImForTheDefaultRegion) {

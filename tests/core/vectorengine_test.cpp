@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "formula/complex.h"
+#include "formula/realfunctions.h"
 #include "formula/special.h"
 #include "formula/zcompiler.h"
 #include "model/batchevaluator.h"
 #include "model/chromaplane.h"
 #include "model/pixelcolor.h"
 #include "model/renderengine.h"
+#include "model/spheremap.h"
 #include "model/vectorkernel.h"
 #include "tests/core/testing.h"
 
@@ -75,21 +77,6 @@ std::string Differences(const Picture& got, const Picture& want, int32_t w) {
   return count == 0 ? "" : std::to_string(count) + " pixels differ, " + first;
 }
 
-enum class Kind { Zero, Finite, PlusInf, MinusInf, NaN };
-
-Kind ClassOf(double x) {
-  if (std::isnan(x)) return Kind::NaN;
-  if (std::isinf(x)) return x > 0 ? Kind::PlusInf : Kind::MinusInf;
-  return x == 0.0 ? Kind::Zero : Kind::Finite;
-}
-
-// Finite, infinite (with its sign) or NaN alike; a zero counts as finite here, since a last-bit
-// difference can round a tiny part to zero.
-bool SameClass(double a, double b) {
-  auto loose = [](Kind k) { return k == Kind::Zero ? Kind::Finite : k; };
-  return loose(ClassOf(a)) == loose(ClassOf(b));
-}
-
 // Every preset at the window's size: the kernel's picture is the scalar loop's, bit for bit.
 TEST_P(VectorEngine, RendersEveryPresetAsTheScalarLoop) {
   Chromaplane presets;
@@ -101,7 +88,7 @@ TEST_P(VectorEngine, RendersEveryPresetAsTheScalarLoop) {
     EXPECT_EQ(Differences(got, want, 512), "") << "preset " << k << ": " << presets.Presets[k];
     EXPECT_EQ(got.pixelCount, 512 * 512);
     EXPECT_TRUE(SameComplex(got.point, want.point)) << "preset " << k;
-    EXPECT_TRUE(NearComplex(got.value, want.value, 64)) << "preset " << k;
+    EXPECT_TRUE(SameComplex(got.value, want.value)) << "preset " << k;
     EXPECT_EQ(got.error, want.error) << "preset " << k;
   }
 }
@@ -192,9 +179,75 @@ TEST_P(VectorEngine, RendersAwkwardFormulasAsTheScalarLoop) {
       EXPECT_EQ(Differences(got, want, w), "") << text << " at " << w;
       EXPECT_EQ(got.pixelCount, want.pixelCount) << text;
       EXPECT_TRUE(SameComplex(got.point, want.point)) << text;
-      EXPECT_TRUE(SameClass(got.value.re, want.value.re) && SameClass(got.value.im, want.value.im))
-          << text << ": " << got.value << " vs " << want.value;
+      EXPECT_TRUE(SameComplex(got.value, want.value)) << text;
       EXPECT_EQ(got.error, want.error) << text;
+    }
+  }
+}
+
+// Formulas whose cancellation magnifies the last bit of every elementary function, at widths
+// that leave short last blocks and regions where that bit decides the colour: only the same
+// functions, bit for bit, on every engine give the same pictures. The scalar path once used
+// the C library's functions, and these differed from the kernels' in thousands of pixels.
+struct Scene {
+  const char16_t* formula;
+  Complex center;
+  double halfWidth;
+  Colouring colouring;
+  bool sphereMap;  // the equirectangular map of the sphere instead of the flat picture
+};
+
+// clang-format off
+const Scene CancellingScenes[] = {
+    {u"sin(z)^2+cos(z)^2-1", {0.0, 0.0}, 3.0, Colouring::Classic, false},
+    {u"exp(z)*exp(-z)-1", {0.0, 0.0}, 3.0, Colouring::Classic, false},
+    {u"zeta(z)-1", {40.0, 0.0}, 3.0, Colouring::Classic, false},
+    {u"erf(z^8)", {0.0, 0.0}, 3.0, Colouring::Grid, false},
+    {u"zeta(z)", {0.5, 14.134725141734693}, 1e-12, Colouring::Classic, false},
+    {u"zeta(z)-1", {0.0, 0.0}, 3.0, Colouring::Classic, true},
+    {u"tan(z)*cot(z)-1", {0.0, 0.0}, 3.0, Colouring::PhasePortrait, false},
+    {u"sinh(z)^2-cosh(z)^2+1", {0.0, 0.0}, 20.0, Colouring::Perceptual, false},
+    {u"log(exp(z))-z", {0.0, 0.0}, 3.0, Colouring::Classic, false},
+    {u"sqrt(z)^2-z+atanh(tanh(z))-z", {0.0, 0.0}, 2.0, Colouring::ColourBlind, false},
+    {u"z^c(0.5,0.5)*z^c(-0.5,-0.5)-1", {1.0, -1.0}, 1.0, Colouring::Classic, false},
+    {u"atan(z)-asin(z/sqrt(1+z*z))", {0.0, 0.0}, 0.5, Colouring::Classic, false},
+    {u"gamma(z)*gamma(1-z)*sin(pi*z)-pi", {0.0, 0.0}, 4.0, Colouring::Classic, false},
+    {u"arg(z)+mod(z)*acosh(z)-asinh(z)", {-1.0, 0.0}, 1e-3, Colouring::Classic, false},
+};
+// clang-format on
+
+std::vector<uint32_t> RenderScene(const Scene& scene, int32_t width, RenderEngine engine) {
+  Chromaplane m;
+  m.SetFormula(scene.formula);
+  m.SetRegion(PlaneRegion{scene.center, scene.halfWidth});
+  ColourOptions colours;
+  colours.Kind = scene.colouring;
+  m.SetColours(colours);
+  RenderControl control;
+  control.Threads = 1;
+  control.Engine = engine;
+  const int32_t height = scene.sphereMap ? std::max(width / 2, 1) : width;
+  std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
+  const bool complete = scene.sphereMap ? RenderSphereMap(m, pixels.data(), width, height, control)
+                                        : m.RenderPixels(pixels.data(), width, height, control);
+  EXPECT_TRUE(complete);
+  return pixels;
+}
+
+TEST_P(VectorEngine, DrawsCancellingFormulasPixelForPixelAsTheScalarPath) {
+  for (const Scene& scene : CancellingScenes) {
+    const std::string text(scene.formula,
+                           scene.formula + std::char_traits<char16_t>::length(scene.formula));
+    for (int32_t w : {1, 3, 7, 101, 256}) {
+      const std::vector<uint32_t> want = RenderScene(scene, w, RenderEngine::Scalar);
+      const std::vector<uint32_t> got = RenderScene(scene, w, GetParam());
+      size_t differing = 0, first = want.size();
+      for (size_t i = 0; i < want.size(); ++i) {
+        if (got[i] == want[i]) continue;
+        if (differing++ == 0) first = i;
+      }
+      EXPECT_EQ(differing, 0u) << text << (scene.sphereMap ? " (sphere map)" : "") << " at " << w
+                               << ": first at pixel " << first;
     }
   }
 }
@@ -326,11 +379,6 @@ struct Operation {
   const char* name;
   Complex (*unary)(Complex);
   Complex (*binary)(Complex, Complex);
-  bool exact;  // IEEE arithmetic only: the same bits as the scalar operation
-  // Otherwise: the normwise relative difference allowed on moderate values. Log is near 0
-  // around |z| = 1; the inverse functions' formulas cancel for large |z| (√(1 - z²) ≈ ∓i·z),
-  // where any last-bit difference of the parts is magnified.
-  double tolerance;
 };
 
 Complex Neg(Complex a) {
@@ -351,40 +399,40 @@ Complex Make(Complex a, Complex b) {
 
 // clang-format off
 const Operation Operations[] = {
-    {opNeg,  "neg",  Neg,         nullptr,    true,  0},
-    {opAdd,  "add",  nullptr,     Add,        true,  0},
-    {opSub,  "sub",  nullptr,     Sub,        true,  0},
-    {opMul,  "mul",  nullptr,     Mul,        true,  0},
-    {opDiv,  "div",  nullptr,     ComplexDiv, true,  0},
-    {opMakeComplex, "c", nullptr, Make,       true,  0},
-    {opExp,  "exp",  ComplexExp,  nullptr,    false, 4e-16},
-    {opLog,  "log",  ComplexLog,  nullptr,    false, 1e-15},
-    {opSqrt, "sqrt", ComplexSqrt, nullptr,    false, 4e-16},
-    {opSin,  "sin",  ComplexSin,  nullptr,    false, 6e-16},
-    {opCos,  "cos",  ComplexCos,  nullptr,    false, 6e-16},
-    {opTan,  "tan",  ComplexTan,  nullptr,    false, 1e-15},
-    {opPow,  "pow",  nullptr,     ComplexPow, false, 1e-14},
-    {opAsin, "asin", ComplexAsin, nullptr,    false, 2e-13},
-    {opAcos, "acos", ComplexAcos, nullptr,    false, 2e-13},
-    {opAtan, "atan", ComplexAtan, nullptr,    false, 1e-14},
-    {opSinh, "sinh", ComplexSinh, nullptr,    false, 6e-16},
-    {opCosh, "cosh", ComplexCosh, nullptr,    false, 6e-16},
-    {opTanh, "tanh", ComplexTanh, nullptr,    false, 1e-15},
-    {opAsinh, "asinh", ComplexAsinh, nullptr, false, 1e-15},
-    {opAcosh, "acosh", ComplexAcosh, nullptr, false, 1e-15},
-    {opAtanh, "atanh", ComplexAtanh, nullptr, false, 1e-15},
-    {opSec,  "sec",  ComplexSec,  nullptr,    false, 1e-15},
-    {opCsc,  "csc",  ComplexCsc,  nullptr,    false, 1e-15},
-    {opCot,  "cot",  ComplexCot,  nullptr,    false, 1e-15},
-    {opRe,   "re",   ComplexRe,   nullptr,    true,  0},
-    {opIm,   "im",   ComplexIm,   nullptr,    true,  0},
-    {opConj, "conj", ComplexConj, nullptr,    true,  0},
-    {opArg,  "arg",  ComplexArg,  nullptr,    false, 4e-16},
-    {opMod,  "mod",  ComplexMod,  nullptr,    false, 4e-16},
-    {opGamma, "gamma", ComplexGamma, nullptr, false, 1e-13},
-    {opZeta, "zeta", ComplexZeta, nullptr,    false, 1e-11},
-    {opErf,  "erf",  ComplexErf,  nullptr,    false, 1e-13},
-    {opLambertW, "lambertw", ComplexLambertW, nullptr, false, 1e-14},
+    {opNeg,  "neg",  Neg,         nullptr},
+    {opAdd,  "add",  nullptr,     Add},
+    {opSub,  "sub",  nullptr,     Sub},
+    {opMul,  "mul",  nullptr,     Mul},
+    {opDiv,  "div",  nullptr,     ComplexDiv},
+    {opMakeComplex, "c", nullptr, Make},
+    {opExp,  "exp",  ComplexExp,  nullptr},
+    {opLog,  "log",  ComplexLog,  nullptr},
+    {opSqrt, "sqrt", ComplexSqrt, nullptr},
+    {opSin,  "sin",  ComplexSin,  nullptr},
+    {opCos,  "cos",  ComplexCos,  nullptr},
+    {opTan,  "tan",  ComplexTan,  nullptr},
+    {opPow,  "pow",  nullptr,     ComplexPow},
+    {opAsin, "asin", ComplexAsin, nullptr},
+    {opAcos, "acos", ComplexAcos, nullptr},
+    {opAtan, "atan", ComplexAtan, nullptr},
+    {opSinh, "sinh", ComplexSinh, nullptr},
+    {opCosh, "cosh", ComplexCosh, nullptr},
+    {opTanh, "tanh", ComplexTanh, nullptr},
+    {opAsinh, "asinh", ComplexAsinh, nullptr},
+    {opAcosh, "acosh", ComplexAcosh, nullptr},
+    {opAtanh, "atanh", ComplexAtanh, nullptr},
+    {opSec,  "sec",  ComplexSec,  nullptr},
+    {opCsc,  "csc",  ComplexCsc,  nullptr},
+    {opCot,  "cot",  ComplexCot,  nullptr},
+    {opRe,   "re",   ComplexRe,   nullptr},
+    {opIm,   "im",   ComplexIm,   nullptr},
+    {opConj, "conj", ComplexConj, nullptr},
+    {opArg,  "arg",  ComplexArg,  nullptr},
+    {opMod,  "mod",  ComplexMod,  nullptr},
+    {opGamma, "gamma", ComplexGamma, nullptr},
+    {opZeta, "zeta", ComplexZeta, nullptr},
+    {opErf,  "erf",  ComplexErf,  nullptr},
+    {opLambertW, "lambertw", ComplexLambertW, nullptr},
 };
 // clang-format on
 
@@ -406,7 +454,9 @@ Complex Scalar(const Operation& operation, Complex a, Complex b) {
   return operation.unary != nullptr ? operation.unary(a) : operation.binary(a, b);
 }
 
-TEST_P(VectorEngine, EachOperationKeepsTheScalarClassesOnSpecialParts) {
+// Every operation gives the scalar operation's bits: the same formulas over primitives that
+// agree to the last bit, and the scalar code itself outside their ordinary ranges.
+TEST_P(VectorEngine, EachOperationGivesTheScalarBitsOnSpecialParts) {
   const Points a = SpecialGrid();
   for (const Operation& operation : Operations) {
     for (int32_t stride : {1, 37}) {
@@ -414,44 +464,25 @@ TEST_P(VectorEngine, EachOperationKeepsTheScalarClassesOnSpecialParts) {
       const Points got = Apply(*kernel, operation, a, b);
       for (int32_t k = 0; k < a.Size(); ++k) {
         const Complex za{a.re[k], a.im[k]}, zb{b.re[k], b.im[k]};
-        const Complex want = Scalar(operation, za, zb);
-        const Complex g{got.re[k], got.im[k]};
-        if (operation.exact) {
-          ASSERT_TRUE(SameComplex(g, want)) << operation.name << " of " << za << ", " << zb;
-        } else {
-          ASSERT_TRUE(SameClass(g.re, want.re) && SameClass(g.im, want.im))
-              << operation.name << " of " << std::hexfloat << za << ", " << zb << ": got " << g
-              << ", want " << want;
-        }
+        ASSERT_TRUE(SameComplex({got.re[k], got.im[k]}, Scalar(operation, za, zb)))
+            << operation.name << " of " << std::hexfloat << za << ", " << zb;
       }
     }
   }
 }
 
-TEST_P(VectorEngine, EachOperationIsCloseToTheScalarOneOnModerateValues) {
-  for (double scale : {0.01, 1.0, 4.0, 30.0}) {
+TEST_P(VectorEngine, EachOperationGivesTheScalarBitsOnRandomValues) {
+  for (double scale : {1e-3, 0.01, 1.0, 4.0, 30.0, 800.0, 1e6}) {
     const Points a = RandomPoints(11, scale, 2000);
     const Points b = RandomPoints(12, 3.0, 2000);
     for (const Operation& operation : Operations) {
       const Points got = Apply(*kernel, operation, a, b);
-      double worst = 0.0;
       for (int32_t k = 0; k < a.Size(); ++k) {
         const Complex za{a.re[k], a.im[k]}, zb{b.re[k], b.im[k]};
-        const Complex want = Scalar(operation, za, zb);
-        const Complex g{got.re[k], got.im[k]};
-        if (operation.exact) {
-          ASSERT_TRUE(SameComplex(g, want)) << operation.name << " of " << za << ", " << zb;
-          continue;
-        }
-        ASSERT_TRUE(SameClass(g.re, want.re) && SameClass(g.im, want.im))
-            << operation.name << " of " << za << ", " << zb;
-        if (!std::isfinite(want.re) || !std::isfinite(want.im)) continue;
-        const double size = std::hypot(want.re, want.im);
-        if (size == 0.0 || !std::isfinite(size)) continue;
-        const double difference = std::hypot(g.re - want.re, g.im - want.im) / size;
-        worst = std::max(worst, difference);
+        ASSERT_TRUE(SameComplex({got.re[k], got.im[k]}, Scalar(operation, za, zb)))
+            << operation.name << " of " << std::hexfloat << za << ", " << zb << " at scale "
+            << scale;
       }
-      EXPECT_LE(worst, operation.tolerance) << operation.name << " at scale " << scale;
     }
   }
 }
@@ -550,6 +581,12 @@ TEST(RenderEngines, AreNamedAsTheCommandLineWritesThem) {
   EXPECT_TRUE(EngineSupported(RenderEngine::Scalar));
   EXPECT_EQ(KernelFor(RenderEngine::Scalar), nullptr);
   EXPECT_NE(ResolveEngine(RenderEngine::Auto), RenderEngine::Auto);
+}
+
+// The scalar path takes the FMA builds of SLEEF's functions exactly where a kernel runs, so
+// that its bits are the kernels' (and where none runs, the builds that need no FMA).
+TEST(VectorKernels, RunWhereTheScalarPathHasTheirFunctions) {
+  EXPECT_EQ(RealFunctionsMatchTheKernels(), EngineSupported(RenderEngine::Avx2));
 }
 
 }  // namespace
