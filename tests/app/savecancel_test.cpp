@@ -14,18 +14,16 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/chromaplaneapplication.h"
+#include "app/rendercoordinator.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
 #include "app/tform1.h"
-#include "app/tfrmabout.h"
 #include "app/timage.h"
-#include "isolatedsettings.h"
 #include "modalanswers.h"
 #include "reference.h"
 #include "renderwait.h"
 #include "stagegate.h"
-#include "tests/leakcheck.h"
+#include "windowfixture.h"
 
 class SaveCancelTest : public QObject {
   Q_OBJECT
@@ -37,9 +35,9 @@ class SaveCancelTest : public QObject {
 
  private:
   void EnterFormula(const QString& text);
-  std::unique_ptr<TForm1> Form;
-  std::unique_ptr<TfrmAbout> About;
   QTemporaryDir WorkDir;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
 };
 
 namespace {
@@ -60,20 +58,11 @@ void AwaitEnd(const TForm1& form) {
 void SaveCancelTest::init() {
   QVERIFY(WorkDir.isValid());
   QVERIFY(QDir::setCurrent(WorkDir.path()));
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  About = std::make_unique<TfrmAbout>(Form.get());
-  frmAbout = About.get();
-  Form->show();
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.Open());
 }
 
 void SaveCancelTest::cleanup() {
-  frmAbout = nullptr;
-  About.reset();
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
 }
 
 void SaveCancelTest::EnterFormula(const QString& text) {
@@ -93,22 +82,23 @@ void SaveCancelTest::cancelInTheMiddleOfTheWritingEndsTheSave() {
   }
   EnterFormula("z");
   {
-    StageGate gate(*Form->Jobs, true);
-    Form->Progress->ShowAfterMs = 0;
+    StageGate gate(*Form->Render->Jobs, true);
+    Form->Render->Progress->ShowAfterMs = 0;
     {
       ModalAnswers modal({ModalAnswers::Input("4096")});
       QTest::mouseClick(Form->sbSave, Qt::LeftButton);
       QTRY_VERIFY(modal.Answered == 1);
       QCOMPARE(modal.Unexpected, 0);
     }
-    QTRY_VERIFY(Form->Progress->Dialog() != nullptr && Form->Progress->Dialog()->isVisible());
+    QTRY_VERIFY(Form->Render->Progress->Dialog() != nullptr &&
+                Form->Render->Progress->Dialog()->isVisible());
     gate.OpenRender();
-    QTRY_VERIFY(Form->Jobs->Writing() && gate.Waiting());
+    QTRY_VERIFY(Form->Render->Jobs->Writing() && gate.Waiting());
     gate.Open();
-    QVERIFY(QTest::qWaitFor([&] { return Form->Jobs->RowsDone() > 0; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return Form->Render->Jobs->RowsDone() > 0; }, 60000));
     // 12 bands of rows, each far longer to deflate than this test takes to press Cancel.
-    QVERIFY(Form->Jobs->RowsDone() < Form->Jobs->Rows());
-    auto* cancel = Form->Progress->Dialog()->findChild<QPushButton*>();
+    QVERIFY(Form->Render->Jobs->RowsDone() < Form->Render->Jobs->Rows());
+    auto* cancel = Form->Render->Progress->Dialog()->findChild<QPushButton*>();
     QVERIFY(cancel);
     QTest::mouseClick(cancel, Qt::LeftButton);
     AwaitEnd(*Form);
@@ -116,12 +106,12 @@ void SaveCancelTest::cancelInTheMiddleOfTheWritingEndsTheSave() {
   QCOMPARE(Form->StatusBar1->currentMessage(), QString("Save cancelled"));
   QCOMPARE(FileBytes("Chromaplane.png"), QByteArray("earlier"));
   QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"Chromaplane.png"});
-  QVERIFY(!TForm1::RenderBusy);
-  QVERIFY(Form->Progress->Dialog() == nullptr);
+  QVERIFY(!RenderCoordinator::RenderBusy);
+  QVERIFY(Form->Render->Progress->Dialog() == nullptr);
   QVERIFY(QApplication::overrideCursor() == nullptr);
 
   // Enter renders again, and the next save is written.
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   EnterFormula("z*z");
   QCOMPARE(rendered.count(), 1);
   QCOMPARE(Form->Image1->Picture(), Reference("z*z", 512));
@@ -140,13 +130,7 @@ void SaveCancelTest::cancelInTheMiddleOfTheWritingEndsTheSave() {
 }
 
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  SaveCancelTest test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<SaveCancelTest>(argc, argv);
 }
 
 #include "savecancel_test.moc"
