@@ -56,10 +56,12 @@ bool PictureOpener::Open(const QString& fileName) {
   std::string formula, error;
   PlaneRegion region;
   PictureLook look;
+  SavedSphereView view;
   if (!ReadPictureFile(QFile::encodeName(fileName).toStdString(), Width, &formula, &region, &error,
-                       &look))
+                       &look, &view))
     return Refuse(fileName, QString::fromStdString(error));
   emit LookFound(look);
+  if (!view.Projection.empty()) emit SphereViewFound(view.HasFront, view.Front);
   emit Opened(QString::fromStdString(formula), region);
   return true;
 }

@@ -29,6 +29,9 @@ class PictureOpener : public QObject {
   // Just before Opened: how the picture was coloured and what was drawn over it (classic and
   // none for a picture that does not say).
   void LookFound(PictureLook look);
+  // Just before Opened, for a picture of the Riemann sphere: the latitude (re) and longitude
+  // (im) in degrees of the point it showed in front, when it says.
+  void SphereViewFound(bool hasFront, Complex front);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,10 +2,10 @@
 
 #include <QProgressDialog>
 
-#include "app/renderjob.h"
+#include "app/workerjob.h"
 #include "model/chromaplane.h"
 
-RenderProgress::RenderProgress(QWidget* owner, RenderJob* job)
+RenderProgress::RenderProgress(QWidget* owner, WorkerJob* job)
     : QObject(owner), Owner(owner), Job(job) {
   Poll.setInterval(Chromaplane::ProgressInterval);
   connect(&Poll, &QTimer::timeout, this, &RenderProgress::Tick);

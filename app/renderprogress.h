@@ -10,16 +10,16 @@
 
 class QProgressDialog;
 class QWidget;
-class RenderJob;
+class WorkerJob;
 
-// Feedback for a long request of the render job: short ones show nothing; one still running
+// Feedback for a long request of a job: short ones show nothing; one still running
 // after ShowAfterMs gets a progress dialog with a Cancel button, which follows the render and
 // then the writing of the file. The dialog is not modal: the window goes on answering.
 class RenderProgress : public QObject {
   Q_OBJECT
 
  public:
-  RenderProgress(QWidget* owner, RenderJob* job);
+  RenderProgress(QWidget* owner, WorkerJob* job);
   ~RenderProgress() override;
 
   int ShowAfterMs = 500;
@@ -37,7 +37,7 @@ class RenderProgress : public QObject {
   void Tick();
 
   QWidget* Owner;
-  RenderJob* Job;
+  WorkerJob* Job;
   QString RenderLabel;
   QString WriteLabel;
   QElapsedTimer Clock;

@@ -115,23 +115,44 @@ void RiemannView::ShowReadout(const zCompiler& program, StatusFields* status) co
   status->ShowReadoutTexts(ReadoutVariants(z, f, PointDigits(z, step)));
 }
 
-PictureResult RiemannView::SaveShown(const std::string& fileName, const std::string& formula,
-                                     const PlaneRegion& region, std::string* error) {
+bool RiemannView::Shown(const std::string& fileName, std::shared_ptr<const uint32_t[]>* pixels,
+                        int32_t* width, std::string* error) {
   const QImage shown = View->grabFramebuffer().convertToFormat(QImage::Format_RGBX8888);
-  const int32_t width = shown.width();
-  if (width < 1 || shown.height() != width) {
+  *width = shown.width();
+  if (*width < 1 || shown.height() != *width) {
     *error = "Cannot write \"" + fileName + "\": the view has no picture";
-    return PictureResult::Failed;
+    return false;
   }
-  std::unique_ptr<uint32_t[]> pixels(new uint32_t[size_t(width) * size_t(width)]);
+  std::shared_ptr<uint32_t[]> copy(new uint32_t[size_t(*width) * size_t(*width)]);
   // RGBX bytes in memory are red, green, blue, 255: packed pixels as they are.
-  for (int32_t r = 0; r < width; ++r)
-    std::copy_n(reinterpret_cast<const uint32_t*>(shown.constScanLine(r)), width,
-                pixels.get() + size_t(r) * size_t(width));
-  const Complex front = PlanePoint(SphereFromEye(View->Orientation(), {0, 0, 1}));
-  PictureDescription picture{formula, region};
-  picture.Projection = "perspective";
-  picture.ViewFront = Complex{Latitude(front) * 180 / 3.141592653589793,
-                              Longitude(front) * 180 / 3.141592653589793};
-  return SavePicture(fileName, pixels.get(), width, width, picture, SaveControl{}, error);
+  for (int32_t r = 0; r < *width; ++r)
+    std::copy_n(reinterpret_cast<const uint32_t*>(shown.constScanLine(r)), *width,
+                copy.get() + size_t(r) * size_t(*width));
+  *pixels = std::move(copy);
+  return true;
+}
+
+void RiemannView::DescribeView(PngTextChunks* text) const {
+  text->emplace_back(SphereProjectionKeyword, "perspective");
+  text->emplace_back(SphereViewKeyword, WritePoint(SavedFront(View->Orientation())));
+}
+
+Complex RiemannView::FrontOf(const SphereOrientation& orientation) {
+  const Complex front = PlanePoint(SphereFromEye(orientation, {0, 0, 1}));
+  return {Latitude(front) * 180 / 3.141592653589793, Longitude(front) * 180 / 3.141592653589793};
+}
+
+Complex RiemannView::SavedFront(const SphereOrientation& orientation) {
+  // The angles come out of a turn with rounding errors (the default view's latitude is
+  // 29.999999999999993).
+  const Complex front = FrontOf(orientation);
+  for (int digits = 1; digits < 17; ++digits) {
+    Complex rounded;
+    if (!ReadNumber(RoundedNumber(front.re, digits), &rounded.re) ||
+        !ReadNumber(RoundedNumber(front.im, digits), &rounded.im))
+      continue;
+    const Complex again = FrontOf(ViewFrom(rounded.re, rounded.im));
+    if (again.re == front.re && again.im == front.im) return rounded;
+  }
+  return front;
 }

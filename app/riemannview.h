@@ -3,13 +3,14 @@
 
 #include <QObject>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/chromaplane.h"
 #include "model/colouring.h"
 #include "model/riemannsphere.h"
-#include "picture/picturefile.h"
+#include "picture/pngwriter.h"
 
 class QAction;
 class QWidget;
@@ -46,10 +47,18 @@ class RiemannView : public QObject {
   // z and f(z) of program at the point under the resting mouse into status; the field is
   // cleared where the mouse is off the sphere.
   void ShowReadout(const zCompiler& program, StatusFields* status) const;
-  // Writes what the view shows (the panel's pixels) as PNG to fileName in place of any earlier
-  // file, with the formula, region and the point in front in its text.
-  PictureResult SaveShown(const std::string& fileName, const std::string& formula,
-                          const PlaneRegion& region, std::string* error);
+  // What the view shows (the panel's pixels), top row first, for writing to fileName: false
+  // with *error ("Cannot write "NAME": ...") when the view has no picture.
+  bool Shown(const std::string& fileName, std::shared_ptr<const uint32_t[]>* pixels, int32_t* width,
+             std::string* error);
+  // Appends how the view draws the sphere and the point in front to text.
+  void DescribeView(PngTextChunks* text) const;
+  // The latitude (re) and longitude (im) in degrees of the point in front in orientation.
+  static Complex FrontOf(const SphereOrientation& orientation);
+  // That point rounded to the fewest digits that give back the same point in front, so that
+  // its shortest text (WritePoint) is short: (30, 90) for the default view, not
+  // (29.999999999999993, 90).
+  static Complex SavedFront(const SphereOrientation& orientation);
 
  signals:
   // A new map is on the sphere; it took ms milliseconds.

@@ -2,19 +2,18 @@
 #define CHROMAPLANE_APP_SPHEREJOB_H
 
 #include <QObject>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
+#include "app/workerjob.h"
 #include "model/chromaplane.h"
 
 // Computes the sphere's map (SphereMapWidth × SphereMapHeight) of a function off the window's
 // thread, on every core, so that the window keeps answering while a slow formula is drawn.
 // Only the newest request counts: a new one stops the one running, whose map never arrives.
-// After a map that took longer than CoarseAfterMs, the next formula's map comes first at a
-// quarter of the size each way (1/16 of the work), so that a slow formula shows at once.
-class SphereJob : public QObject {
+// After a map that took longer than CoarseAfterMs, the next formula's map comes first at
+// 1/CoarseStep of the size each way, so that a slow formula shows at once.
+class SphereJob : public WorkerJob {
   Q_OBJECT
 
  public:
@@ -24,25 +23,12 @@ class SphereJob : public QObject {
 
   // Starts the map of the model's current function (a copy is taken now).
   void Request(const Chromaplane& model);
-  // Stops the running request; nothing of it arrives afterwards.
-  void Stop();
-  bool Busy() const { return Running; }
-
-  int CoarseAfterMs = 50;
-  static constexpr int CoarseStep = 4;
 
  signals:
   // A map of the newest request, top row north, and how long it took in milliseconds; coarse
   // for the quick one that comes first.
   void Finished(std::shared_ptr<const uint32_t[]> map, int width, int height, qint64 ms,
                 bool coarse);
-
- private:
-  std::thread Worker;
-  std::atomic<bool> Cancel{false};
-  uint64_t Serial = 0;
-  bool Running = false;
-  qint64 LastMs = 0;  // of the last whole map
 };
 
 #endif

@@ -1,7 +1,6 @@
 #ifndef CHROMAPLANE_APP_TFORM1_H
 #define CHROMAPLANE_APP_TFORM1_H
 
-#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -10,30 +9,27 @@
 #include "model/chromaplane.h"
 
 class Explorer;
+class LookMenu;
 class PictureOpener;
 class QAction;
-class QActionGroup;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QStatusBar;
 class QToolButton;
-class RenderJob;
-class RenderProgress;
-class RiemannView;
+class RenderCoordinator;
 class SaveFlow;
 class StatusFields;
 class TGLTexture;
 class TImage;
 class TOpenGL;
 class TPanel;
-struct RenderedPicture;
-enum class PictureResult;
 
 // The main window: the save button, the preset list, the formula box, the panel with the
 // animated solids or the flat picture, and the status bar. It owns the function model, the
-// 3-D view and its texture for the whole run, and the helpers of its features: the render
-// job, exploring, the status fields, opening pictures and the save dialogue.
+// 3-D view and its texture for the whole run, and the features that it wires together: the
+// panel's renders and views, the look menu, exploring, the status fields, opening pictures and
+// the save dialogue.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -66,45 +62,17 @@ class TForm1 : public QWidget {
   // The window's own menu (right click outside the controls): a separator and the about item.
   QMenu* SystemMenu;
   QAction* AboutAction;  // "&About…", also on F1
-  // The panel's menu (right click on the picture or the solids): the colourings, the phase
-  // lines, the overlays, then the window's own entries, About last. Built in one place,
-  // SetUpPanelMenu.
+  // The panel's menu (right click on the picture, the solids or the sphere): the look's
+  // entries, the sphere's, then the window's own, About last.
   QMenu* PanelMenu;
-  QActionGroup* ColouringGroup;
-  QMenu* PhaseLinesMenu;
-  QActionGroup* PhaseLinesGroup;
-  QAction* AxesAction;
-  QAction* LegendAction;
 
-  // How pictures are coloured and what the flat view and saves draw over them; remembered
-  // for the next start.
-  PictureLook Look;
-  // Makes look the window's: the menu shows it, the model colours with it, the flat view's
-  // overlay follows, and it is remembered. A new colouring renders the picture again (when
-  // render is set).
-  void SetLook(const PictureLook& look, bool render = true);
-  // The phase-line counts that the menu offers.
-  static constexpr int32_t PhaseLineChoices[] = {0, 4, 6, 8, 12, 16, 24, 36};
-
-  RenderJob* Jobs;
-  RenderProgress* Progress;
+  // The window's features, each in a class of its own that talks back through signals.
+  RenderCoordinator* Render;  // what the panel shows and how it gets there
+  LookMenu* Looks;            // the look of the pictures and its menu entries
   StatusFields* Status;
   Explorer* Exploring;
   PictureOpener* Opener;
   SaveFlow* Saving;
-  // The Riemann sphere view and its commands; null where there is no 3-D view.
-  RiemannView* Sphere = nullptr;
-  // True while the panel shows the Riemann sphere in place of the solids or the flat picture,
-  // which come back as they were (the animation's count and angle untouched) when it goes.
-  bool SphereOn = false;
-
-  // Set while a render that RenderPicture started runs (with the writing of a save), for the
-  // whole process: a render asked for meanwhile is dropped.
-  static bool RenderBusy;
-  // Exploring draws a picture of every fourth pixel first while the last whole picture took
-  // longer than this.
-  int CoarseAfterMs = 50;
-  static constexpr int32_t CoarseStep = 4;
 
   // Starts rendering the current function at W × W on every core, off the window's thread;
   // the picture replaces Pixels and Image1 (and the texture while animating) once complete,
@@ -135,18 +103,12 @@ class TForm1 : public QWidget {
   void lbFormulasClick();
   // Shows the about box, or brings it to the front when it is already shown.
   void AboutClick();
-  // Shows the Riemann sphere on the panel, or goes back to the view it replaced.
-  void SetSphereView(bool on);
 
   // Opens a picture saved by this program (PictureOpener): its formula goes into eForm and
   // the model, its region becomes the model's, and it is rendered (when the window is shown).
   bool OpenPicture(const QString& fileName);
   // The region that the panel shows, in the grid of a ScreenWidth picture.
   PlaneRegion ViewRegion() const;
-
- signals:
-  // After every finished render, once the busy flag is cleared.
-  void Rendered(int width);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -163,46 +125,17 @@ class TForm1 : public QWidget {
   void SetUpPanel();
   void SetUpStatusBar();
   void SetUpAboutCommand();
-  void SetUpPanelMenu();
-  void ShowLookInMenu();
-  void ShowOverlay();
   void UseCNumbers();
   void SetUpModelAndView();
   void ShowStartupFormula();
-  void StartAnimation();
   void SetUpRendering();
   void SetUpFeatures();
-  void SetUpSphere();
 
-  // The one way a picture reaches the screen.
-  void ShowPicture(const std::shared_ptr<RenderedPicture>& picture);
-  void RenderFailed(PictureResult result, const QString& error, uint64_t ticket);
-  void RenderDone(uint64_t ticket);
-  bool StartRender(int32_t W, bool save);
-  void ResumeAnimation();
-
-  void ShowRegion(const PlaneRegion& region);  // from exploring
   void ShowOpened(const QString& formula, const PlaneRegion& region);
-  void RequestView();
-  void ShowViewTransform();
-  void ShowStatusFields();
-  void ShowReadout();  // only the value under the mouse, which is all a mouse move changes
   void ShowCompileResult();
 
-  QTimer IdleTimer;
-  QTimer RenderingNotice;  // says that exploring waits for a picture, when it waits long
-  QString NoViewMessage;   // why there is no 3-D view; empty when there is one
+  QString NoViewMessage;  // why there is no 3-D view; empty when there is one
   bool ContextReleased = false;
-  uint64_t Tickets = 0;
-  uint64_t BusyTicket = 0;      // of the render that RenderPicture started last
-  bool BusyIsMine = false;      // this window set RenderBusy
-  bool BusyShown = false;       // its picture has reached the screen
-  bool BusyWaitCursor = false;  // a save shows the wait cursor until it is over
-  bool ViewIsPicture = true;    // false while the panel waits for the picture of the region
-  int64_t LastRenderMs = 0;     // of the last whole picture
-  // The region and width of the picture in Image1 (a stand-in's, while one is shown).
-  PlaneRegion ShownRegion;
-  int32_t ShownWidth = 0;
 };
 
 // Replaces image's picture with the W × H 24-bit picture of pixels (top row first).

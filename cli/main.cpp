@@ -451,6 +451,11 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
 
+  // The overlays' fonts and labels are made before the picture takes its memory: the text
+  // library ends the process when it runs out (GLib), so it must not be the one to meet a limit.
+  if (job.Picture == RenderJob::Kind::Square && HasOverlay(job.Look))
+    LayOutOverlay(job.Region, job.Width, job.Look);
+
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<uint32_t[]> pixels;
   std::string error;
@@ -485,8 +490,14 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   } else if (job.Picture == RenderJob::Kind::SphereMap) {
     picture.Projection = "equirectangular";
   }
-  const PictureResult saved = SavePicture(job.Output, std::move(pixels), job.Width,
-                                          PictureHeight(job), picture, save, &error);
+  bool overlaysDrawn = true;
+  const PictureResult saved =
+      SavePicture(job.Output, std::move(pixels), job.Width, PictureHeight(job), picture, save,
+                  &error, &overlaysDrawn);
+  if (!overlaysDrawn) {
+    std::fprintf(stderr, "%s: not enough memory to draw the overlays; nothing written\n", Program);
+    return ExitFailure;
+  }
   clearProgress();
   if (saved == PictureResult::Cancelled) return Stopped();
   if (saved == PictureResult::Failed) {
@@ -512,7 +523,14 @@ int Render(int argc, char** argv) {
   model.SetRegion(job.Region);
   model.SetColours(job.Look.Colours);
   if (const int status = ChooseFunction(args, &model); status >= 0) return status;
-  return RenderAndSave(model, job);
+  try {
+    return RenderAndSave(model, job);
+  } catch (const std::bad_alloc&) {
+    // The buffers say so themselves; this is for the small things between them (a name, a
+    // text chunk). Unwinding has removed any temporary file.
+    std::fprintf(stderr, "%s: not enough memory; nothing written\n", Program);
+    return ExitFailure;
+  }
 }
 
 struct Command {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -450,29 +451,138 @@ ColourOptions LegendColours(const PlaneRegion& region, const PictureLook& look) 
   return colours;
 }
 
-// Draws the overlays of look into layer (width × width, transparent), lists the boxes drawn
-// on in damage and the parts' places in parts.
-void DrawLayer(uint32_t* layer, const PlaneRegion& region, int32_t width, const PictureLook& look,
+// Draws the overlays of look onto cr's surface, in the coordinates of the width × width picture
+// (a surface that holds a part of the picture has the device offset of that part); lists the
+// boxes drawn on in damage and the parts' places in parts. False when cairo ran out of memory.
+bool DrawLayer(cairo_t* cr, const PlaneRegion& region, int32_t width, const PictureLook& look,
                Damage* damage, OverlayParts* parts) {
-  std::unique_ptr<cairo_surface_t, Unref> surface(cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(layer), CAIRO_FORMAT_ARGB32, width, width, width * 4));
-  std::unique_ptr<cairo_t, Unref> cr(cairo_create(surface.get()));
   const ColourOptions colours = LegendColours(region, look);
   LegendPlace legend;
   if (look.Legend) legend = PlaceLegend(colours, width);
   if (look.Axes) {
     std::vector<Box> labels;
-    Writer writer(cr.get(), OverlayScale(width), damage, &labels);
-    DrawAxes(cr.get(), writer, damage, region, width, OverlayScale(width),
+    Writer writer(cr, OverlayScale(width), damage, &labels);
+    DrawAxes(cr, writer, damage, region, width, OverlayScale(width),
              legend.Shown ? &legend.Area : nullptr);
     for (const Box& b : labels) parts->TickLabels.push_back({b.x0, b.y0, b.x1, b.y1});
   }
   if (legend.Shown) {
-    DrawLegend(cr.get(), damage, colours, legend);
+    DrawLegend(cr, damage, colours, legend);
     parts->Legend = true;
     parts->LegendArea = {legend.Area.x0, legend.Area.y0, legend.Area.x1, legend.Area.y1};
   }
-  cairo_surface_flush(surface.get());
+  cairo_surface_flush(cairo_get_target(cr));
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+}
+
+// Draws the overlays onto the w × h pixels at layer (transparent, rows of w), which stand for
+// the part of the picture whose top-left corner is (x, y). False when cairo ran out of memory.
+bool DrawPart(uint32_t* layer, int32_t x, int32_t y, int32_t w, int32_t h,
+              const PlaneRegion& region, int32_t width, const PictureLook& look, Damage* damage,
+              OverlayParts* parts) {
+  std::unique_ptr<cairo_surface_t, Unref> surface(cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(layer), CAIRO_FORMAT_ARGB32, w, h, w * 4));
+  // Whole pixels: every path lands on the same pixels, with the same coverage, as on a
+  // surface of the whole picture.
+  cairo_surface_set_device_offset(surface.get(), -x, -y);
+  std::unique_ptr<cairo_t, Unref> cr(cairo_create(surface.get()));
+  return DrawLayer(cr.get(), region, width, look, damage, parts);
+}
+
+// Where the overlays go and which boxes they draw on, without the memory of a picture: they
+// are drawn onto a single pixel outside it, which is thrown away.
+bool LayOut(const PlaneRegion& region, int32_t width, const PictureLook& look, Damage* damage,
+            OverlayParts* parts) {
+  uint32_t pixel = 0;
+  return DrawPart(&pixel, -1, -1, 1, 1, region, width, look, damage, parts);
+}
+
+// The composition's unit: a square of Tile pixels is composed when a drawn box touches it.
+constexpr int32_t Tile = 32;
+// The overlays are drawn a square of PartTiles × PartTiles tiles at a time, about 300 KiB with
+// its margin, so that a picture with overlays needs no more memory than one without but this.
+constexpr int32_t PartTiles = 8;
+// Pixels drawn round each part and thrown away: cairo's scan converter covers the pixels next
+// to the surface's edge a little differently where a curve leaves it (the legend's corners).
+constexpr int32_t PartMargin = 16;
+
+// Which tiles of the width × width picture the drawn boxes touch, row by row.
+std::vector<char> TouchedTiles(const Damage& damage, int32_t width) {
+  const int32_t tiles = (width + Tile - 1) / Tile;
+  std::vector<char> touched(size_t(tiles) * size_t(tiles), 0);
+  for (const Box& b : damage) {
+    const auto tile = [&](double v) {
+      return std::clamp(static_cast<int32_t>(std::floor(v)), 0, width - 1) / Tile;
+    };
+    for (int32_t ty = tile(b.y0); ty <= tile(b.y1); ++ty)
+      for (int32_t tx = tile(b.x0); tx <= tile(b.x1); ++tx) touched[size_t(ty) * tiles + tx] = 1;
+  }
+  return touched;
+}
+
+// Composes the tile at (tx, ty) of layer, the w-wide part of the picture whose top-left corner
+// is (x, y), over pixels.
+void ComposeTile(const uint32_t* layer, int32_t x, int32_t y, int32_t w, int32_t tx, int32_t ty,
+                 uint32_t* pixels, int32_t width) {
+  const int32_t x1 = std::min(width, (tx + 1) * Tile), y1 = std::min(width, (ty + 1) * Tile);
+  for (int32_t py = ty * Tile; py < y1; ++py) {
+    for (int32_t px = tx * Tile; px < x1; ++px) {
+      const uint32_t s = layer[size_t(py - y) * size_t(w) + size_t(px - x)];
+      const uint32_t a = s >> 24;
+      if (a == 0) continue;
+      uint32_t& d = pixels[size_t(py) * size_t(width) + size_t(px)];
+      // Premultiplied source over the opaque picture; the layer's red is in bits 16-23, the
+      // picture's in bits 0-7.
+      auto over = [&](uint32_t src, uint32_t dst) { return src + (dst * (255 - a) + 127) / 255; };
+      const uint32_t r = over((s >> 16) & 0xFF, d & 0xFF);
+      const uint32_t g = over((s >> 8) & 0xFF, (d >> 8) & 0xFF);
+      const uint32_t b = over(s & 0xFF, (d >> 16) & 0xFF);
+      d = 0xFF000000u | std::min(b, 255u) << 16 | std::min(g, 255u) << 8 | std::min(r, 255u);
+    }
+  }
+}
+
+// DrawOverlay's work; throws std::bad_alloc when memory runs out.
+bool ComposeOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
+                    const PictureLook& look) {
+  Damage damage;
+  OverlayParts parts;
+  if (!LayOut(region, width, look, &damage, &parts)) return false;
+  const std::vector<char> touched = TouchedTiles(damage, width);
+  const int32_t tiles = (width + Tile - 1) / Tile;
+  // Not yet for axes beside a legend: they are clipped around it, and cairo composes a stroke
+  // that its clip's boxes do not each hold whole with a mask (a level apart from the stroke
+  // drawn bare), a choice that depends on how much of the stroke the surface holds. Drawn in
+  // parts, the axis would change by a level along its length; drawn on one layer of the whole
+  // picture, it stays as it always was.
+  const int32_t partTiles = look.Axes && parts.Legend ? tiles : PartTiles;
+  std::vector<uint32_t> layer;
+  for (int32_t py = 0; py < tiles; py += partTiles) {
+    for (int32_t px = 0; px < tiles; px += partTiles) {
+      const int32_t pyEnd = std::min(tiles, py + partTiles),
+                    pxEnd = std::min(tiles, px + partTiles);
+      bool any = false;
+      for (int32_t ty = py; ty < pyEnd && !any; ++ty)
+        for (int32_t tx = px; tx < pxEnd && !any; ++tx) any = touched[size_t(ty) * tiles + tx];
+      if (!any) continue;
+      // The part with a margin round it, where cairo's edge of the surface may change what a
+      // curve covers: only the part itself is composed.
+      const int32_t x = std::max(0, px * Tile - PartMargin),
+                    y = std::max(0, py * Tile - PartMargin);
+      const int32_t w = std::min(width, pxEnd * Tile + PartMargin) - x;
+      const int32_t h = std::min(width, pyEnd * Tile + PartMargin) - y;
+      layer.assign(size_t(w) * size_t(h), 0u);
+      Damage partDamage;
+      OverlayParts partParts;
+      if (!DrawPart(layer.data(), x, y, w, h, region, width, look, &partDamage, &partParts))
+        return false;
+      for (int32_t ty = py; ty < pyEnd; ++ty)
+        for (int32_t tx = px; tx < pxEnd; ++tx)
+          if (touched[size_t(ty) * tiles + tx])
+            ComposeTile(layer.data(), x, y, w, tx, ty, pixels, width);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -536,16 +646,16 @@ std::vector<uint32_t> OverlayLayer(const PlaneRegion& region, int32_t width,
   layer.assign(size_t(width) * size_t(width), 0u);
   Damage damage;
   OverlayParts parts;
-  DrawLayer(layer.data(), region, width, look, &damage, &parts);
+  if (!DrawPart(layer.data(), 0, 0, width, width, region, width, look, &damage, &parts))
+    throw std::bad_alloc();
   return layer;
 }
 
 OverlayParts LayOutOverlay(const PlaneRegion& region, int32_t width, const PictureLook& look) {
   OverlayParts parts;
   if (!HasOverlay(look) || width < 2) return parts;
-  std::vector<uint32_t> layer(size_t(width) * size_t(width), 0u);
   Damage damage;
-  DrawLayer(layer.data(), region, width, look, &damage, &parts);
+  if (!LayOut(region, width, look, &damage, &parts)) throw std::bad_alloc();
   return parts;
 }
 
@@ -565,48 +675,12 @@ int32_t SmallestLegendWidth(const PlaneRegion& region, const PictureLook& look) 
   return fits;
 }
 
-void DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
+bool DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
                  const PictureLook& look) {
-  if (!HasOverlay(look) || width < 2) return;
-  // The layer is drawn whole (cairo draws in the picture's coordinates) but composed only
-  // where something was drawn: in tiles that the drawn boxes touch.
-  std::vector<uint32_t> layer(size_t(width) * size_t(width), 0u);
-  Damage damage;
-  OverlayParts parts;
-  DrawLayer(layer.data(), region, width, look, &damage, &parts);
-  constexpr int32_t Tile = 32;
-  const int32_t tiles = (width + Tile - 1) / Tile;
-  std::vector<char> touched(size_t(tiles) * size_t(tiles), 0);
-  for (const Box& b : damage) {
-    const auto tile = [&](double v) {
-      return std::clamp(static_cast<int32_t>(std::floor(v)), 0, width - 1) / Tile;
-    };
-    for (int32_t ty = tile(b.y0); ty <= tile(b.y1); ++ty)
-      for (int32_t tx = tile(b.x0); tx <= tile(b.x1); ++tx) touched[size_t(ty) * tiles + tx] = 1;
-  }
-  for (int32_t ty = 0; ty < tiles; ++ty) {
-    for (int32_t tx = 0; tx < tiles; ++tx) {
-      if (!touched[size_t(ty) * tiles + tx]) continue;
-      const int32_t x1 = std::min(width, (tx + 1) * Tile), y1 = std::min(width, (ty + 1) * Tile);
-      for (int32_t y = ty * Tile; y < y1; ++y) {
-        for (int32_t x = tx * Tile; x < x1; ++x) {
-          const size_t i = size_t(y) * size_t(width) + size_t(x);
-          const uint32_t s = layer[i];
-          const uint32_t a = s >> 24;
-          if (a == 0) continue;
-          const uint32_t d = pixels[i];
-          // Premultiplied source over the opaque picture; the layer's red is in bits 16-23,
-          // the picture's in bits 0-7.
-          auto over = [&](uint32_t src, uint32_t dst) {
-            return src + (dst * (255 - a) + 127) / 255;
-          };
-          const uint32_t r = over((s >> 16) & 0xFF, d & 0xFF);
-          const uint32_t g = over((s >> 8) & 0xFF, (d >> 8) & 0xFF);
-          const uint32_t b = over(s & 0xFF, (d >> 16) & 0xFF);
-          pixels[i] =
-              0xFF000000u | std::min(b, 255u) << 16 | std::min(g, 255u) << 8 | std::min(r, 255u);
-        }
-      }
-    }
+  if (!HasOverlay(look) || width < 2) return true;
+  try {
+    return ComposeOverlay(pixels, width, region, look);
+  } catch (const std::bad_alloc&) {
+    return false;
   }
 }

@@ -45,7 +45,8 @@ std::vector<Tick> AxisTicks(const PlaneRegion& region, int32_t width, bool imagi
 
 // The overlays of look over a width × width picture of region, as a layer of cairo's
 // premultiplied ARGB32 (alpha in bits 24-31, red 16-23, green 8-15, blue 0-7), rows top
-// first, transparent where nothing is drawn. Empty when look has no overlay.
+// first, transparent where nothing is drawn. Empty when look has no overlay. A layer as large
+// as the picture, for the screen's; throws std::bad_alloc when memory runs out.
 std::vector<uint32_t> OverlayLayer(const PlaneRegion& region, int32_t width,
                                    const PictureLook& look);
 
@@ -59,6 +60,7 @@ struct OverlayParts {
   OverlayBox LegendArea{0, 0, 0, 0};
   std::vector<OverlayBox> TickLabels;  // the text of each label drawn on the axes
 };
+// Needs no memory of the picture's size; throws std::bad_alloc when memory runs out.
 OverlayParts LayOutOverlay(const PlaneRegion& region, int32_t width, const PictureLook& look);
 
 // Whether a width × width picture of region in look has room for the legend (LayOutOverlay's
@@ -69,8 +71,10 @@ bool LegendFits(const PlaneRegion& region, int32_t width, const PictureLook& loo
 int32_t SmallestLegendWidth(const PlaneRegion& region, const PictureLook& look);
 
 // Draws the overlays of look over pixels (width × width packed pixels as the renderer writes
-// them). Nothing changes when look has no overlay.
-void DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
+// them), a square of a few hundred pixels at a time: beyond the picture it needs a few hundred
+// KiB at any width. Nothing changes when look has no overlay. False when memory ran out: the
+// pixels may then be overlaid in part.
+bool DrawOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
                  const PictureLook& look);
 
 #endif

@@ -13,27 +13,24 @@ namespace {
 const uint32_t* Overlaid(const uint32_t* pixels, uint32_t* drawable, int32_t width,
                          const PictureDescription& picture, std::unique_ptr<uint32_t[]>* copy) {
   if (!picture.Projection.empty() || !HasOverlay(picture.Look)) return pixels;
-  try {
-    if (drawable == nullptr) {
-      const size_t n = size_t(width) * size_t(width);
-      copy->reset(new uint32_t[n]);
-      std::copy(pixels, pixels + n, copy->get());
-      drawable = copy->get();
-    }
-    DrawOverlay(drawable, width, picture.Region, picture.Look);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
+  if (drawable == nullptr) {
+    const size_t n = size_t(width) * size_t(width);
+    copy->reset(new (std::nothrow) uint32_t[n]);
+    if (!*copy) return nullptr;
+    std::copy(pixels, pixels + n, copy->get());
+    drawable = copy->get();
   }
-  return drawable;
+  return DrawOverlay(drawable, width, picture.Region, picture.Look) ? drawable : nullptr;
 }
 
 PictureResult Save(const std::string& fileName, const uint32_t* pixels, uint32_t* drawable,
                    int32_t width, int32_t height, const PictureDescription& picture,
-                   const SaveControl& control, std::string* error) {
+                   const SaveControl& control, std::string* error, bool* overlaysDrawn) {
   std::unique_ptr<uint32_t[]> copy;
   const uint32_t* written = Overlaid(pixels, drawable, width, picture, &copy);
+  if (overlaysDrawn != nullptr) *overlaysDrawn = written != nullptr;
   if (written == nullptr) {
-    *error = "Cannot write \"" + fileName + "\": not enough memory for the overlays";
+    *error = "Cannot write \"" + fileName + "\": not enough memory to draw the overlays";
     return PictureResult::Failed;
   }
   return SavePng(fileName, written, width, height, DescribePicture(picture), control, error);
@@ -78,12 +75,13 @@ PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32
 
 PictureResult SavePicture(const std::string& fileName, const uint32_t* pixels, int32_t width,
                           int32_t height, const PictureDescription& picture,
-                          const SaveControl& control, std::string* error) {
-  return Save(fileName, pixels, nullptr, width, height, picture, control, error);
+                          const SaveControl& control, std::string* error, bool* overlaysDrawn) {
+  return Save(fileName, pixels, nullptr, width, height, picture, control, error, overlaysDrawn);
 }
 
 PictureResult SavePicture(const std::string& fileName, std::unique_ptr<uint32_t[]> pixels,
                           int32_t width, int32_t height, const PictureDescription& picture,
-                          const SaveControl& control, std::string* error) {
-  return Save(fileName, pixels.get(), pixels.get(), width, height, picture, control, error);
+                          const SaveControl& control, std::string* error, bool* overlaysDrawn) {
+  return Save(fileName, pixels.get(), pixels.get(), width, height, picture, control, error,
+              overlaysDrawn);
 }

@@ -35,15 +35,18 @@ PictureResult SavePng(const std::string& fileName, const uint32_t* pixels, int32
 // The one save path: writes the width × height picture in pixels to fileName as SavePng does,
 // with the chunks of DescribePicture(picture), the overlays of picture.Look drawn first over a
 // flat picture (DrawOverlay; the sphere's pictures get none). pixels stay as they are: the
-// overlays go on a copy. Failed also when the overlays cannot be had for memory: *error then
-// reads "Cannot write "NAME": not enough memory for the overlays".
+// overlays go on a copy. Failed, nothing written, also when memory ran out for the overlays:
+// *error then reads "Cannot write "NAME": not enough memory to draw the overlays", and
+// *overlaysDrawn (if given) is set false.
 PictureResult SavePicture(const std::string& fileName, const uint32_t* pixels, int32_t width,
                           int32_t height, const PictureDescription& picture,
-                          const SaveControl& control, std::string* error);
+                          const SaveControl& control, std::string* error,
+                          bool* overlaysDrawn = nullptr);
 // The same, with the overlays drawn over pixels themselves, which the caller gives up: the
 // largest pictures need no second buffer.
 PictureResult SavePicture(const std::string& fileName, std::unique_ptr<uint32_t[]> pixels,
                           int32_t width, int32_t height, const PictureDescription& picture,
-                          const SaveControl& control, std::string* error);
+                          const SaveControl& control, std::string* error,
+                          bool* overlaysDrawn = nullptr);
 
 #endif

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -153,11 +154,13 @@ bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formul
 }
 
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
-                            PlaneRegion* region, std::string* error, PictureLook* look) {
-  // The description first, then the look, which a save writes right after it.
-  const std::array<const char*, 7> keywords = {FormulaKeyword,   CenterKeyword,     ExtentKeyword,
-                                               ColouringKeyword, PhaseLinesKeyword, AxesKeyword,
-                                               LegendKeyword};
+                            PlaneRegion* region, std::string* error, PictureLook* look,
+                            SavedSphereView* view) {
+  // The description first, then the look, which a save writes right after it, then the
+  // sphere's view.
+  const std::array<const char*, 9> keywords = {
+      FormulaKeyword, CenterKeyword, ExtentKeyword,           ColouringKeyword, PhaseLinesKeyword,
+      AxesKeyword,    LegendKeyword, SphereProjectionKeyword, SphereViewKeyword};
   // The first readable chunk of each keyword; a too long one counts as read.
   std::array<bool, keywords.size()> found{}, tooLong{};
   std::array<std::string, keywords.size()> values;
@@ -207,11 +210,19 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
     if (found[k] && !tooLong[k]) chunks.emplace_back(keywords[k], values[k]);
   if (!ReadDescription(chunks, width, formula, region, error)) return false;
   if (look != nullptr) *look = ReadLook(chunks);
+  if (view != nullptr) {
+    *view = SavedSphereView{};
+    if (found[7] && !tooLong[7]) view->Projection = values[7];
+    // A view that cannot be read leaves the sphere as it is.
+    view->HasFront = found[8] && !tooLong[8] && ReadPoint(values[8], &view->Front) &&
+                     std::isfinite(view->Front.re) && std::isfinite(view->Front.im);
+  }
   return true;
 }
 
 bool ReadPictureFile(const std::string& fileName, int width, std::string* formula,
-                     PlaneRegion* region, std::string* error, PictureLook* look) {
+                     PlaneRegion* region, std::string* error, PictureLook* look,
+                     SavedSphereView* view) {
   // A pipe, a device or a socket is never opened: an open for reading can wait for a writer,
   // and even a non-blocking one can have effects on a device.
   struct stat st {};
@@ -250,7 +261,7 @@ bool ReadPictureFile(const std::string& fileName, int width, std::string* formul
       }
     }
   };
-  if (ReadPictureDescription(source, width, formula, region, error, look)) return true;
+  if (ReadPictureDescription(source, width, formula, region, error, look, view)) return true;
   if (readError != 0) *error = ReasonOf(readError);
   return false;
 }

@@ -73,6 +73,14 @@ PngTextChunks DescribePicture(const PictureDescription& picture);
 bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formula,
                      PlaneRegion* region, std::string* error);
 
+// How a saved view of the Riemann sphere was drawn (SphereProjectionKeyword, SphereViewKeyword);
+// Projection is empty for a flat picture.
+struct SavedSphereView {
+  std::string Projection;
+  bool HasFront = false;
+  Complex Front{0.0, 0.0};  // latitude (re) and longitude (im) in degrees of the point in front
+};
+
 // ReadDescription over the text chunks (tEXt, zTXt, iTXt) of the PNG that source gives,
 // wherever they lie, before or after the pixel data, which is never decoded. The walk checks
 // the file's structure (CheckPngStructure) as far as it reads, and it reads only until the
@@ -82,8 +90,10 @@ bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formul
 // text chunk larger than MaxTextChunkBytes, stored or inflated, is passed over unread; when it is
 // one of ours, the picture is refused. Errors: "it is not a PNG file.", "it is damaged: ...",
 // those of ReadDescription, and "unreadable" when the source failed (its reason is its own).
+// When view is given, it receives how a view of the sphere was drawn, read from the same run.
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
-                            PlaneRegion* region, std::string* error, PictureLook* look = nullptr);
+                            PlaneRegion* region, std::string* error, PictureLook* look = nullptr,
+                            SavedSphereView* view = nullptr);
 
 // ReadPictureDescription over the file fileName (bytes as given). Only a regular file is read
 // (after following links): a folder, a pipe, a device or a socket is refused without being
@@ -91,6 +101,7 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
 // say why the file cannot be opened or read ("No such file or directory.", "it is a pipe, not
 // a file.").
 bool ReadPictureFile(const std::string& fileName, int width, std::string* formula,
-                     PlaneRegion* region, std::string* error, PictureLook* look = nullptr);
+                     PlaneRegion* region, std::string* error, PictureLook* look = nullptr,
+                     SavedSphereView* view = nullptr);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,8 @@ constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t BandBytes = size_t(4) << 20;
 // Large enough that a band's output rarely needs more than one growth.
 constexpr size_t OutputStep = size_t(256) << 10;
+// How often the writer, waiting for a band, looks at Cancel by itself.
+constexpr std::chrono::milliseconds CancelLook{20};
 
 void PutBe32(uint8_t* at, uint32_t v) {
   at[0] = uint8_t(v >> 24);
@@ -150,6 +153,7 @@ class BandEncoder {
   void Work();
   bool Step(std::vector<uint8_t>* row);
   bool Deflate(size_t index, std::vector<uint8_t>* row);
+  void Fail(const std::string& why);
   bool Cancelled() const {
     return Stop.load(std::memory_order_relaxed) ||
            (Options.Cancel != nullptr && Options.Cancel->load(std::memory_order_relaxed));
@@ -214,30 +218,33 @@ void BandEncoder::Work() {
 // Deflates the next band that no one has taken; false once there is none, or the encoding
 // stops.
 bool BandEncoder::Step(std::vector<uint8_t>* row) {
+  size_t index = Bands.size();
+  bool deflated = false;
   try {
-    if (Cancelled()) return false;
-    const size_t index = NextBand.fetch_add(1);
-    if (index >= Bands.size()) return false;
-    row->resize(RowBytes);
-    if (!Deflate(index, row)) throw std::runtime_error("the compressor failed");
-    // A band cut short by Cancel is never handed on.
-    if (Cancelled()) return false;
-    std::lock_guard<std::mutex> lock(Mutex);
-    Bands[index].Done = true;
-    BandDone.notify_all();
-    return true;
+    if (!Cancelled()) index = NextBand.fetch_add(1);
+    if (index < Bands.size()) {
+      row->resize(RowBytes);
+      if (!Deflate(index, row)) throw std::runtime_error("the compressor failed");
+      // A band cut short by Cancel is never handed on.
+      deflated = !Cancelled();
+    }
   } catch (const std::bad_alloc&) {
-    std::lock_guard<std::mutex> lock(Mutex);
-    WorkerError = "not enough memory to compress the picture";
-    Stop = true;
+    Fail("not enough memory to compress the picture");
   } catch (const std::exception& e) {
-    std::lock_guard<std::mutex> lock(Mutex);
-    WorkerError = e.what();
-    Stop = true;
+    Fail(e.what());
   }
   std::lock_guard<std::mutex> lock(Mutex);
+  if (deflated) Bands[index].Done = true;
+  // Every way out wakes the writer: a band, an error, or a cancel that stopped this worker in
+  // the middle of the band the writer waits for, and that no one else would tell it of.
   BandDone.notify_all();
-  return false;
+  return deflated;
+}
+
+void BandEncoder::Fail(const std::string& why) {
+  std::lock_guard<std::mutex> lock(Mutex);
+  if (WorkerError.empty()) WorkerError = why;
+  Stop = true;
 }
 
 PngResult BandEncoder::Run(int32_t threads, const PngSink& sink, std::string* error) {
@@ -268,8 +275,11 @@ PngResult BandEncoder::Run(int32_t threads, const PngSink& sink, std::string* er
     if (workers.empty()) Step(&row);
     {
       std::unique_lock<std::mutex> lock(Mutex);
-      BandDone.wait(lock, [&] { return Bands[i].Done || Stop || Cancelled(); });
-      if (!Bands[i].Done) break;
+      // Cancel is often set by a signal handler, which cannot notify: the writer looks at it
+      // by itself as well, rather than trust that a worker will see it and say so.
+      while (!Bands[i].Done && !Stop && !Cancelled()) BandDone.wait_for(lock, CancelLook);
+      // A cancel stops the writing too: bands done ahead are not written after it.
+      if (!Bands[i].Done || Cancelled()) break;
     }
     Band& band = Bands[i];
     adler = adler32_combine(adler, band.Adler, z_off_t(band.RawSize));

@@ -29,8 +29,10 @@ enum class PngFilter : uint8_t { None = 0, Sub = 1, Up = 2, Paeth = 4 };
 struct PngOptions {
   int Level = 1;  // zlib level, 0 to 9
   PngFilter Filter = PngFilter::Up;
-  int32_t Threads = 0;                        // 0: DefaultThreadCount(), one per core
-  const std::atomic<bool>* Cancel = nullptr;  // set from anywhere to stop between row bands
+  int32_t Threads = 0;  // 0: DefaultThreadCount(), one per core
+  // Set from anywhere, a signal handler included (nothing need be notified), to stop within a
+  // row: no band is deflated or written after it.
+  const std::atomic<bool>* Cancel = nullptr;
   // Called on the calling thread as rows reach the sink.
   std::function<void(int32_t rowsDone, int32_t rows)> Progress;
 };

@@ -24,6 +24,7 @@
 #include "app/explorer.h"
 #include "app/pictureimage.h"
 #include "app/readout.h"
+#include "app/rendercoordinator.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
 #include "app/statusfields.h"
@@ -169,8 +170,8 @@ void ExploreTest::ShowFlatPicture() {
 
 // Until the picture of the region that the panel shows has come.
 void ExploreTest::WaitForView() {
-  QTRY_VERIFY_WITH_TIMEOUT(!Form->Jobs->Busy() && Form->PictureRegion == Form->Model->Region(),
-                           20000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      !Form->Render->Jobs->Busy() && Form->PictureRegion == Form->Model->Region(), 20000);
   QCOMPARE(Form->Image1->PictureTransform(), QTransform());
 }
 
@@ -331,7 +332,7 @@ void ExploreTest::smallMovementIsStillAClick() {
   QVERIFY(Form->Animating);
   QVERIFY(!Form->Image1->isVisible());
   QVERIFY(Form->Model->Region().IsDefault());
-  QVERIFY(!Form->Jobs->Busy());
+  QVERIFY(!Form->Render->Jobs->Busy());
 }
 
 // During a drag and right after the release, before the mouse moves again, the readout shows
@@ -402,7 +403,7 @@ void ExploreTest::explorerStartsFromTheViewItIsTold() {
 
 void ExploreTest::fastWheelRendersOnlyTheLatestRegion() {
   ShowFlatPicture();
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   for (int notch = 0; notch < 25; ++notch) Wheel(Form->Image1, QPointF(400, 80), 120);
   // Meanwhile the old picture is shown scaled about the cursor.
   const QTransform shown = Form->Image1->PictureTransform();
@@ -1038,7 +1039,7 @@ void ExploreTest::previewIsNeverBlank() {
   QFETCH(int, notches);
   QFETCH(int, least);
   ShowFlatPicture();
-  StageGate gate(*Form->Jobs);
+  StageGate gate(*Form->Render->Jobs);
   Wheel(Form->Image1, QPointF(200.5, 300.5), 120 * notches);
   const QImage shown = Form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QRgb field = Form->palette().window().color().rgb();
@@ -1052,11 +1053,11 @@ void ExploreTest::previewIsNeverBlank() {
 
 void ExploreTest::slowFormulaShowsACoarsePictureFirst() {
   ShowFlatPicture();
-  Form->CoarseAfterMs = -1;  // any formula counts as slow
+  Form->Render->Jobs->CoarseAfterMs = -1;  // any formula counts as slow
   std::vector<bool> coarse;
-  connect(Form->Jobs, &RenderJob::Finished, Form.get(),
+  connect(Form->Render->Jobs, &RenderJob::Finished, Form.get(),
           [&](const std::shared_ptr<RenderedPicture>& p) { coarse.push_back(p->Coarse); });
-  StageGate gate(*Form->Jobs);
+  StageGate gate(*Form->Render->Jobs);
   Wheel(Form->Image1, QPointF(256, 256), 120);
   // While the worker is held, the status bar says that a render runs.
   QTRY_COMPARE(Form->StatusBar1->currentMessage(), QString::fromUtf8("Rendering…"));

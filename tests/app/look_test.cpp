@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/chromaplaneapplication.h"
+#include "app/lookmenu.h"
+#include "app/rendercoordinator.h"
 #include "app/tform1.h"
 #include "app/tfrmabout.h"
 #include "app/timage.h"
@@ -25,6 +27,7 @@
 #include "picture/picturetext.h"
 #include "renderwait.h"
 #include "tests/leakcheck.h"
+#include "windowfixture.h"
 
 class LookTest : public QObject {
   Q_OBJECT
@@ -37,41 +40,33 @@ class LookTest : public QObject {
   void aColouringRendersTheModelsPictureAndIsRemembered();
   void overlaysCoverTheFlatViewOnly();
   void aSavedPictureReopensWithItsLook();
+  void anOpenedPicturesLookIsNotRemembered();
 
  private:
   QAction* ColouringAction(Colouring kind);
-  std::unique_ptr<TForm1> Form;
-  std::unique_ptr<TfrmAbout> About;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
   QTemporaryDir WorkDir;
 };
 
 void LookTest::init() {
   QVERIFY(QDir::setCurrent(WorkDir.path()));
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  About = std::make_unique<TfrmAbout>(Form.get());
-  frmAbout = About.get();
-  Form->show();
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.Open());
 }
 
 void LookTest::cleanup() {
-  frmAbout = nullptr;
-  About.reset();
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
   QSettings().clear();
 }
 
 QAction* LookTest::ColouringAction(Colouring kind) {
-  for (QAction* action : Form->ColouringGroup->actions())
+  for (QAction* action : Form->Looks->ColouringGroup->actions())
     if (action->data().toInt() == static_cast<int>(kind)) return action;
   return nullptr;
 }
 
 void LookTest::aNewUserSeesTheClassicPictureAndTheWindowsMenu() {
-  QVERIFY(Form->Look == PictureLook{});
+  QVERIFY(Form->Looks->Look == PictureLook{});
   QCOMPARE(Form->Model->Colours().Kind, Colouring::Classic);
   QVERIFY(Form->Image1->Overlay().isNull());
   // The window's own menu is as it was: a separator and About.
@@ -103,9 +98,9 @@ void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
   QCOMPARE(Form->PanelMenu->actions().last(), Form->AboutAction);
   QVERIFY(ColouringAction(Colouring::Classic)->isChecked());
   // The phase lines belong to the phase portrait.
-  QVERIFY(!Form->PhaseLinesMenu->isEnabled());
+  QVERIFY(!Form->Looks->PhaseLinesMenu->isEnabled());
   ColouringAction(Colouring::PhasePortrait)->trigger();
-  QVERIFY(Form->PhaseLinesMenu->isEnabled());
+  QVERIFY(Form->Looks->PhaseLinesMenu->isEnabled());
   QCOMPARE(ColouringAction(Colouring::PhasePortrait)->shortcut(), QKeySequence("Ctrl+2"));
 }
 
@@ -116,28 +111,25 @@ void LookTest::aColouringRendersTheModelsPictureAndIsRemembered() {
   QTest::keyClick(Form->eForm, Qt::Key_3, Qt::ControlModifier);  // the perceptual wheel
   QVERIFY(RendersDone(*Form));
   QTRY_VERIFY(Form->Pixels != nullptr && Form->PictureRegion == Form->Model->Region());
-  QCOMPARE(Form->Look.Colours.Kind, Colouring::Perceptual);
+  QCOMPARE(Form->Looks->Look.Colours.Kind, Colouring::Perceptual);
   Chromaplane model;
   model.SetFormula(Form->eForm->text().toStdU16String());
-  model.SetColours(Form->Look.Colours);
+  model.SetColours(Form->Looks->Look.Colours);
   std::vector<uint32_t> want(512 * 512);
   model.RenderPixels(want.data(), 512, 512);
   QTRY_VERIFY(std::equal(want.begin(), want.end(), Form->Pixels.get()));
   QCOMPARE(QSettings().value("Picture/Colouring").toString(), QStringLiteral("perceptual"));
 
   // The next window starts with it.
-  frmAbout = nullptr;
-  About.reset();
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
   TForm1 next;
-  QCOMPARE(next.Look.Colours.Kind, Colouring::Perceptual);
+  QCOMPARE(next.Looks->Look.Colours.Kind, Colouring::Perceptual);
   QCOMPARE(next.Model->Colours().Kind, Colouring::Perceptual);
 }
 
 void LookTest::overlaysCoverTheFlatViewOnly() {
-  Form->AxesAction->trigger();
-  QVERIFY(Form->Look.Axes);
+  Form->Looks->AxesAction->trigger();
+  QVERIFY(Form->Looks->Look.Axes);
   QVERIFY(!Form->Image1->Overlay().isNull());
   // The picture itself (and so the solids' texture) stays the plain one.
   Chromaplane model;
@@ -148,7 +140,7 @@ void LookTest::overlaysCoverTheFlatViewOnly() {
   Form->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(Form.get()));
   QTest::keyClick(Form->eForm, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-  QVERIFY(!Form->Look.Axes);
+  QVERIFY(!Form->Looks->Look.Axes);
   QVERIFY(Form->Image1->Overlay().isNull());
 }
 
@@ -158,7 +150,7 @@ void LookTest::aSavedPictureReopensWithItsLook() {
   look.Colours.Kind = Colouring::PhasePortrait;
   look.Colours.PhaseLines = 8;
   look.Legend = true;
-  Form->SetLook(look);
+  Form->Looks->Choose(look);
   QVERIFY(RendersDone(*Form));
   {
     ModalAnswers modal({ModalAnswers::Input("320")});
@@ -184,22 +176,51 @@ void LookTest::aSavedPictureReopensWithItsLook() {
                                                   (want[y * Side + x] & 0xFF00) |
                                                   ((want[y * Side + x] >> 16) & 0xFF));
 
-  Form->SetLook(PictureLook{});
+  Form->Looks->Choose(PictureLook{});
   QVERIFY(RendersDone(*Form));
   QVERIFY(Form->OpenPicture("Chromaplane.png"));
   QVERIFY(RendersDone(*Form));
-  QVERIFY(Form->Look == look);
+  QVERIFY(Form->Looks->Look == look);
   QCOMPARE(Form->Model->Colours().PhaseLines, 8);
 }
 
+// An opened picture's look is the window's while it shows it; the next start shows what the
+// user last picked from the menu, and a pick after the opening is remembered again.
+void LookTest::anOpenedPicturesLookIsNotRemembered() {
+  PictureLook opened;
+  opened.Colours.Kind = Colouring::Perceptual;
+  opened.Axes = true;
+  Form->Looks->Choose(opened);
+  QVERIFY(RendersDone(*Form));
+  {
+    ModalAnswers modal({ModalAnswers::Input("64")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
+  }
+  Form->Looks->Choose(PictureLook{});
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->OpenPicture("Chromaplane.png"));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Looks->Look == opened);
+  QCOMPARE(Form->Model->Colours().Kind, Colouring::Perceptual);
+  QVERIFY(LookMenu::Remembered() == PictureLook{});
+  {
+    TForm1 next;
+    QVERIFY(next.Looks->Look == PictureLook{});
+    QCOMPARE(next.Model->Colours().Kind, Colouring::Classic);
+  }
+  // A pick from the menu while the opened picture shows: the whole look now seen is remembered.
+  Form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form->eForm, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  PictureLook picked = opened;
+  picked.Legend = true;
+  QVERIFY(Form->Looks->Look == picked);
+  QVERIFY(LookMenu::Remembered() == picked);
+}
+
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  LookTest test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<LookTest>(argc, argv);
 }
 
 #include "look_test.moc"

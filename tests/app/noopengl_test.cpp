@@ -28,6 +28,7 @@
 #include "renderwait.h"
 #include "tests/leakcheck.h"
 #include "view3d/topengl.h"
+#include "windowfixture.h"
 
 namespace {
 
@@ -63,8 +64,9 @@ class NoOpenGLTest : public QObject {
 
  private:
   QTemporaryDir WorkDir;
-  std::unique_ptr<TForm1> Form;
-  std::unique_ptr<TfrmAbout> About;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
+  std::unique_ptr<TfrmAbout>& About = Window.About;
 };
 
 void NoOpenGLTest::initTestCase() {
@@ -80,23 +82,13 @@ void NoOpenGLTest::initTestCase() {
 
 void NoOpenGLTest::init() {
   QFile::remove("Chromaplane.png");
-  cleanup();
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  About = std::make_unique<TfrmAbout>(Form.get());
-  frmAbout = About.get();
-  Form->show();
   // The first paint, which crashed the window where a GL surface was made without GL.
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.Open());
   Form->repaint();  // paints now, with the first picture
 }
 
 void NoOpenGLTest::cleanup() {
-  frmAbout = nullptr;
-  About.reset();
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
 }
 
 void NoOpenGLTest::startsOnTheFlatPictureWithoutAGLSurface() {
@@ -209,13 +201,7 @@ void NoOpenGLTest::theProgramRunsWithoutOpenGL() {
 }
 
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  NoOpenGLTest test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<NoOpenGLTest>(argc, argv);
 }
 
 #include "noopengl_test.moc"

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -14,7 +16,10 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
+#include "app/lookmenu.h"
 #include "app/readout.h"
+#include "app/rendercoordinator.h"
+#include "app/renderprogress.h"
 #include "app/riemannview.h"
 #include "app/spherejob.h"
 #include "app/statusfields.h"
@@ -25,10 +30,12 @@
 #include "model/pixelcolor.h"
 #include "model/spheremap.h"
 #include "renderwait.h"
+#include "stagegate.h"
 #include "tests/leakcheck.h"
 #include "tests/pngreader.h"
 #include "view3d/topengl.h"
 #include "view3d/tsphereview.h"
+#include "windowfixture.h"
 
 class SphereTest : public QObject {
   Q_OBJECT
@@ -48,13 +55,17 @@ class SphereTest : public QObject {
   void theRegionIsOutlined();
   void panelMenuHoldsTheSphereEntriesThenTheWindowsOwn();
   void saveWritesTheVisibleView();
+  void aSavedSphereReopensOnTheSphereTurnedAndWithItsLook();
+  void leavingTakesTheSpheresTimeAndOrientationCommandAlong();
+  void saveWritesOffTheWindowsThreadWithProgressAndCancel();
 
  private:
   void EnterFormula(const QString& text);
   void EnterSphere();
-  TSphereView* View() const { return Form->Sphere->View; }
+  TSphereView* View() const { return Form->Render->Sphere->View; }
   QTemporaryDir WorkDir;
-  std::unique_ptr<TForm1> Form;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
 };
 
 void SphereTest::initTestCase() {
@@ -64,21 +75,13 @@ void SphereTest::initTestCase() {
 
 void SphereTest::init() {
   QFile::remove("Chromaplane.png");
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  // Beside the top-left corner where the other window tests put theirs, so that windows of
-  // tests running at the same time on one display neither cover each other nor take the
-  // mouse from each other.
-  Form->move(740, 300);
-  Form->show();
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
-  QVERIFY(Form->Sphere != nullptr);
+  // Beside the top-left corner where the other window tests put theirs.
+  QVERIFY(Window.Open(QPoint(740, 300)));
+  QVERIFY(Form->Render->Sphere != nullptr);
 }
 
 void SphereTest::cleanup() {
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
 }
 
 void SphereTest::EnterFormula(const QString& text) {
@@ -90,9 +93,9 @@ void SphereTest::EnterFormula(const QString& text) {
 
 // Into the sphere view, and until its map is on the sphere and drawn.
 void SphereTest::EnterSphere() {
-  Form->Sphere->SphereAction->trigger();
-  QVERIFY(Form->SphereOn);
-  QTRY_VERIFY_WITH_TIMEOUT(!Form->Sphere->Job->Busy() && View()->HasMap(), 60000);
+  Form->Render->Sphere->SphereAction->trigger();
+  QVERIFY(Form->Render->SphereOn);
+  QTRY_VERIFY_WITH_TIMEOUT(!Form->Render->Sphere->Job->Busy() && View()->HasMap(), 60000);
   QTRY_VERIFY(View()->MapUploads() > 0);
 }
 
@@ -112,26 +115,30 @@ void SphereTest::enteringAndLeavingKeepsTheAnimationWhereItWas() {
   const auto angles = Form->OpenGL->FrameAngles();
 
   // Ctrl+R, as the shortcut map would fire it.
-  QCOMPARE(Form->Sphere->SphereAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
-  QVERIFY(Form->actions().contains(Form->Sphere->SphereAction));
+  QCOMPARE(Form->Render->Sphere->SphereAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+  QVERIFY(Form->actions().contains(Form->Render->Sphere->SphereAction));
   EnterSphere();
   QVERIFY(View()->isVisible());
   QVERIFY(!Form->OpenGL->isVisible());
   QVERIFY(!Form->Image1->isVisible());
-  QVERIFY(Form->Sphere->DefaultOrientationAction->isEnabled());
+  QVERIFY(Form->Render->Sphere->DefaultOrientationAction->isEnabled());
   // Turning, a new formula and time pass: the animation does not move meanwhile.
   QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(250, 250));
   QTest::mouseMove(View(), QPoint(300, 280));
   QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(300, 280));
   EnterFormula("1/z");
-  QTest::qWait(100);
+  // The idle handler is off, and the sphere's new map drawn after the formula shows that the
+  // event loop ran meanwhile.
+  QVERIFY(!Form->Render->Animates());
+  const int uploads = View()->MapUploads();
+  QTRY_VERIFY_WITH_TIMEOUT(View()->MapUploads() > uploads, 60000);
   QCOMPARE(IdleCount, idleCount);
   QCOMPARE(Angle, angle);
 
   // Ctrl+I (and a second Ctrl+R) go back to what the panel showed.
   QTest::keyClick(Form->eForm, Qt::Key_I, Qt::ControlModifier);
-  QVERIFY(!Form->SphereOn);
-  QVERIFY(!Form->Sphere->SphereAction->isChecked());
+  QVERIFY(!Form->Render->SphereOn);
+  QVERIFY(!Form->Render->Sphere->SphereAction->isChecked());
   QVERIFY(!View()->isVisible());
   QCOMPARE(Form->Animating, animating);
   QCOMPARE(Form->Image1->isVisible(), !animating);
@@ -144,13 +151,18 @@ void SphereTest::enteringAndLeavingKeepsTheAnimationWhereItWas() {
     QCOMPARE(Form->OpenGL->FrameAngles()[0] > angles[2], true);
     QVERIFY(IdleCount != idleCount);
   } else {
-    QTest::qWait(50);
+    // The idle handler is off; a turn of the event loop, where it would have run, changes
+    // nothing.
+    QVERIFY(!Form->Render->Animates());
+    bool looped = false;
+    QTimer::singleShot(0, Form.get(), [&] { looped = true; });
+    QTRY_VERIFY(looped);
     QCOMPARE(IdleCount, idleCount);
   }
-  Form->Sphere->SphereAction->trigger();
-  QVERIFY(Form->SphereOn);
-  Form->Sphere->SphereAction->trigger();
-  QVERIFY(!Form->SphereOn);
+  Form->Render->Sphere->SphereAction->trigger();
+  QVERIFY(Form->Render->SphereOn);
+  Form->Render->Sphere->SphereAction->trigger();
+  QVERIFY(!Form->Render->SphereOn);
   QCOMPARE(Form->Animating, animating);
 }
 
@@ -202,7 +214,7 @@ void SphereTest::aDragTurnsThePointUnderThePressToTheMouse() {
   QTest::mouseMove(View(), QPoint(290, 240));
   QTest::mouseMove(View(), to);
   QTest::mouseRelease(View(), Qt::LeftButton, {}, to);
-  QVERIFY(Form->SphereOn);  // a drag is no click that leaves the view
+  QVERIFY(Form->Render->SphereOn);  // a drag is no click that leaves the view
   QVERIFY(View()->PointAt(QPointF(to), &after));
   QVERIFY2(AngleBetween(before, after) < 1e-9,
            qPrintable(QString::number(AngleBetween(before, after))));
@@ -229,13 +241,13 @@ void SphereTest::wheelDoubleClickAndDefaultOrientation() {
   SphereVector p;
   QVERIFY(View()->PointAt(QPointF(at), &p));
   QTest::mouseDClick(View(), Qt::LeftButton, {}, at);
-  QVERIFY(Form->SphereOn);
+  QVERIFY(Form->Render->SphereOn);
   const SphereVector front = EyeFromSphere(View()->Orientation(), p);
   QVERIFY(std::fabs(front.z - 1) < 1e-12);
 
-  QCOMPARE(Form->Sphere->DefaultOrientationAction->shortcut(),
+  QCOMPARE(Form->Render->Sphere->DefaultOrientationAction->shortcut(),
            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-  Form->Sphere->DefaultOrientationAction->trigger();
+  Form->Render->Sphere->DefaultOrientationAction->trigger();
   QCOMPARE(View()->Camera().Distance, SphereCamera::DefaultDistance);
   const SphereOrientation o = View()->Orientation(), d = DefaultOrientation();
   QVERIFY(AngleBetween(o.Back, d.Back) < 1e-15 && AngleBetween(o.Up, d.Up) < 1e-15);
@@ -279,18 +291,18 @@ void SphereTest::turningRedrawsWithoutANewMapAndANewFormulaMakesOne() {
   QCOMPARE(View()->MapUploads(), uploads);
   // The same formula again makes no map; a new one does.
   EnterFormula(Form->eForm->text());
-  QTest::qWait(50);
-  QVERIFY(!Form->Sphere->Job->Busy());
+  // A new map would have been asked for at once, with the flat picture's render.
+  QVERIFY(!Form->Render->Sphere->Job->Busy());
   QCOMPARE(View()->MapUploads(), uploads);
-  QSignalSpy shown(Form->Sphere, &RiemannView::MapShown);
+  QSignalSpy shown(Form->Render->Sphere, &RiemannView::MapShown);
   EnterFormula("z^3-1");
   QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
   QTRY_VERIFY(View()->MapUploads() > uploads);
   QVERIFY(Form->StatusBar1->currentMessage().startsWith("Sphere render time: "));
 
   // After a slow map, the next formula shows a quarter-size map first, then the whole one.
-  Form->Sphere->Job->CoarseAfterMs = -1;
-  QSignalSpy maps(Form->Sphere->Job, &SphereJob::Finished);
+  Form->Render->Sphere->Job->CoarseAfterMs = -1;
+  QSignalSpy maps(Form->Render->Sphere->Job, &SphereJob::Finished);
   EnterFormula("z^3+1");
   QTRY_COMPARE_WITH_TIMEOUT(maps.count(), 2, 60000);
   QCOMPARE(maps[0][1].toInt(), SphereMapWidth / 4);
@@ -331,7 +343,7 @@ void SphereTest::panelMenuHoldsTheSphereEntriesThenTheWindowsOwn() {
     chooser.stop();
     opened = menu;
     for (QAction* a : menu->actions()) texts << (a->isSeparator() ? "-" : a->text());
-    Form->Sphere->SphereAction->trigger();
+    Form->Render->Sphere->SphereAction->trigger();
     menu->close();
   });
   chooser.start(10);
@@ -343,7 +355,7 @@ void SphereTest::panelMenuHoldsTheSphereEntriesThenTheWindowsOwn() {
   QVERIFY(texts.size() > 4);
   QCOMPARE(texts.mid(texts.size() - 5), QStringList({"-", "&Riemann sphere", "&Default orientation",
                                                      "-", QString::fromUtf8("&About\u2026")}));
-  QVERIFY(Form->SphereOn);
+  QVERIFY(Form->Render->SphereOn);
   // Outside the panel the window's own menu stays as it was.
   QCOMPARE(Form->SystemMenu->actions().size(), 2);
 }
@@ -355,6 +367,7 @@ void SphereTest::saveWritesTheVisibleView() {
   const QImage shown = View()->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
   // No width is asked: the save button writes the panel as it is.
   QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->StatusBar1->currentMessage(), QString("Image saved to file \"Chromaplane.png\""));
   const PngImage file = ReadPng("Chromaplane.png");
   QCOMPARE(QString::fromStdString(file.Error), QString());
@@ -373,14 +386,116 @@ void SphereTest::saveWritesTheVisibleView() {
   QVERIFY(std::fabs(view.re - 45) < 1e-9 && std::fabs(view.im - 10) < 1e-9);
 }
 
+// The sphere's save writes on the render job's worker as the flat picture's does: the window
+// keeps answering, the busy guard holds other renders off, the progress dialog follows the
+// writing, and its Cancel keeps an earlier file.
+void SphereTest::saveWritesOffTheWindowsThreadWithProgressAndCancel() {
+  {
+    QFile earlier("Chromaplane.png");
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+  }
+  EnterSphere();
+  StageGate gate(*Form->Render->Jobs, true);
+  Form->Render->Progress->ShowAfterMs = 0;
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  // Held while writing: the click has returned, and nothing else renders meanwhile.
+  QTRY_VERIFY(Form->Render->Jobs->Writing() && gate.Waiting());
+  QVERIFY(RenderCoordinator::RenderBusy);
+  QVERIFY(!Form->RenderPicture(TForm1::ScreenWidth));
+  const int frames = View()->FramesDrawn();
+  View()->SetOrientation(ViewFrom(20, 40));
+  QTRY_VERIFY(View()->FramesDrawn() > frames);
+  QTRY_VERIFY(Form->Render->Progress->Dialog() != nullptr &&
+              Form->Render->Progress->Dialog()->isVisible());
+  QTRY_COMPARE(Form->Render->Progress->Dialog()->labelText(),
+               QString::fromUtf8("Writing Chromaplane.png\u2026"));
+  auto* cancel = Form->Render->Progress->Dialog()->findChild<QPushButton*>();
+  QVERIFY(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  gate.Open();
+  QVERIFY(RendersDone(*Form));
+  QCOMPARE(Form->StatusBar1->currentMessage(), QString("Save cancelled"));
+  QFile file("Chromaplane.png");
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), QByteArray("earlier"));
+  QVERIFY(Form->Render->Progress->Dialog() == nullptr);
+  QVERIFY(Form->Render->SphereOn);
+}
+
+// What belongs to the sphere goes with it: its render time leaves the status bar (the flat
+// picture's comes back), and "Default orientation" works only while the sphere shows.
+void SphereTest::leavingTakesTheSpheresTimeAndOrientationCommandAlong() {
+  QAction* reset = Form->Render->Sphere->DefaultOrientationAction;
+  QVERIFY(!reset->isEnabled());
+  const QString flat = Form->StatusBar1->currentMessage();
+  QVERIFY(flat.startsWith("Render time: "));
+  QSignalSpy shown(Form->Render->Sphere, &RiemannView::MapShown);
+  EnterSphere();
+  QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
+  QVERIFY(Form->StatusBar1->currentMessage().startsWith("Sphere render time: "));
+  QVERIFY(reset->isEnabled());
+  for (int i = 0; i < 2; ++i) {
+    // Out by the panel's click, then by the menu's entry.
+    if (i == 0)
+      Form->Image1Click();
+    else
+      Form->Render->Sphere->SphereAction->trigger();
+    QVERIFY(!Form->Render->SphereOn);
+    QCOMPARE(Form->StatusBar1->currentMessage(), flat);
+    QVERIFY(!reset->isEnabled());
+    Form->Render->Sphere->SphereAction->trigger();
+    QVERIFY(Form->Render->SphereOn);
+    QVERIFY(reset->isEnabled());
+  }
+}
+
+// A picture of the sphere says how it was coloured and where it was turned, in the fewest
+// digits that give the same view, and opens as it was saved: on the sphere, turned so, coloured
+// so, whatever the window showed and whatever the user picked before.
+void SphereTest::aSavedSphereReopensOnTheSphereTurnedAndWithItsLook() {
+  PictureLook look;
+  look.Colours.Kind = Colouring::PhasePortrait;
+  look.Colours.PhaseLines = 8;
+  Form->Looks->Choose(look);
+  EnterFormula("1/z");
+  EnterSphere();
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
+  PngImage file = ReadPng("Chromaplane.png");
+  QVERIFY2(file.TextOf(SphereViewKeyword) == "30,90", file.TextOf(SphereViewKeyword).c_str());
+  QCOMPARE(file.TextOf("ChromaplaneColouring"), std::string("phase-portrait"));
+  QCOMPARE(file.TextOf("ChromaplanePhaseLines"), std::string("8"));
+
+  const SphereOrientation turned = ViewFrom(-37.5, 212.25);
+  View()->SetOrientation(turned);
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
+  file = ReadPng("Chromaplane.png");
+  const Complex front = RiemannView::FrontOf(turned);
+  Complex written;
+  QVERIFY(ReadPoint(file.TextOf(SphereViewKeyword), &written));
+  QVERIFY(std::fabs(written.re - front.re) < 1e-12 && std::fabs(written.im - front.im) < 1e-12);
+
+  // Elsewhere, with another look and formula, the picture brings everything back.
+  Form->Image1Click();
+  QVERIFY(!Form->Render->SphereOn);
+  Form->Looks->Choose(PictureLook{});
+  EnterFormula("z");
+  QVERIFY(Form->OpenPicture("Chromaplane.png"));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Render->SphereOn);
+  QVERIFY(View()->isVisible());
+  QCOMPARE(Form->eForm->text(), QString("1/z"));
+  QVERIFY(Form->Looks->Look == look);
+  const Complex shown = RiemannView::FrontOf(View()->Orientation());
+  QVERIFY2(std::fabs(shown.re - front.re) < 1e-9 && std::fabs(shown.im - front.im) < 1e-9,
+           qPrintable(QString("%1,%2").arg(shown.re).arg(shown.im)));
+  QTRY_VERIFY_WITH_TIMEOUT(!Form->Render->Sphere->Job->Busy() && View()->HasMap(), 60000);
+}
+
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  SphereTest test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<SphereTest>(argc, argv);
 }
 
 #include "sphere_test.moc"

@@ -5,13 +5,13 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/renderjob.h"
+#include "app/workerjob.h"
 
-// Holds the render job's worker before its renders (and, when asked, before its writing)
+// Holds a job's worker before its renders (and, when asked, before its writing)
 // until opened, so that a test sees a render running however fast the machine is.
 class StageGate {
  public:
-  explicit StageGate(RenderJob& job, bool holdWriting = false) : Job(job), WriteOpen(!holdWriting) {
+  explicit StageGate(WorkerJob& job, bool holdWriting = false) : Job(job), WriteOpen(!holdWriting) {
     Job.BeforeStage = [this](bool writing) {
       std::unique_lock<std::mutex> lock(Mutex);
       bool& open = writing ? WriteOpen : RenderOpen;
@@ -48,7 +48,7 @@ class StageGate {
     Changed.notify_all();
   }
 
-  RenderJob& Job;
+  WorkerJob& Job;
   std::mutex Mutex;
   std::condition_variable Changed;
   bool RenderOpen = false;

@@ -21,6 +21,7 @@
 #include "app/explorer.h"
 #include "app/functionmenu.h"
 #include "app/pictureimage.h"
+#include "app/rendercoordinator.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
 #include "app/statusfields.h"
@@ -35,6 +36,7 @@
 #include "tests/leakcheck.h"
 #include "view3d/gltexture.h"
 #include "view3d/topengl.h"
+#include "windowfixture.h"
 
 namespace {
 
@@ -146,8 +148,9 @@ class TForm1Test : public QObject {
  private:
   void EnterFormula(const QString& text);
   QTemporaryDir WorkDir;
-  std::unique_ptr<TForm1> Form;
-  std::unique_ptr<TfrmAbout> About;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
+  std::unique_ptr<TfrmAbout>& About = Window.About;
 };
 
 void TForm1Test::initTestCase() {
@@ -158,23 +161,11 @@ void TForm1Test::initTestCase() {
 void TForm1Test::init() {
   QVERIFY(QDir::setCurrent(WorkDir.path()));
   QFile::remove("Chromaplane.png");
-  cleanup();  // after a failed init, cleanup did not run
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  About = std::make_unique<TfrmAbout>(Form.get());
-  frmAbout = About.get();
-  Form->show();
-  // Other test programs may share the display and take the focus at any time, so nothing
-  // here waits for this window to become active: keys and clicks go straight to a control.
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.Open());
 }
 
 void TForm1Test::cleanup() {
-  frmAbout = nullptr;
-  About.reset();
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
 }
 
 void TForm1Test::EnterFormula(const QString& text) {
@@ -253,7 +244,7 @@ void TForm1Test::enterRendersTheEditBoxText() {
   QWidget* target = inList ? static_cast<QWidget*>(Form->lbFormulas) : Form->eForm;
   target->setFocus();
   Form->StatusBar1->clearMessage();
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   QTest::keyClick(target, Qt::Key(key));
   QVERIFY(RendersDone(*Form));
   QCOMPARE(rendered.count(), 1);
@@ -266,7 +257,7 @@ void TForm1Test::enterRendersTheEditBoxText() {
 void TForm1Test::presetChoicePutsItsTextInTheBoxAndRenders() {
   QListWidget* list = Form->lbFormulas;
   list->scrollToItem(list->item(11));
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   Form->StatusBar1->clearMessage();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                     list->visualItemRect(list->item(11)).center());
@@ -288,7 +279,7 @@ void TForm1Test::arrowKeysRenderOncePerStep() {
   QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->eForm->text(), QString("1/sin(1/sin(z))"));
   list->setFocus();
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   const struct {
     Qt::Key key;
     int row;
@@ -307,7 +298,7 @@ void TForm1Test::arrowKeysRenderOncePerStep() {
 
 void TForm1Test::keyboardFocusOnTheListSelectsNothing() {
   Form->eForm->setText("z*z");
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   QTest::keyClick(Form->eForm, Qt::Key_Tab);
   QCOMPARE(Form->focusWidget(), Form->lbFormulas);
   // The list sees the focus arrive as in an active window (where it makes a line current).
@@ -323,7 +314,7 @@ void TForm1Test::noSelectedLineDoesNothing() {
   Form->lbFormulas->setCurrentRow(3);
   QVERIFY(RendersDone(*Form));
   Form->eForm->setText("z-1");
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   Form->lbFormulas->clearSelection();
   QCOMPARE(rendered.count(), 0);
   Form->lbFormulasClick();
@@ -338,21 +329,21 @@ void TForm1Test::busyGuardDropsARenderRequestedDuringARender() {
   connect(Form->StatusBar1, &QStatusBar::messageChanged, Form.get(), [&](const QString& text) {
     if (RenderTime.match(text).hasMatch()) nested.push_back(Form->RenderPicture(16));
   });
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   Form->StatusBar1->clearMessage();
   EnterFormula("sin(z)");
   QCOMPARE(nested, std::vector<bool>{false});
   QCOMPARE(rendered.count(), 1);
   QCOMPARE(Form->Image1->Picture().size(), QSize(512, 512));
   QCOMPARE(Form->Image1->Picture(), Reference("sin(z)", 512));
-  QVERIFY(!TForm1::RenderBusy);
+  QVERIFY(!RenderCoordinator::RenderBusy);
 }
 
 void TForm1Test::badWidthLeavesTheGuardClear() {
   const int widths[] = {0, -1, Chromaplane::MaxWidth + 1};
   for (int width : widths) {
     QVERIFY_THROWS_EXCEPTION(std::length_error, Form->RenderPicture(width));
-    QVERIFY(!TForm1::RenderBusy);
+    QVERIFY(!RenderCoordinator::RenderBusy);
     QVERIFY(!Form->Pixels);
   }
   QVERIFY(Form->RenderPicture(1));
@@ -364,7 +355,7 @@ void TForm1Test::badWidthLeavesTheGuardClear() {
 }
 
 void TForm1Test::compileErrorIsShownBesideTheRenderTime() {
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   EnterFormula("sin(w)");
   QCOMPARE(rendered.count(), 1);  // rendered from what was compiled, as always
   QCOMPARE(Form->Status->Error->text(), QString("unknown symbol:W"));
@@ -599,7 +590,7 @@ void TForm1Test::saves() {
   for (int i = 0; i < messages.size(); ++i) answers.push_back(ModalAnswers::Ok());
   ModalAnswers modal(answers);
   std::vector<Qt::CursorShape> cursorsWhileRendering;
-  connect(Form.get(), &TForm1::Rendered, Form.get(), [&] {
+  connect(Form->Render, &RenderCoordinator::Rendered, Form.get(), [&] {
     const QCursor* cursor = QApplication::overrideCursor();
     cursorsWhileRendering.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
   });
@@ -673,24 +664,25 @@ void TForm1Test::longSaveShowsProgressAndCancelKeepsEverything() {
 
   // The render waits until the test lets it go, so it is long on any machine; the dialog comes
   // at once.
-  StageGate gate(*Form->Jobs);
-  Form->Progress->ShowAfterMs = 0;
+  StageGate gate(*Form->Render->Jobs);
+  Form->Render->Progress->ShowAfterMs = 0;
   {
     ModalAnswers modal({ModalAnswers::Input("8192")});
     QTest::mouseClick(Form->sbSave, Qt::LeftButton);
     QTRY_VERIFY(modal.Answered == 1);
     QCOMPARE(modal.Unexpected, 0);
   }
-  QTRY_VERIFY(Form->Progress->Dialog() != nullptr && Form->Progress->Dialog()->isVisible());
-  QCOMPARE(Form->Progress->Dialog()->labelText(),
+  QTRY_VERIFY(Form->Render->Progress->Dialog() != nullptr &&
+              Form->Render->Progress->Dialog()->isVisible());
+  QCOMPARE(Form->Render->Progress->Dialog()->labelText(),
            QString::fromUtf8("Rendering 8192 × 8192 pixels…"));
   // The animation stands still while the render runs, as the window's Parts say.
   const int idleAtDialog = IdleCount;
   for (int turn = 0; turn < 50; ++turn) QCoreApplication::processEvents();
   QCOMPARE(IdleCount, idleAtDialog);
-  QVERIFY(TForm1::RenderBusy);
+  QVERIFY(RenderCoordinator::RenderBusy);
 
-  auto* cancel = Form->Progress->Dialog()->findChild<QPushButton*>();
+  auto* cancel = Form->Render->Progress->Dialog()->findChild<QPushButton*>();
   QVERIFY(cancel);
   QTest::mouseClick(cancel, Qt::LeftButton);
   gate.Open();
@@ -703,7 +695,7 @@ void TForm1Test::longSaveShowsProgressAndCancelKeepsEverything() {
   QCOMPARE(Form->Image1->Picture(), pictureBefore);
   QCOMPARE(Form->Texture->SlotTexture(0), textureNameBefore);
   QCOMPARE(SlotBytes(*Form->Texture), textureBefore);
-  QVERIFY(Form->Progress->Dialog() == nullptr);
+  QVERIFY(Form->Render->Progress->Dialog() == nullptr);
   QVERIFY(QApplication::overrideCursor() == nullptr);
   // The animation goes on afterwards.
   QTRY_VERIFY_WITH_TIMEOUT(IdleCount != idleAtDialog, 5000);
@@ -712,13 +704,13 @@ void TForm1Test::longSaveShowsProgressAndCancelKeepsEverything() {
 // While a render runs the window answers: keys reach the edit box, the view can be switched,
 // and a second Enter or a preset is dropped by the busy guard.
 void TForm1Test::windowAnswersWhileARenderRuns() {
-  StageGate gate(*Form->Jobs);
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  StageGate gate(*Form->Render->Jobs);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   Form->eForm->setFocus();
   Form->eForm->setText("z");
   QTest::keyClick(Form->eForm, Qt::Key_Return);
   QTRY_VERIFY(gate.Waiting());
-  QVERIFY(TForm1::RenderBusy);
+  QVERIFY(RenderCoordinator::RenderBusy);
 
   QTest::keyClicks(Form->eForm, "*z");
   QCOMPARE(Form->eForm->text(), QString("z*z"));
@@ -742,7 +734,7 @@ void TForm1Test::windowAnswersWhileARenderRuns() {
 // Zooming while a save renders or writes changes neither the file nor the region it holds.
 void TForm1Test::zoomDuringASaveLeavesTheSaveAlone() {
   QTest::keyClick(Form->eForm, Qt::Key_I, Qt::ControlModifier);  // the flat picture
-  StageGate gate(*Form->Jobs);
+  StageGate gate(*Form->Render->Jobs);
   {
     ModalAnswers modal({ModalAnswers::Input("64")});
     QTest::mouseClick(Form->sbSave, Qt::LeftButton);
@@ -809,7 +801,7 @@ void TForm1Test::failedWriteKeepsTheEarlierFileAndTheRenderTime() {
   QCOMPARE(modal.Texts, (QStringList{"width in pixels", message}));
   QVERIFY(RenderTime.match(Form->StatusBar1->currentMessage()).hasMatch());
   QCOMPARE(Form->Image1->Picture(), Reference(StartFormula, 64));
-  QVERIFY(!TForm1::RenderBusy);
+  QVERIFY(!RenderCoordinator::RenderBusy);
   if (how == "folder") {
     QVERIFY(QFileInfo("Chromaplane.png").isDir());
     QVERIFY(QFileInfo("Chromaplane.png/inside").isDir());
@@ -837,20 +829,22 @@ void TForm1Test::cancelWhileWritingKeepsTheEarlierFile() {
     earlier.write("earlier");
   }
   EnterFormula("z");
-  StageGate gate(*Form->Jobs, true);
-  Form->Progress->ShowAfterMs = 0;
+  StageGate gate(*Form->Render->Jobs, true);
+  Form->Render->Progress->ShowAfterMs = 0;
   {
     ModalAnswers modal({ModalAnswers::Input("96")});
     QTest::mouseClick(Form->sbSave, Qt::LeftButton);
     QTRY_VERIFY(modal.Answered == 1);
   }
-  QTRY_VERIFY(Form->Progress->Dialog() != nullptr && Form->Progress->Dialog()->isVisible());
-  QCOMPARE(Form->Progress->Dialog()->labelText(), QString::fromUtf8("Rendering 96 × 96 pixels…"));
+  QTRY_VERIFY(Form->Render->Progress->Dialog() != nullptr &&
+              Form->Render->Progress->Dialog()->isVisible());
+  QCOMPARE(Form->Render->Progress->Dialog()->labelText(),
+           QString::fromUtf8("Rendering 96 × 96 pixels…"));
   gate.OpenRender();
-  QTRY_VERIFY(Form->Jobs->Writing() && gate.Waiting());
-  QTRY_COMPARE(Form->Progress->Dialog()->labelText(),
+  QTRY_VERIFY(Form->Render->Jobs->Writing() && gate.Waiting());
+  QTRY_COMPARE(Form->Render->Progress->Dialog()->labelText(),
                QString::fromUtf8("Writing Chromaplane.png…"));
-  auto* cancel = Form->Progress->Dialog()->findChild<QPushButton*>();
+  auto* cancel = Form->Render->Progress->Dialog()->findChild<QPushButton*>();
   QVERIFY(cancel);
   QTest::mouseClick(cancel, Qt::LeftButton);
   gate.Open();
@@ -862,8 +856,8 @@ void TForm1Test::cancelWhileWritingKeepsTheEarlierFile() {
   QCOMPARE(left, QStringList{"Chromaplane.png"});
   QCOMPARE(Form->PixelsWidth, 96);
   QCOMPARE(Form->Image1->Picture(), Reference("z", 96));
-  QVERIFY(!TForm1::RenderBusy);
-  QVERIFY(Form->Progress->Dialog() == nullptr);
+  QVERIFY(!RenderCoordinator::RenderBusy);
+  QVERIFY(Form->Render->Progress->Dialog() == nullptr);
 }
 
 // A render that ends early for another reason than Cancel shows a message and changes nothing:
@@ -877,7 +871,7 @@ void TForm1Test::renderThatEndsEarlyChangesNothing() {
   FailingModel failing;
   Chromaplane* own = Form->Model.release();
   Form->Model.reset(&failing);
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   ModalAnswers modal({ModalAnswers::Ok()});
   const bool started = Form->RenderPicture(16);
   Form->Model.release();
@@ -890,7 +884,7 @@ void TForm1Test::renderThatEndsEarlyChangesNothing() {
   QCOMPARE(Form->Pixels.get(), pixelsBefore);
   QCOMPARE(Form->Image1->Picture(), pictureBefore);
   QCOMPARE(Form->StatusBar1->currentMessage(), statusBefore);
-  QVERIFY(!TForm1::RenderBusy);
+  QVERIFY(!RenderCoordinator::RenderBusy);
 }
 
 void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable_data() {
@@ -955,7 +949,7 @@ void TForm1Test::aboutCommandShowsOneBoxAndTheWindowStaysUsable() {
 
   // The main window still takes input.
   QVERIFY(QApplication::activeModalWidget() == nullptr);
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   EnterFormula("z");
   QCOMPARE(rendered.count(), 1);
   QVERIFY(About->isVisible());
@@ -977,19 +971,13 @@ void TForm1Test::exceptionsInHandlersAreShownAndTheProgramGoesOn() {
   QTRY_COMPARE(modal.Answered, 1);
   QCOMPARE(modal.Texts, QStringList{message});
   // The program goes on.
-  QSignalSpy rendered(Form.get(), &TForm1::Rendered);
+  QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   EnterFormula("z");
   QCOMPARE(rendered.count(), 1);
 }
 
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  TForm1Test test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<TForm1Test>(argc, argv);
 }
 
 #include "tform1_test.moc"

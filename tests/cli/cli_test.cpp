@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1218,4 +1220,125 @@ TEST_F(Cli, TheReadmeListsTheFunctionsAsTheToolDoes) {
             fields[4] + " |\n";
   }
   EXPECT_EQ(table, want) << "run scripts/readme-functions.sh";
+}
+
+// Saving ends on every path: a signal while the file is written, and overlays under a limit
+// on memory.
+
+namespace {
+
+// Reads what the terminal's far end has to say into *seen for up to ms milliseconds; false
+// once the far end is closed.
+bool ReadTerminal(int master, std::string* seen, int ms) {
+  pollfd ready{master, POLLIN, 0};
+  if (poll(&ready, 1, ms) <= 0) return true;
+  char buffer[4096];
+  const ssize_t n = read(master, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  seen->append(buffer, size_t(n));
+  return true;
+}
+
+}  // namespace
+
+// A signal once the writing has begun (the progress bar on a terminal says so after the first
+// rows reach the file): the tool ends at once with 128 + the signal's number, as it does
+// during the render, and leaves no file, not even a temporary one.
+TEST_F(Cli, InterruptOrTerminateWhileWritingLeavesNoFileBehind) {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
+    int master = -1, terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0 || !freopen(".stdout", "w", stdout) ||
+          dup2(terminal, STDERR_FILENO) < 0)
+        _exit(127);
+      close(master);
+      close(terminal);
+      // 12 bands of rows: the writing is far from over when its bar first shows.
+      execl(CHROMAPLANE_CLI, CHROMAPLANE_CLI, "render", "--width", "4096", "z", nullptr);
+      _exit(127);
+    }
+    close(terminal);
+    std::string seen;
+    bool open = true;
+    for (int i = 0; i < 1200 && open && seen.find("Writing") == std::string::npos; ++i)
+      open = ReadTerminal(master, &seen, 100);
+    if (seen.find("Writing") == std::string::npos) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      close(master);
+      FAIL() << "no progress of the writing: " << seen;
+    }
+    kill(pid, c.signal);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+      if (open)
+        open = ReadTerminal(master, &seen, 100);
+      else
+        usleep(100 * 1000);
+      ended = waitpid(pid, &status, WNOHANG);
+    }
+    if (ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      close(master);
+      FAIL() << "the tool did not end within a minute of the signal";
+    }
+    while (open) open = ReadTerminal(master, &seen, 100);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_NE(seen.find("chromaplane-cli: interrupted; nothing written"), std::string::npos)
+        << seen;
+    EXPECT_EQ(Names(), std::vector<std::string>{}) << "files left behind";
+  }
+}
+
+// Overlays under a limit on the address space: drawn a few hundred pixels at a time, they fit
+// where the picture fits (the output's folder is missing, so the tool ends with that reason
+// right after them, sparing the test the writing); what does not fit gives the memory message.
+// A second picture of 8192 x 8192 (256 MiB) would not fit in 528 MiB beside the first.
+TEST_F(Cli, OverlaysUnderALimitOnMemoryNeedNoSecondPicture) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot start under a limit on the address space";
+#endif
+  const std::string drawn =
+      "chromaplane-cli: Cannot write \"nowhere/o.png\": No such file or directory\n";
+  const struct {
+    std::vector<std::string> overlays;
+    long limitMiB;
+    std::string err;
+  } cases[] = {
+      {{"--axes"}, 528, drawn},
+      {{"--legend"}, 528, drawn},
+      // Axes beside a legend are still drawn on a layer as large as the picture.
+      {{"--axes", "--legend"},
+       528,
+       "chromaplane-cli: not enough memory to draw the overlays; nothing written\n"},
+      {{"--axes"},
+       256,
+       "chromaplane-cli: not enough memory for 8192 x 8192 pixels; nothing written\n"},
+  };
+  for (const auto& c : cases) {
+    RunOptions limited;
+    const rlim_t bytes = rlim_t(c.limitMiB) << 20;
+    limited.inChild = [bytes] {
+      const rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    std::vector<std::string> args{"render", "--width",  "8192",         "--threads",
+                                  "1",      "--output", "nowhere/o.png"};
+    args.insert(args.end(), c.overlays.begin(), c.overlays.end());
+    args.push_back("z");
+    const Result r = Run(args, limited);
+    EXPECT_EQ(r.status, 1) << c.overlays[0] << " in " << c.limitMiB << " MiB";
+    EXPECT_EQ(r.err, c.err) << c.overlays.size() << " in " << c.limitMiB << " MiB";
+    EXPECT_TRUE(Names().empty());
+  }
 }

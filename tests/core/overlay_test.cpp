@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -175,6 +176,44 @@ TEST(Overlay, TheLegendFitsSmallPicturesOrIsLeftOut) {
       else
         EXPECT_TRUE(size <= 1.03 && size >= 0.57) << c.width << ": " << size;
       if (c.width == 300) EXPECT_LT(size, 0.9) << "scaled down";
+    }
+  }
+}
+
+// The overlays are drawn a few hundred pixels at a time: the picture is what composing the
+// layer of the whole picture (drawn at once) over it gives, to the last bit, at widths whose
+// parts end mid-tile and with axes across the parts' edges.
+TEST(Overlay, DrawnInPartsItIsTheLayerOfTheWholePicture) {
+  const PlaneRegion regions[] = {PlaneRegion(), {{2.5, 1}, 3}, {{0.3, -2.9}, 3.5}, {{-40, 25}, 2}};
+  for (int32_t width : {300, 511, 777, 1100}) {
+    std::vector<uint32_t> plain(size_t(width) * width);
+    uint32_t seed = 99;
+    for (uint32_t& p : plain) p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+    for (const PlaneRegion& region : regions) {
+      for (int k = 1; k < 4; ++k) {
+        PictureLook look;
+        look.Axes = k & 1;
+        look.Legend = k & 2;
+        look.Colours.Kind = k == 2 ? Colouring::Grid : Colouring::Classic;
+        const std::vector<uint32_t> layer = OverlayLayer(region, width, look);
+        std::vector<uint32_t> want = plain;
+        for (size_t i = 0; i < want.size(); ++i) {
+          const uint32_t s = layer[i], a = s >> 24, d = want[i];
+          if (a == 0) continue;
+          // Premultiplied ARGB over the opaque picture (red in bits 0-7).
+          auto over = [&](uint32_t src, uint32_t dst) {
+            return std::min(255u, src + (dst * (255 - a) + 127) / 255);
+          };
+          want[i] = 0xFF000000u | over(s & 0xFF, (d >> 16) & 0xFF) << 16 |
+                    over((s >> 8) & 0xFF, (d >> 8) & 0xFF) << 8 | over((s >> 16) & 0xFF, d & 0xFF);
+        }
+        std::vector<uint32_t> pixels = plain;
+        ASSERT_TRUE(DrawOverlay(pixels.data(), width, region, look));
+        size_t differ = 0;
+        for (size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != want[i];
+        EXPECT_EQ(differ, 0u) << width << " " << region.Center.re << "," << region.Center.im
+                              << " look " << k;
+      }
     }
   }
 }

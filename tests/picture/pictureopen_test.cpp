@@ -232,6 +232,58 @@ TEST_F(OpeningFiles, AHugeChunkIsReadThroughWithoutBeingHeld) {
   EXPECT_EQ(opened.Error, "it is damaged: the IDAT chunk fails its checksum.");
 }
 
+// A picture of the sphere says how it was drawn and where it was turned; a flat one says
+// nothing of it, and a view that cannot be read is left out while the picture still opens.
+TEST_F(OpeningFiles, ASpheresViewIsReadFromTheSameTexts) {
+  struct Case {
+    const char* name;
+    std::string texts;
+    std::string projection;
+    bool hasFront;
+    Complex front;
+  };
+  const Case cases[] = {
+      {"flat", "", "", false, {0, 0}},
+      {"sphere",
+       Text("ChromaplaneProjection", "perspective") + Text("ChromaplaneView", "30,90"),
+       "perspective",
+       true,
+       {30, 90}},
+      {"sphere after the pixels", "", "", false, {0, 0}},
+      {"unreadable view",
+       Text("ChromaplaneProjection", "perspective") + Text("ChromaplaneView", "north"),
+       "perspective",
+       false,
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const bool after = std::string(c.name) == "sphere after the pixels";
+    const std::string late =
+        Text("ChromaplaneProjection", "perspective") + Text("ChromaplaneView", "-12.5,200");
+    const std::string file = Write(
+        "view.png", Start(4, 4) + OurTexts + c.texts + Rows(4, 4) + (after ? late : "") + End());
+    std::string formula, error;
+    PlaneRegion region;
+    SavedSphereView view;
+    view.Projection = "stale";
+    ASSERT_TRUE(ReadPictureFile(file, 512, &formula, &region, &error, nullptr, &view))
+        << c.name << ": " << error;
+    EXPECT_EQ(formula, "sin(1/z)") << c.name;
+    if (after) {
+      // Only the run of texts that holds the description is read.
+      EXPECT_EQ(view.Projection, "") << c.name;
+      EXPECT_FALSE(view.HasFront) << c.name;
+      continue;
+    }
+    EXPECT_EQ(view.Projection, c.projection) << c.name;
+    EXPECT_EQ(view.HasFront, c.hasFront) << c.name;
+    if (c.hasFront) {
+      EXPECT_EQ(view.Front.re, c.front.re) << c.name;
+      EXPECT_EQ(view.Front.im, c.front.im) << c.name;
+    }
+  }
+}
+
 TEST(PictureTextSource, AFailingSourceIsReportedAsSuch) {
   const std::string bytes = Start(4, 4);
   size_t calls = 0;

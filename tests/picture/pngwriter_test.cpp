@@ -1,5 +1,6 @@
 #include "picture/pngwriter.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -8,7 +9,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/pngreader.h"
@@ -250,6 +255,106 @@ TEST(PngWriter, CancelStopsBeforeTheEnd) {
   EXPECT_EQ(e.result, PngResult::Cancelled);
   EXPECT_EQ(e.bytes.find("IEND"), std::string::npos);
   EXPECT_EQ(e.bytes.find("IDAT"), std::string::npos);
+}
+
+// The threads of this process, as the kernel lists them: an encoder's worker is gone from the
+// list as soon as it has no band left to take.
+int ThreadCount() {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return -1;
+  while (const dirent* e = readdir(tasks))
+    if (e->d_name[0] != '.') ++count;
+  closedir(tasks);
+  return count;
+}
+
+// Whether thread tid of this process sleeps (blocked on a lock or a condition), as the kernel
+// sees it.
+bool Sleeping(pid_t tid) {
+  std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string stat = text.str();
+  const size_t name = stat.rfind(')');
+  return name != std::string::npos && stat.size() > name + 2 && stat[name + 2] == 'S';
+}
+
+// Until done() holds, looked at every millisecond for at most a minute.
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 60000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+// The writer held after its first band until the workers have deflated every other band,
+// then a cancel: not one more byte reaches the sink, though every band is ready.
+TEST(PngWriter, ACancelDuringTheWriteStopsTheWriterAtOnce) {
+  const int32_t width = 2000, height = 5000;  // 8 bands
+  const std::vector<uint32_t> pixels = TestPicture(width, height);
+  std::atomic<bool> cancel{false};
+  std::string bytes;
+  size_t bytesAtCancel = 0;
+  int progressCalls = 0;
+  const int threadsBefore = ThreadCount();
+  PngOptions options;
+  options.Threads = 2;
+  options.Cancel = &cancel;
+  options.Progress = [&](int32_t, int32_t) {
+    if (progressCalls++ > 0) return;
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == threadsBefore; }));
+    cancel = true;
+    bytesAtCancel = bytes.size();
+  };
+  std::string error;
+  const PngResult result = WritePng(
+      pixels.data(), width, height, {},
+      [&](const uint8_t* data, size_t size) {
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return true;
+      },
+      options, &error);
+  EXPECT_EQ(result, PngResult::Cancelled);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(progressCalls, 1);
+  EXPECT_EQ(bytes.size(), bytesAtCancel);
+  EXPECT_EQ(bytes.find("IEND"), std::string::npos);
+}
+
+// Cancel set from outside, as a signal handler sets it, while the writer waits for the band
+// that a worker is deflating: the writer hears of it though no one may notify it. The exit
+// status of a child process: 0 when the write ended as cancelled.
+int CancelWhileTheWriterWaits() {
+  // Half noise at level 9 on one worker: each band takes the worker far longer than the writer
+  // takes to pass it on, so the writer spends its time waiting.
+  const int32_t width = 2000, height = 3000;
+  const std::vector<uint32_t> pixels = TestPicture(width, height);
+  std::atomic<bool> cancel{false};
+  std::atomic<pid_t> writer{0};
+  PngOptions options;
+  options.Level = 9;
+  options.Threads = 1;
+  options.Cancel = &cancel;
+  options.Progress = [&](int32_t, int32_t) { writer = gettid(); };
+  PngResult result = PngResult::Written;
+  std::thread writing([&] { result = Encode(pixels, width, height, options).result; });
+  const bool waiting = WaitFor([&] { return writer != 0 && Sleeping(writer); });
+  cancel = true;
+  writing.join();
+  return waiting && result == PngResult::Cancelled ? 0 : 1;
+}
+
+TEST(PngWriter, ACancelWhileTheWriterWaitsForABandEndsTheWrite) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A writer that never hears of the cancel is ended by the alarm.
+  EXPECT_EXIT(
+      {
+        alarm(60);
+        _exit(CancelWhileTheWriterWaits());
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PngWriter, ProgressCountsRowsUpToTheLast) {

@@ -1,0 +1,364 @@
+#include "app/rendercoordinator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QStatusBar>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "app/chromaplaneapplication.h"
+#include "app/explorer.h"
+#include "app/renderjob.h"
+#include "app/renderprogress.h"
+#include "app/riemannview.h"
+#include "app/statusfields.h"
+#include "app/timage.h"
+#include "app/tpanel.h"
+#include "overlay/overlay.h"
+#include "picture/picturetext.h"
+#include "view3d/gltexture.h"
+#include "view3d/topengl.h"
+#include "view3d/tsphereview.h"
+
+bool RenderCoordinator::RenderBusy = false;
+
+RenderCoordinator::RenderCoordinator(const PanelParts& parts, int32_t screenWidth)
+    : QObject(parts.Window),
+      Jobs(new RenderJob(this)),
+      Progress(new RenderProgress(parts.Window, Jobs)),
+      Parts(parts),
+      ScreenWidth(screenWidth) {
+  connect(Jobs, &RenderJob::Finished, this, &RenderCoordinator::ShowPicture);
+  connect(Jobs, &RenderJob::Failed, this, &RenderCoordinator::RenderFailed);
+  connect(Jobs, &RenderJob::Saved, this,
+          [this](PictureResult result, const QString& error) { emit Saved(result, error); });
+  connect(Jobs, &RenderJob::Done, this, &RenderCoordinator::RenderDone);
+  RenderingNotice.setSingleShot(true);
+  RenderingNotice.setInterval(100);
+  connect(&RenderingNotice, &QTimer::timeout, this, [this] {
+    if (!ViewIsPicture) Parts.Bar->showMessage(QStringLiteral("Rendering\u2026"));
+  });
+
+  // The animation runs from the start, where there is a view to run it.
+  Parts.Animating = Parts.OpenGL != nullptr;
+  Parts.Image->setVisible(!Parts.Animating);
+  IdleTimer.setInterval(0);
+  connect(&IdleTimer, &QTimer::timeout, this, [this] {
+    bool done = false;
+    if (Parts.OpenGL != nullptr) Parts.OpenGL->AppIdle(Parts.Window, done);
+  });
+  if (Parts.Animating) IdleTimer.start();
+  if (Parts.OpenGL != nullptr) SetUpSphere();
+}
+
+RenderCoordinator::~RenderCoordinator() {
+  IdleTimer.stop();
+  Jobs->Stop();
+  // The guard is the process's: a window that goes while its render runs must not leave it set.
+  if (BusyIsMine) RenderBusy = false;
+  if (BusyWaitCursor) QApplication::restoreOverrideCursor();
+}
+
+// The Riemann sphere shares the panel with the solids, and needs GL as they do.
+void RenderCoordinator::SetUpSphere() {
+  Sphere = new RiemannView(Parts.Panel, Parts.Window);
+  connect(Sphere->SphereAction, &QAction::toggled, this, &RenderCoordinator::SetSphereView);
+  connect(Sphere->View, &TSphereView::MouseMoved, this, &RenderCoordinator::ShowReadout);
+  connect(Sphere->View, &TSphereView::ViewChanged, this, &RenderCoordinator::ShowReadout);
+  connect(Sphere, &RiemannView::MapShown, this, [this](qint64 ms) {
+    SphereMessage = QStringLiteral("Sphere render time: %1 ms").arg(ms);
+    Parts.Bar->showMessage(SphereMessage);
+    ShowReadout();
+  });
+}
+
+bool RenderCoordinator::RenderPicture(int32_t W) {
+  // The sphere follows the formula even when the flat render has to wait.
+  if (SphereOn) Sphere->Update(Model());
+  return StartRender(W, QString());
+}
+
+bool RenderCoordinator::SavePicture(int32_t W, const QString& fileName) {
+  if (!StartRender(W, fileName)) return false;
+  WaitCursor();
+  return true;
+}
+
+void RenderCoordinator::WaitCursor() {
+  // Large widths take long; the cursor says the window is busy, not hung.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  BusyWaitCursor = true;
+}
+
+bool RenderCoordinator::SaveSphere(const QString& fileName) {
+  if (RenderBusy) return false;
+  // The sphere is saved as the user sees it, at the panel's size: no width to ask. The pixels
+  // are taken here, where the view draws; the writing is the job's.
+  RenderRequest request{Model(), 0};
+  std::string error;
+  if (!Sphere->Shown(fileName.toStdString(), &request.Ready, &request.Width, &error)) {
+    emit Saved(PictureResult::Failed, QString::fromStdString(error));
+    return false;
+  }
+  request.SaveTo = fileName.toStdString();
+  request.Text = DescribePicture(QString::fromStdU16String(Model().Compiler.Source).toStdString(),
+                                 Model().Region());
+  // The colours the sphere shows; the overlays belong to the flat view and are neither drawn
+  // over the sphere nor said of it.
+  PictureLook colours;
+  colours.Colours = Look_.Colours;
+  DescribeLook(colours, &request.Text);
+  Sphere->DescribeView(&request.Text);
+  Start(std::move(request), fileName);
+  WaitCursor();
+  return true;
+}
+
+bool RenderCoordinator::StartRender(int32_t W, const QString& saveTo) {
+  if (RenderBusy) return false;
+  if (W < 1 || W > Chromaplane::MaxWidth) {
+    Parts.Pixels.reset();
+    Parts.PixelsWidth = 0;
+    throw std::length_error("A picture must be from 1 to " + std::to_string(Chromaplane::MaxWidth) +
+                            " pixels wide; " + std::to_string(W) + " cannot be rendered.");
+  }
+  RenderRequest request{Model(), W};
+  if (!saveTo.isEmpty()) {
+    request.SaveTo = saveTo.toStdString();
+    // The file remembers what it shows, so that opening it brings the formula and region back.
+    request.Text = DescribePicture(QString::fromStdU16String(Model().Compiler.Source).toStdString(),
+                                   Model().Region());
+    DescribeLook(Look_, &request.Text);
+    request.Look = Look_;
+  }
+  Start(std::move(request), saveTo);
+  return true;
+}
+
+void RenderCoordinator::Start(RenderRequest request, const QString& saveTo) {
+  // This request supersedes whatever exploring asked for: it shows the same region.
+  Jobs->Stop();
+  RenderBusy = true;
+  BusyIsMine = true;
+  BusyShown = false;
+  IdleTimer.stop();
+  // The formula must stay the one being rendered and saved until the render is over.
+  Parts.Window->setAcceptDrops(false);
+  const int32_t width = request.Width;
+  request.Ticket = BusyTicket = ++Tickets;
+  Jobs->Request(std::move(request));
+  Progress->Begin(width, saveTo);
+}
+
+void RenderCoordinator::ShowPicture(const std::shared_ptr<RenderedPicture>& picture) {
+  Parts.Image->SetPicture(picture->Picture);
+  ShownRegion = picture->Region;
+  ShownWidth = picture->Width;
+  if (picture->Coarse) {
+    ShowViewTransform();
+    return;
+  }
+  Parts.Pixels = picture->Pixels;
+  Parts.PixelsWidth = picture->Width;
+  Parts.PictureRegion = picture->Region;
+  // A newer region may already be waiting: show this picture moved towards it meanwhile.
+  ViewIsPicture = Parts.PictureRegion == Model().Region();
+  if (!ViewIsPicture) ShowViewTransform();
+  if (Parts.Animating) Parts.Texture->UpdateFromImage(Parts.Image->Picture(), 0);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - picture->Started)
+                      .count();
+  RenderingNotice.stop();
+  FlatMessage = QStringLiteral("Render time: %1 ms").arg(ms);
+  Parts.Bar->showMessage(FlatMessage);
+  if (picture->Ticket == BusyTicket) {
+    BusyShown = true;
+    Model().CurrentPoint = picture->CurrentPoint;
+    Model().CurrentValue = picture->CurrentValue;
+    Model().PixelCount = picture->PixelCount;
+    if (picture->EvaluationError) Model().Compiler.Error = true;
+  } else {
+    emit Rendered(Parts.PixelsWidth);
+  }
+  ShowStatusFields();
+}
+
+void RenderCoordinator::RenderFailed(PictureResult result, const QString& error, uint64_t ticket) {
+  // Exploring drops what it cannot render; the next request tries again.
+  if (ticket != BusyTicket) return;
+  if (result == PictureResult::Cancelled) {
+    Parts.Bar->showMessage(QStringLiteral("Render cancelled"));
+    return;
+  }
+  ChromaplaneApplication::ShowException(
+      QStringLiteral("The picture could not be rendered: %1.").arg(error));
+}
+
+void RenderCoordinator::RenderDone(uint64_t ticket) {
+  if (ticket == BusyTicket && BusyIsMine) {
+    RenderBusy = false;
+    BusyIsMine = false;
+    Progress->End();
+    Parts.Window->setAcceptDrops(true);
+    ResumeAnimation();
+    if (BusyShown) emit Rendered(Parts.PixelsWidth);
+    if (BusyWaitCursor) {
+      BusyWaitCursor = false;
+      QApplication::restoreOverrideCursor();
+    }
+  }
+  if (!ViewIsPicture && !Jobs->Busy()) RequestView();
+}
+
+void RenderCoordinator::ResumeAnimation() {
+  if (Parts.Animating && Parts.OpenGL != nullptr && !RenderBusy && !SphereOn) IdleTimer.start();
+}
+
+void RenderCoordinator::SwitchView() {
+  if (Parts.OpenGL == nullptr) {
+    Parts.Bar->showMessage(Parts.NoViewMessage);
+    return;
+  }
+  // Out of the sphere first, back to the view it replaced.
+  if (SphereOn) {
+    SetSphereView(false);
+    return;
+  }
+  Parts.Animating = !Parts.Animating;
+  if (!Parts.Animating) {
+    IdleTimer.stop();
+    Parts.Image->show();
+  } else {
+    Parts.Image->hide();
+    Parts.Texture->UpdateFromImage(Parts.Image->Picture(), 0);
+    ResumeAnimation();
+  }
+  ShowStatusFields();
+}
+
+void RenderCoordinator::SetSphereView(bool on) {
+  if (Sphere == nullptr || on == SphereOn) return;
+  SphereOn = on;
+  if (on) {
+    // The animation stops where it is: its idle count and angle wait for the way back.
+    IdleTimer.stop();
+    Parts.OpenGL->hide();
+    Parts.Image->hide();
+    Sphere->ShowRegion(Model().Region());
+    Sphere->Update(Model());
+    Sphere->SetShown(true);
+  } else {
+    Sphere->SetShown(false);
+    Parts.OpenGL->show();
+    Parts.Image->setVisible(!Parts.Animating);
+    ResumeAnimation();
+    // The sphere's render time does not describe the picture that comes back.
+    if (!SphereMessage.isEmpty() && Parts.Bar->currentMessage() == SphereMessage)
+      Parts.Bar->showMessage(FlatMessage);
+  }
+  ShowStatusFields();
+}
+
+void RenderCoordinator::ShowLook(const PictureLook& look, bool recolour) {
+  Look_ = look;
+  Model().SetColours(Look_.Colours);
+  ShowOverlay();
+  if (!recolour || !Parts.Window->isVisible()) return;
+  if (SphereOn) Sphere->Update(Model());
+  // As a new region does: the picture now shown waits for its new colours.
+  ViewIsPicture = false;
+  RequestView();
+}
+
+// The flat view's overlay for the region it shows; none when the look has none.
+void RenderCoordinator::ShowOverlay() {
+  if (!HasOverlay(Look_)) {
+    if (!Parts.Image->Overlay().isNull()) Parts.Image->SetOverlay(QImage());
+    return;
+  }
+  const std::vector<uint32_t> layer = OverlayLayer(ViewRegion(), ScreenWidth, Look_);
+  const QImage overlay(reinterpret_cast<const uchar*>(layer.data()), ScreenWidth, ScreenWidth,
+                       ScreenWidth * 4, QImage::Format_ARGB32_Premultiplied);
+  Parts.Image->SetOverlay(overlay.copy());
+}
+
+PlaneRegion RenderCoordinator::ViewRegion() const {
+  if (!ViewIsPicture || Parts.PixelsWidth < 2) return Model().Region();
+  // A picture of another width is shown unscaled on the flat panel: it shows its top-left
+  // part. The solids show all of it.
+  if (!Parts.Animating && Parts.PixelsWidth != ScreenWidth)
+    return TopLeftPart(Parts.PictureRegion, Parts.PixelsWidth, ScreenWidth);
+  return Parts.PictureRegion;
+}
+
+void RenderCoordinator::ShowRegion(const PlaneRegion& region) {
+  Model().SetRegion(region);
+  ViewIsPicture = false;
+  ShowViewTransform();
+  ShowStatusFields();
+  RequestView();
+}
+
+void RenderCoordinator::OpenSphere(bool hasFront, Complex front) {
+  OpenOnSphere = true;
+  OpenHasFront = hasFront;
+  OpenFront = front;
+}
+
+void RenderCoordinator::ShowOpened() {
+  if (OpenOnSphere && Sphere != nullptr) {
+    SetSphereView(true);
+    if (OpenHasFront) Sphere->View->SetOrientation(ViewFrom(OpenFront.re, OpenFront.im));
+  }
+  OpenOnSphere = false;
+  ViewIsPicture = false;
+  ShowStatusFields();
+  if (Parts.Window->isVisible()) RenderPicture(ScreenWidth);
+}
+
+void RenderCoordinator::RequestView() {
+  RenderRequest request{Model(), ScreenWidth};
+  request.Ticket = ++Tickets;
+  request.Quick = true;
+  Jobs->Request(std::move(request));
+  RenderingNotice.start();
+}
+
+// Shows the picture in Image1 moved and scaled onto the region that the panel waits for.
+void RenderCoordinator::ShowViewTransform() {
+  Parts.Image->SetPictureTransform(
+      Explorer::ViewTransform(ShownRegion, ShownWidth, Model().Region(), ScreenWidth));
+}
+
+void RenderCoordinator::ShowStatusFields() {
+  ShowOverlay();
+  if (SphereOn) Sphere->ShowRegion(Model().Region());
+  Parts.Status->ShowRegion(ViewRegion(), ScreenWidth);
+  if (Exploring != nullptr) Exploring->ShowView(ViewRegion());
+  ShowReadout();
+}
+
+void RenderCoordinator::ShowReadout() {
+  if (SphereOn) {
+    Sphere->ShowReadout(Model().Compiler, Parts.Status);
+    return;
+  }
+  const PlaneRegion view = ViewRegion();
+  const QPointF at = Exploring != nullptr ? Exploring->MouseAt() : QPointF(-1, -1);
+  const int c = static_cast<int>(std::floor(at.x()));
+  const int r = static_cast<int>(std::floor(at.y()));
+  // A picture narrower than the panel leaves part of it empty.
+  const int32_t shown = ViewIsPicture ? std::min(Parts.PixelsWidth, ScreenWidth) : ScreenWidth;
+  if (!Parts.Pixels || !Parts.Image->isVisible() || c < 0 || r < 0 || c >= shown || r >= shown) {
+    Parts.Status->ClearReadout();
+    return;
+  }
+  const Complex z = GridPoint(view, c, r, ScreenWidth);
+  // A copy evaluates, so that the model's error flag stays the compiler's.
+  zCompiler probe = Model().Compiler;
+  Parts.Status->ShowReadout(z, probe.Evaluate(z), view, ScreenWidth);
+}

@@ -1,0 +1,154 @@
+#ifndef CHROMAPLANE_APP_RENDERCOORDINATOR_H
+#define CHROMAPLANE_APP_RENDERCOORDINATOR_H
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+#include "model/chromaplane.h"
+
+class Explorer;
+class QStatusBar;
+class QWidget;
+class RenderJob;
+class RenderProgress;
+class RiemannView;
+class StatusFields;
+class TGLTexture;
+class TImage;
+class TOpenGL;
+class TPanel;
+struct RenderRequest;
+struct RenderedPicture;
+enum class PictureResult;
+
+// The window's members that the panel's renders work on and show in. They stay the window's;
+// the coordinator only fills them.
+struct PanelParts {
+  QWidget* Window;
+  TPanel* Panel;
+  TImage* Image;    // the flat picture
+  TOpenGL* OpenGL;  // the animated solids; null where no GL context can be made
+  TGLTexture* Texture;
+  QStatusBar* Bar;
+  StatusFields* Status;
+  std::unique_ptr<Chromaplane>& Model;
+  std::shared_ptr<uint32_t[]>& Pixels;  // the last whole picture, PixelsWidth × PixelsWidth
+  int32_t& PixelsWidth;
+  PlaneRegion& PictureRegion;  // the region of the picture in Pixels
+  bool& Animating;
+  QString NoViewMessage;  // why there is no 3-D view; empty when there is one
+};
+
+// What the panel shows and how it gets there: the renders of the flat picture (the window's
+// own, exploring's quick ones and saves), their progress and the busy guard, the switch
+// between the animated solids, the flat picture and the Riemann sphere, the look's overlay,
+// and what the status bar says about them.
+class RenderCoordinator : public QObject {
+  Q_OBJECT
+
+ public:
+  // Starts the animation where there is a view to run it.
+  RenderCoordinator(const PanelParts& parts, int32_t screenWidth);
+  // Stops every render and clears the busy guard when it is this panel's.
+  ~RenderCoordinator() override;
+
+  // Set while a render that RenderPicture started runs (with the writing of a save), for the
+  // whole process: a render asked for meanwhile is dropped.
+  static bool RenderBusy;
+
+  RenderJob* Jobs;
+  RenderProgress* Progress;
+  // The Riemann sphere view and its commands; null where there is no 3-D view.
+  RiemannView* Sphere = nullptr;
+  // True while the panel shows the Riemann sphere in place of the solids or the flat picture,
+  // which come back as they were (the animation's count and angle untouched) when it goes.
+  bool SphereOn = false;
+
+  // The window's RenderPicture: starts rendering the model at W × W off the window's thread,
+  // or returns false, doing nothing, while another render runs. Throws std::length_error for
+  // W outside 1..Chromaplane::MaxWidth (Pixels is then empty), with the busy flag clear.
+  bool RenderPicture(int32_t W);
+  // Renders at W and writes the picture with its description and look to fileName, with the
+  // wait cursor; false while another render runs.
+  bool SavePicture(int32_t W, const QString& fileName);
+  // Writes the sphere as shown to fileName off the window's thread, behind the same progress
+  // and with the same guard as a save of the flat picture; the outcome comes as Saved.
+  bool SaveSphere(const QString& fileName);
+
+  // A click on the panel (or the Tab character): out of the sphere, or between the solids and
+  // the flat picture. Without a 3-D view it only says why in the status bar.
+  void SwitchView();
+  // Shows the Riemann sphere on the panel, or goes back to the view it replaced.
+  void SetSphereView(bool on);
+  // The animation's idle handler is installed: the solids turn.
+  bool Animates() const { return IdleTimer.isActive(); }
+
+  // The model's region changed (exploring): the panel shows the picture it has moved towards
+  // the new region until the new one comes.
+  void ShowRegion(const PlaneRegion& region);
+  // The model's formula and region changed together (an opened picture): rendered when the
+  // window is shown, on the sphere when the picture was one of the sphere (OpenSphere).
+  void ShowOpened();
+  // The picture being opened shows the Riemann sphere, turned to front when hasFront.
+  void OpenSphere(bool hasFront, Complex front);
+  // The window's look changed; colours that changed draw the picture again.
+  void ShowLook(const PictureLook& look, bool recolour);
+  const PictureLook& Look() const { return Look_; }
+
+  // Where the mouse rests over the flat picture, for the value under it.
+  void SetExplorer(Explorer* exploring) { Exploring = exploring; }
+
+  // The region that the panel shows, in the grid of a ScreenWidth picture.
+  PlaneRegion ViewRegion() const;
+  // The region that the panel shows, and z and f(z) at the pixel under the resting mouse.
+  void ShowStatusFields();
+  void ShowReadout();  // only the value under the mouse, which is all a mouse move changes
+
+ signals:
+  // After every finished render, once the busy flag is cleared.
+  void Rendered(int width);
+  // The outcome of writing a save.
+  void Saved(PictureResult result, QString error);
+
+ private:
+  bool StartRender(int32_t W, const QString& saveTo);
+  void Start(RenderRequest request, const QString& saveTo);
+  void WaitCursor();
+  void ShowPicture(const std::shared_ptr<RenderedPicture>& picture);
+  void RenderFailed(PictureResult result, const QString& error, uint64_t ticket);
+  void RenderDone(uint64_t ticket);
+  void ResumeAnimation();
+  void RequestView();
+  void ShowViewTransform();
+  void ShowOverlay();
+  void SetUpSphere();
+
+  Chromaplane& Model() const { return *Parts.Model; }
+
+  PanelParts Parts;
+  int32_t ScreenWidth;
+  Explorer* Exploring = nullptr;
+  PictureLook Look_;
+  QTimer IdleTimer;        // the animation's idle handler
+  QTimer RenderingNotice;  // says that exploring waits for a picture, when it waits long
+  uint64_t Tickets = 0;
+  uint64_t BusyTicket = 0;      // of the render that RenderPicture started last
+  bool BusyIsMine = false;      // this panel set RenderBusy
+  bool BusyShown = false;       // its picture has reached the screen
+  bool BusyWaitCursor = false;  // a save shows the wait cursor until it is over
+  bool ViewIsPicture = true;    // false while the panel waits for the picture of the region
+  // The opened picture's sphere view, until ShowOpened shows it.
+  bool OpenOnSphere = false;
+  bool OpenHasFront = false;
+  Complex OpenFront{0.0, 0.0};
+  QString FlatMessage;    // the status text of the last whole flat picture
+  QString SphereMessage;  // the status text of the last sphere map
+  // The region and width of the picture in Image1 (a stand-in's, while one is shown).
+  PlaneRegion ShownRegion;
+  int32_t ShownWidth = 0;
+};
+
+#endif
