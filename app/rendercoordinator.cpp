@@ -105,14 +105,13 @@ bool RenderCoordinator::SaveSphere(const QString& fileName) {
     return false;
   }
   request.SaveTo = fileName.toStdString();
-  request.Text = DescribePicture(QString::fromStdU16String(Model().Compiler.Source).toStdString(),
-                                 Model().Region());
   // The colours the sphere shows; the overlays belong to the flat view and are neither drawn
   // over the sphere nor said of it.
   PictureLook colours;
   colours.Colours = Look_.Colours;
-  DescribeLook(colours, &request.Text);
-  Sphere->DescribeView(&request.Text);
+  request.Description = {QString::fromStdU16String(Model().Compiler.Source).toStdString(),
+                         Model().Region(), colours};
+  Sphere->DescribeView(&request.Description);
   Start(std::move(request), fileName);
   WaitCursor();
   return true;
@@ -130,10 +129,8 @@ bool RenderCoordinator::StartRender(int32_t W, const QString& saveTo) {
   if (!saveTo.isEmpty()) {
     request.SaveTo = saveTo.toStdString();
     // The file remembers what it shows, so that opening it brings the formula and region back.
-    request.Text = DescribePicture(QString::fromStdU16String(Model().Compiler.Source).toStdString(),
-                                   Model().Region());
-    DescribeLook(Look_, &request.Text);
-    request.Look = Look_;
+    request.Description = {QString::fromStdU16String(Model().Compiler.Source).toStdString(),
+                           Model().Region(), Look_};
   }
   Start(std::move(request), saveTo);
   return true;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/pictureimage.h"
-#include "overlay/overlay.h"
 
 RenderJob::RenderJob(QObject* parent) : WorkerJob(parent) {}
 
@@ -93,23 +92,11 @@ void RenderJob::Write(const RenderRequest& request, const uint32_t* pixels,
   save.Cancel = CancelFlag();
   save.Progress = [this](int32_t done, int32_t rows) { Progress(done, rows); };
   std::string saveError;
-  const int32_t width = request.Width;
   // The overlays go on a copy: the picture on screen stays the plain one.
-  std::unique_ptr<uint32_t[]> overlaid;
-  const uint32_t* written = pixels;
-  bool overlayFits = true;
-  if (HasOverlay(request.Look)) {
-    const size_t n = size_t(width) * size_t(width);
-    overlaid.reset(new (std::nothrow) uint32_t[n]);
-    if (overlaid) std::copy(written, written + n, overlaid.get());
-    overlayFits = overlaid && DrawOverlay(overlaid.get(), width, region, request.Look);
-    written = overlaid.get();
-  }
-  PictureResult saved = PictureResult::Failed;
-  if (overlayFits)
-    saved = SavePng(request.SaveTo, written, width, request.Text, save, &saveError);
-  else
-    saveError = "Cannot write \"" + request.SaveTo + "\": not enough memory to draw the overlays";
+  PictureDescription picture = request.Description;
+  picture.Region = region;
+  const PictureResult saved =
+      SavePicture(request.SaveTo, pixels, request.Width, request.Width, picture, save, &saveError);
   const QString why = QString::fromLocal8Bit(saveError.c_str());
   const uint64_t ticket = request.Ticket;
   Post(serial, [this, saved, why, ticket] { emit Saved(saved, why, ticket); });

@@ -24,14 +24,13 @@ struct RenderRequest {
   // Set by the job: above 1, the stand-in takes every CoarseStep-th pixel in each direction
   // and is shown enlarged to Width while the whole picture is made.
   int32_t CoarseStep = 1;
-  // Not empty: once rendered, the picture is written to this file with Text.
+  // Not empty: once rendered, the picture is written to this file as Description says, with
+  // the overlays of its look drawn over the written picture (not over the one shown).
   std::string SaveTo;
   // Not null: the picture is already made (Width × Width, a view's as shown), and is only
   // written to SaveTo; nothing is rendered or shown.
   std::shared_ptr<const uint32_t[]> Ready;
-  PngTextChunks Text;
-  // The overlays drawn over the written picture (not over the one shown).
-  PictureLook Look;
+  PictureDescription Description;
   RenderEngine Engine = RenderEngine::Auto;
   uint64_t Ticket = 0;  // comes back with every picture of this request
 };

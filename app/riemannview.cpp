@@ -132,9 +132,9 @@ bool RiemannView::Shown(const std::string& fileName, std::shared_ptr<const uint3
   return true;
 }
 
-void RiemannView::DescribeView(PngTextChunks* text) const {
-  text->emplace_back(SphereProjectionKeyword, "perspective");
-  text->emplace_back(SphereViewKeyword, WritePoint(SavedFront(View->Orientation())));
+void RiemannView::DescribeView(PictureDescription* picture) const {
+  picture->Projection = "perspective";
+  picture->ViewFront = SavedFront(View->Orientation());
 }
 
 Complex RiemannView::FrontOf(const SphereOrientation& orientation) {

@@ -10,6 +10,7 @@
 #include "model/chromaplane.h"
 #include "model/colouring.h"
 #include "model/riemannsphere.h"
+#include "picture/picturetext.h"
 #include "picture/pngwriter.h"
 
 class QAction;
@@ -51,8 +52,8 @@ class RiemannView : public QObject {
   // with *error ("Cannot write "NAME": ...") when the view has no picture.
   bool Shown(const std::string& fileName, std::shared_ptr<const uint32_t[]>* pixels, int32_t* width,
              std::string* error);
-  // Appends how the view draws the sphere and the point in front to text.
-  void DescribeView(PngTextChunks* text) const;
+  // Says in picture how the view draws the sphere and which point is in front.
+  void DescribeView(PictureDescription* picture) const;
   // The latitude (re) and longitude (im) in degrees of the point in front in orientation.
   static Complex FrontOf(const SphereOrientation& orientation);
   // That point rounded to the fewest digits that give back the same point in front, so that
