@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
 #include "app/pictureimage.h"
 #include "app/readout.h"
@@ -31,13 +30,12 @@
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
-#include "isolatedsettings.h"
 #include "modalanswers.h"
 #include "picture/picturetext.h"
 #include "renderwait.h"
 #include "stagegate.h"
-#include "tests/leakcheck.h"
 #include "tests/pngbuilder.h"
+#include "windowfixture.h"
 
 Q_DECLARE_METATYPE(Complex)
 
@@ -144,22 +142,17 @@ class ExploreTest : public QObject {
   void ShowFlatPicture();
   void WaitForView();
   QTemporaryDir Dir;
-  std::unique_ptr<TForm1> Form;
+  MainWindowFixture Window;
+  std::unique_ptr<TForm1>& Form = Window.Form;
 };
 
 void ExploreTest::init() {
-  cleanup();
-  Form = std::make_unique<TForm1>();
-  Form1 = Form.get();
-  Form->show();
-  QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.Open());
   QTRY_VERIFY(Form->PixelsWidth == 512);
 }
 
 void ExploreTest::cleanup() {
-  Form1 = nullptr;
-  Form.reset();
+  Window.Close();
 }
 
 void ExploreTest::ShowFlatPicture() {
@@ -1070,13 +1063,7 @@ void ExploreTest::slowFormulaShowsACoarsePictureFirst() {
 }
 
 int main(int argc, char** argv) {
-  const IsolatedSettings settings;
-  ChromaplaneApplication application(argc, argv);
-  application.setQuitOnLastWindowClosed(false);
-  ExploreTest test;
-  const int failed = QTest::qExec(&test, argc, argv);
-  CheckLeaksNow();
-  return failed;
+  return RunWindowTest<ExploreTest>(argc, argv);
 }
 
 #include "explore_test.moc"
