@@ -13,9 +13,8 @@ constexpr int FewestValueDigits = 2;
 constexpr int ShortDigits = 8;
 
 std::string Degrees(Complex f) {
-  const double pi = std::acos(-1.0);
   // The C library's phase, not the formula language's: a zero shows 0°, as people expect.
-  return RoundedNumber(std::round(std::atan2(f.im, f.re) * 180 / pi) + 0.0, 4) + "\u00b0";
+  return RoundedNumber(std::round(std::atan2(f.im, f.re) * 180 / Pi.re) + 0.0, 4) + "\u00b0";
 }
 
 // What follows z in the readout, most detailed first: f with fewer digits, then without its

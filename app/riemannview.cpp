@@ -139,7 +139,7 @@ void RiemannView::DescribeView(PictureDescription* picture) const {
 
 Complex RiemannView::FrontOf(const SphereOrientation& orientation) {
   const Complex front = PlanePoint(SphereFromEye(orientation, {0, 0, 1}));
-  return {Latitude(front) * 180 / 3.141592653589793, Longitude(front) * 180 / 3.141592653589793};
+  return {Latitude(front) * 180 / Pi.re, Longitude(front) * 180 / Pi.re};
 }
 
 Complex RiemannView::SavedFront(const SphereOrientation& orientation) {

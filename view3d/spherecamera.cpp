@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formula/complex.h"
+
 double SphereCamera::Focal() const {
-  return Height / 2.0 / std::tan(FieldOfView / 2.0 * 3.141592653589793 / 180.0);
+  return Height / 2.0 / std::tan(FieldOfView / 2.0 * Pi.re / 180.0);
 }
 
 bool SphereCamera::DirectionAt(double x, double y, SphereVector* direction) const {
