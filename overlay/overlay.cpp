@@ -505,6 +505,8 @@ constexpr int32_t PartTiles = 8;
 // Pixels drawn round each part and thrown away: cairo's scan converter covers the pixels next
 // to the surface's edge a little differently where a curve leaves it (the legend's corners).
 constexpr int32_t PartMargin = 16;
+// The widest picture whose clipped axes are drawn on a layer of the whole picture (16 MiB).
+constexpr int32_t WholeLayerWidth = 2048;
 
 // Which tiles of the width × width picture the drawn boxes touch, row by row.
 std::vector<char> TouchedTiles(const Damage& damage, int32_t width) {
@@ -550,12 +552,14 @@ bool ComposeOverlay(uint32_t* pixels, int32_t width, const PlaneRegion& region,
   if (!LayOut(region, width, look, &damage, &parts)) return false;
   const std::vector<char> touched = TouchedTiles(damage, width);
   const int32_t tiles = (width + Tile - 1) / Tile;
-  // Not yet for axes beside a legend: they are clipped around it, and cairo composes a stroke
-  // that its clip's boxes do not each hold whole with a mask (a level apart from the stroke
-  // drawn bare), a choice that depends on how much of the stroke the surface holds. Drawn in
-  // parts, the axis would change by a level along its length; drawn on one layer of the whole
-  // picture, it stays as it always was.
-  const int32_t partTiles = look.Axes && parts.Legend ? tiles : PartTiles;
+  // Axes beside a legend are clipped around it, and cairo composes a stroke that its clip's
+  // boxes do not each hold whole with a mask (a level apart from the stroke drawn bare), a
+  // choice that depends on how much of the stroke the surface holds. Up to WholeLayerWidth
+  // they are drawn on one layer of the whole picture, so the screen and ordinary saves stay as
+  // they always were; beyond it, where that layer would cost as much as the picture, they are
+  // drawn in parts like the rest, and an axis may differ by that one level along its length.
+  const bool clipped = look.Axes && parts.Legend;
+  const int32_t partTiles = clipped && width <= WholeLayerWidth ? tiles : PartTiles;
   std::vector<uint32_t> layer;
   for (int32_t py = 0; py < tiles; py += partTiles) {
     for (int32_t px = 0; px < tiles; px += partTiles) {

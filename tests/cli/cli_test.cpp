@@ -1317,10 +1317,7 @@ TEST_F(Cli, OverlaysUnderALimitOnMemoryNeedNoSecondPicture) {
   } cases[] = {
       {{"--axes"}, 528, drawn},
       {{"--legend"}, 528, drawn},
-      // Axes beside a legend are still drawn on a layer as large as the picture.
-      {{"--axes", "--legend"},
-       528,
-       "chromaplane-cli: not enough memory to draw the overlays; nothing written\n"},
+      {{"--axes", "--legend"}, 528, drawn},
       {{"--axes"},
        256,
        "chromaplane-cli: not enough memory for 8192 x 8192 pixels; nothing written\n"},

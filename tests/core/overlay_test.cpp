@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,34 @@ TEST(Overlay, DrawnInPartsItIsTheLayerOfTheWholePicture) {
       }
     }
   }
+}
+
+// Beyond 2048 pixels, axes clipped around a legend are drawn in parts too: cairo may then
+// compose an axis's stroke without the clip's mask, which moves a channel by one level at most,
+// and only where the whole layer draws something.
+TEST(Overlay, LargeAxesBesideALegendDrawnInPartsStayWithinALevelOfTheWholeLayer) {
+  const int32_t width = 2600;
+  const PlaneRegion region{{0.4, -0.7}, 3};
+  PictureLook look;
+  look.Axes = true;
+  look.Legend = true;
+  const std::vector<uint32_t> layer = OverlayLayer(region, width, look);
+  std::vector<uint32_t> pixels(size_t(width) * width, 0xFF000000u);
+  ASSERT_TRUE(DrawOverlay(pixels.data(), width, region, look));
+  size_t drawn = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const uint32_t s = layer[i], a = s >> 24;
+    // Over black, the composed channels are the layer's premultiplied ones.
+    const uint32_t want =
+        a == 0 ? 0xFF000000u : 0xFF000000u | (s & 0xFF) << 16 | (s & 0xFF00) | ((s >> 16) & 0xFF);
+    if (a != 0) ++drawn;
+    for (int shift : {0, 8, 16}) {
+      const int got = int((pixels[i] >> shift) & 0xFF), expected = int((want >> shift) & 0xFF);
+      ASSERT_LE(std::abs(got - expected), 1) << "pixel " << i;
+    }
+    if (a == 0) ASSERT_EQ(pixels[i], 0xFF000000u) << "pixel " << i;
+  }
+  EXPECT_GT(drawn, size_t(4 * width));
 }
 
 }  // namespace
