@@ -66,10 +66,7 @@ void SaveCancelTest::cleanup() {
 }
 
 void SaveCancelTest::EnterFormula(const QString& text) {
-  Form->eForm->setFocus();
-  Form->eForm->setText(text);
-  QTest::keyClick(Form->eForm, Qt::Key_Return);
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.EnterFormula(text));
 }
 
 // The writing is let go and cancelled once its first rows are in the file: the encoder is

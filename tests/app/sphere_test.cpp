@@ -85,10 +85,7 @@ void SphereTest::cleanup() {
 }
 
 void SphereTest::EnterFormula(const QString& text) {
-  Form->eForm->setFocus();
-  Form->eForm->setText(text);
-  QTest::keyClick(Form->eForm, Qt::Key_Return);
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.EnterFormula(text));
 }
 
 // Into the sphere view, and until its map is on the sphere and drawn.

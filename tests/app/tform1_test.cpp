@@ -169,10 +169,7 @@ void TForm1Test::cleanup() {
 }
 
 void TForm1Test::EnterFormula(const QString& text) {
-  Form->eForm->setFocus();
-  Form->eForm->setText(text);
-  QTest::keyClick(Form->eForm, Qt::Key_Return);
-  QVERIFY(RendersDone(*Form));
+  QVERIFY(Window.EnterFormula(text));
 }
 
 void TForm1Test::startsWithThePresetRenderedAndNoLineSelected() {

@@ -1,7 +1,9 @@
 #ifndef CHROMAPLANE_TESTS_APP_WINDOWFIXTURE_H
 #define CHROMAPLANE_TESTS_APP_WINDOWFIXTURE_H
 
+#include <QLineEdit>
 #include <QPoint>
+#include <QString>
 #include <QtTest>
 #include <memory>
 
@@ -33,6 +35,14 @@ class MainWindowFixture {
     // Other test programs may share the display and take the focus at any time, so nothing
     // here waits for this window to become active: keys and clicks go straight to a control.
     return QTest::qWaitForWindowExposed(Form.get()) && RendersDone(*Form);
+  }
+  // Types text into the formula box and presses Enter, as a user does; false when the picture
+  // of it did not come.
+  bool EnterFormula(const QString& text) {
+    Form->eForm->setFocus();
+    Form->eForm->setText(text);
+    QTest::keyClick(Form->eForm, Qt::Key_Return);
+    return RendersDone(*Form);
   }
   void Close() {
     frmAbout = nullptr;
