@@ -271,13 +271,17 @@ class MeshBuilder {
 
   void Triangle(uint32_t a, uint32_t b, uint32_t c) {
     const std::array<uint32_t, 3> corners = {a, b, c};
-    bool inside = true;
+    bool inside = true, above = true, below = true;
     for (uint32_t i : corners) {
       const double t = Grid.Unclamped[i];
       if (std::isnan(t)) return;
       inside = inside && t >= Grid.Floor && t <= Grid.Cap;
+      above = above && t >= Grid.Cap;
+      below = below && t <= Grid.Floor;
     }
-    if (inside) {
+    // Wholly within the box, or wholly beyond the cap or the floor, where the grid's points
+    // already lie flat on it: the grid's own points, shared with the neighbours.
+    if (inside || above || below) {
       Mesh.Indices.insert(Mesh.Indices.end(), {a, b, c});
       return;
     }

@@ -108,8 +108,10 @@ struct LandscapeMesh {
 // crosses the cap is cut along the line where the plane of its unclamped corners meets the cap:
 // the part below keeps its slope and the part above lies flat at the cap, so a pole is a tower
 // with a flat top, never a spike; at the floor likewise. No vertex lies above the cap or below
-// the floor. Normals: at grid points from the clamped heights' central differences (one-sided
-// beside edges and holes), on cut parts the flat part's (0, 0, 1) and the cut triangle's own.
+// the floor. Triangles wholly within the box, or wholly beyond the cap or the floor (lying flat
+// on it), use the grid's points; only cut parts have vertices of their own. Normals: at grid
+// points from the clamped heights' central differences (one-sided beside edges and holes), on
+// cut parts the flat part's (0, 0, 1) and the cut triangle's own.
 void BuildLandscapeMesh(const HeightGrid& grid, LandscapeMesh* mesh);
 
 // The one light of the landscape, the same for the window's view and the command-line tool:
