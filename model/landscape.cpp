@@ -33,6 +33,7 @@ class ModulusGrid final : public PointGrid {
   void Prepare() override { Plane.Prepare(); }
   void Points(int32_t r, double* re, double* im) const override { Plane.Points(r, re, im); }
   Complex Point(int32_t c, int32_t r) const override { return Plane.Point(c, r); }
+  bool Coloured() const override { return false; }
   void Values(int32_t r, int32_t c0, const double* re, const double* im, int32_t n) const override {
     double* out = Moduli + size_t(r) * size_t(Width) + c0;
     for (int32_t i = 0; i < n; ++i)
@@ -117,7 +118,7 @@ RenderOutcome ComputeHeightGrid(const Chromaplane& model, int32_t size, HeightSc
   try {
     made.Unclamped.resize(count);
     made.Heights.resize(count);
-    // The colours that the pixel loop writes beside the values are not needed.
+    // The rows that the pixel loop would colour; left unwritten (Coloured).
     std::unique_ptr<uint32_t[]> colours(new uint32_t[count]);
     ModulusGrid points(model.Region(), size, made.Unclamped.data());
     RenderControl told = control;
