@@ -53,25 +53,37 @@ double MedianOf(std::vector<double> values) {
 }
 
 // Where the floor and the cap lie for the scaled heights that the grid reaches (lowest and
-// highest, infinities included), as LogCapSpan and AbsCapFactor say.
+// highest, infinities included, and the CapQuantile one), as the constants say.
 void ChooseBounds(HeightScaling scaling, double median, double lowest, double highest,
-                  double* floor, double* cap) {
+                  double quantile, double* floor, double* cap) {
+  // Where more than the quantile's share of the grid is infinite, the typical value decides.
+  if (!std::isfinite(quantile)) quantile = -std::numeric_limits<double>::infinity();
   switch (scaling) {
-    case HeightScaling::Log: {
-      const double middle = std::log(median);
-      *floor = std::max(lowest, middle - LogCapSpan);
-      *cap = std::min(highest, middle + LogCapSpan);
+    case HeightScaling::Log:
+      *cap = std::min(highest, std::max(std::log(median) + LogCapSpan, quantile));
+      *floor = std::max(lowest, *cap - 2.0 * LogCapSpan);
       return;
-    }
     case HeightScaling::Atan:
       *floor = 0.0;
       *cap = 1.0;
       return;
     case HeightScaling::Abs:
       *floor = std::max(lowest, 0.0);
-      *cap = std::min(highest, AbsCapFactor * median);
+      *cap = std::min(highest, std::max(AbsCapFactor * median, quantile));
       return;
   }
+}
+
+// The height that a share q of the heights (NaN left out) does not exceed.
+double QuantileOf(const std::vector<double>& heights, double q) {
+  std::vector<double> known;
+  known.reserve(heights.size());
+  for (double h : heights)
+    if (!std::isnan(h)) known.push_back(h);
+  if (known.empty()) return NaN;
+  const size_t at = size_t(q * double(known.size() - 1));
+  std::nth_element(known.begin(), known.begin() + at, known.end());
+  return known[at];
 }
 
 }  // namespace
@@ -143,7 +155,9 @@ RenderOutcome ComputeHeightGrid(const Chromaplane& model, int32_t size, HeightSc
       highest = std::max(highest, h);
     }
     double floor = 0.0, cap = 1.0;
-    if (lowest <= highest) ChooseBounds(scaling, median, lowest, highest, &floor, &cap);
+    if (lowest <= highest)
+      ChooseBounds(scaling, median, lowest, highest, QuantileOf(made.Unclamped, CapQuantile),
+                   &floor, &cap);
     for (size_t i = 0; i < count; ++i) {
       const double h = made.Unclamped[i];
       made.Heights[i] = std::isnan(h) ? NaN : std::clamp(h, floor, cap);

@@ -37,12 +37,15 @@ constexpr int32_t DefaultLandscapeGrid = 256;
 constexpr int32_t MaxLandscapeGrid = 1024;
 constexpr int32_t MinLandscapeGrid = 2;
 
-// Where the floor and the cap lie, in scaled units. For log the grid's heights are kept within
-// LogCapSpan of their median (a factor e³ ≈ 20 of |f| above and below the typical value), for
-// abs below AbsCapFactor times the median |f| (and above 0); within those bounds the floor and
-// the cap are the lowest and the highest height that the grid reaches, so that a gentle
-// function fills the box's height. atan has the fixed floor 0 and cap 1, reached only at zeros
-// and poles.
+// Where the floor and the cap lie, in scaled units. The cap is the higher of a typical value's
+// reach and CapQuantile of the grid's heights, so that a pole is cut above the landscape around
+// it even where |f| is tiny over most of the region (cos(z)/sin(z^4-1) beyond |z| = 2): for
+// log, LogCapSpan above log of the median |f| (a factor e³ ≈ 20), and the floor twice
+// LogCapSpan below the cap; for abs, AbsCapFactor times the median |f|, and the floor 0.
+// Within those bounds the floor and the cap are the lowest and the highest height that the
+// grid reaches, so that a gentle function fills the box's height. atan has the fixed floor 0
+// and cap 1, reached only at zeros and poles.
+constexpr double CapQuantile = 0.99;
 constexpr double LogCapSpan = 3.0;
 constexpr double AbsCapFactor = 4.0;
 
