@@ -5,6 +5,7 @@
 // mesh alone follow, for preset 1.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdint>
 #include <string>
@@ -15,6 +16,14 @@
 #include "model/planeregion.h"
 
 namespace {
+
+// The processor time of the whole process (every thread), in milliseconds: on a machine that
+// others share, the wall-clock time says more about them than about the re-mesh.
+double ProcessMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // The regions of two wheel notches in and out about a point off the centre, taken in turn, so
 // that every re-mesh is of a region the last one did not show.
@@ -30,12 +39,17 @@ void Remesh(benchmark::State& state) {
   HeightGrid grid;
   LandscapeMesh mesh;
   int64_t step = 0;
+  const double cpu0 = ProcessMilliseconds();
   for (auto _ : state) {
     model.SetRegion(ZoomStep(step++));
     ComputeHeightGrid(model, DefaultLandscapeGrid, HeightScaling::Log, {}, &grid);
     BuildLandscapeMesh(grid, &mesh);
     benchmark::DoNotOptimize(mesh.Indices.data());
   }
+  // Every thread's processor time per re-mesh. The heights spread over the cores and the mesh
+  // runs on one, so on 2 idle cores the wall-clock time lies between half of it and all of it.
+  state.counters["all_threads_ms"] =
+      benchmark::Counter((ProcessMilliseconds() - cpu0) / double(state.iterations()));
   state.SetLabel("preset " + std::to_string(state.range(0)) + ", " +
                  std::to_string(mesh.Indices.size() / 3) + " triangles");
 }
