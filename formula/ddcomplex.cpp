@@ -1,0 +1,255 @@
+#include "formula/ddcomplex.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "formula/ddforms.h"
+#include "formula/opcodes.h"
+#include "formula/scalarlanes.h"
+#include "formula/special.h"
+
+namespace {
+
+// The lane type of the scalar double-double path: one point, SLEEF's scalar functions for the
+// double approximations (the kernels' vector builds give the same bits).
+struct ScalarDdLanes : ScalarLanes {
+  using Dd = doubledouble::Dd;
+  using DdCx = DdComplex;
+
+  static double Pow2(double k) {
+    const uint64_t bits = static_cast<uint64_t>(static_cast<int64_t>(k) + 1023) << 52;
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    return r;
+  }
+  static DdComplex DdPatch(bool ordinary, DdComplex z, DdComplex r,
+                           DdComplex (*outside)(DdComplex)) {
+    return ordinary ? r : outside(z);
+  }
+  static DdComplex DdPatch(bool ordinary, DdComplex a, DdComplex b, DdComplex r,
+                           DdComplex (*outside)(DdComplex, DdComplex)) {
+    return ordinary ? r : outside(a, b);
+  }
+};
+
+using D = ScalarDdLanes;
+
+// Outside the ordinary ranges: the double operation on the rounded parts.
+template <Complex (*Op)(Complex)>
+DdComplex InDouble(DdComplex z) {
+  return DdFromComplex(Op(DdToComplex(z)));
+}
+
+template <Complex (*Op)(Complex, Complex)>
+DdComplex InDouble2(DdComplex a, DdComplex b) {
+  return DdFromComplex(Op(DdToComplex(a), DdToComplex(b)));
+}
+
+}  // namespace
+
+DdComplex DdAdd(DdComplex a, DdComplex b) {
+  return ddforms::AddForm<D>(a, b, InDouble2<ComplexAdd>);
+}
+
+DdComplex DdSub(DdComplex a, DdComplex b) {
+  return ddforms::SubForm<D>(a, b, InDouble2<ComplexSub>);
+}
+
+DdComplex DdMul(DdComplex a, DdComplex b) {
+  return ddforms::MulForm<D>(a, b, InDouble2<ComplexMul>);
+}
+
+DdComplex DdDiv(DdComplex a, DdComplex b) {
+  return ddforms::DivForm<D>(a, b, InDouble2<ComplexDiv>);
+}
+
+DdComplex DdPow(DdComplex a, DdComplex b) {
+  return InDouble2<ComplexPow>(a, b);
+}
+
+DdComplex DdMakeComplex(DdComplex a, DdComplex b) {
+  return {a.re, b.re};
+}
+
+DdComplex DdNeg(DdComplex a) {
+  return ddforms::CxNeg<D>(a);
+}
+
+DdComplex DdSin(DdComplex z) {
+  return InDouble<ComplexSin>(z);
+}
+DdComplex DdCos(DdComplex z) {
+  return InDouble<ComplexCos>(z);
+}
+DdComplex DdTan(DdComplex z) {
+  return InDouble<ComplexTan>(z);
+}
+DdComplex DdExp(DdComplex z) {
+  return InDouble<ComplexExp>(z);
+}
+DdComplex DdLog(DdComplex z) {
+  return InDouble<ComplexLog>(z);
+}
+DdComplex DdSqrt(DdComplex z) {
+  return InDouble<ComplexSqrt>(z);
+}
+DdComplex DdAsin(DdComplex z) {
+  return InDouble<ComplexAsin>(z);
+}
+DdComplex DdAcos(DdComplex z) {
+  return InDouble<ComplexAcos>(z);
+}
+DdComplex DdAtan(DdComplex z) {
+  return InDouble<ComplexAtan>(z);
+}
+DdComplex DdSinh(DdComplex z) {
+  return InDouble<ComplexSinh>(z);
+}
+DdComplex DdCosh(DdComplex z) {
+  return InDouble<ComplexCosh>(z);
+}
+DdComplex DdTanh(DdComplex z) {
+  return InDouble<ComplexTanh>(z);
+}
+DdComplex DdAsinh(DdComplex z) {
+  return InDouble<ComplexAsinh>(z);
+}
+DdComplex DdAcosh(DdComplex z) {
+  return InDouble<ComplexAcosh>(z);
+}
+DdComplex DdAtanh(DdComplex z) {
+  return InDouble<ComplexAtanh>(z);
+}
+DdComplex DdSec(DdComplex z) {
+  return InDouble<ComplexSec>(z);
+}
+DdComplex DdCsc(DdComplex z) {
+  return InDouble<ComplexCsc>(z);
+}
+DdComplex DdCot(DdComplex z) {
+  return InDouble<ComplexCot>(z);
+}
+DdComplex DdRe(DdComplex z) {
+  return {z.re, {0.0, 0.0}};
+}
+DdComplex DdIm(DdComplex z) {
+  return {z.im, {0.0, 0.0}};
+}
+DdComplex DdConj(DdComplex z) {
+  return {z.re, {-z.im.hi, -z.im.lo}};
+}
+DdComplex DdArg(DdComplex z) {
+  return InDouble<ComplexArg>(z);
+}
+DdComplex DdMod(DdComplex z) {
+  return InDouble<ComplexMod>(z);
+}
+DdComplex DdGamma(DdComplex z) {
+  return InDouble<ComplexGamma>(z);
+}
+DdComplex DdZeta(DdComplex z) {
+  return InDouble<ComplexZeta>(z);
+}
+DdComplex DdErf(DdComplex z) {
+  return InDouble<ComplexErf>(z);
+}
+DdComplex DdLambertW(DdComplex z) {
+  return InDouble<ComplexLambertW>(z);
+}
+
+DdUnaryOperation DdUnaryOf(uint8_t op) {
+  switch (op) {
+    case opNeg: return DdNeg;
+    case opSin: return DdSin;
+    case opCos: return DdCos;
+    case opTan: return DdTan;
+    case opExp: return DdExp;
+    case opLog: return DdLog;
+    case opSqrt: return DdSqrt;
+    case opAsin: return DdAsin;
+    case opAcos: return DdAcos;
+    case opAtan: return DdAtan;
+    case opSinh: return DdSinh;
+    case opCosh: return DdCosh;
+    case opTanh: return DdTanh;
+    case opAsinh: return DdAsinh;
+    case opAcosh: return DdAcosh;
+    case opAtanh: return DdAtanh;
+    case opSec: return DdSec;
+    case opCsc: return DdCsc;
+    case opCot: return DdCot;
+    case opRe: return DdRe;
+    case opIm: return DdIm;
+    case opConj: return DdConj;
+    case opArg: return DdArg;
+    case opMod: return DdMod;
+    case opGamma: return DdGamma;
+    case opZeta: return DdZeta;
+    case opErf: return DdErf;
+    case opLambertW: return DdLambertW;
+    default: return nullptr;
+  }
+}
+
+DdBinaryOperation DdBinaryOf(uint8_t op) {
+  switch (op) {
+    case opAdd: return DdAdd;
+    case opSub: return DdSub;
+    case opMul: return DdMul;
+    case opDiv: return DdDiv;
+    case opPow: return DdPow;
+    case opMakeComplex: return DdMakeComplex;
+    default: return nullptr;
+  }
+}
+
+// The digits accumulate exactly in a double-double while they fit 106 bits (31 digits; further
+// digits move the value by less than 1e-31 of it and are dropped), then one product or
+// quotient by a power of ten formed in double-double: the low part to about 1e-31 of the value.
+bool DdDecimalLow(const char16_t* text, int length, double hi, double* lo) {
+  using namespace doubledouble;
+  Dd mantissa = {0.0, 0.0};
+  int digits = 0, exponent = 0, i = 0;
+  bool point = false;
+  for (; i < length && text[i] != u'e' && text[i] != u'E'; ++i) {
+    if (text[i] == u'.') {
+      if (point) return false;
+      point = true;
+      continue;
+    }
+    if (text[i] < u'0' || text[i] > u'9') return false;
+    if (digits == 0 && text[i] == u'0') {
+      if (point) --exponent;
+      continue;
+    }
+    if (digits < 31) {
+      mantissa = Add(Mul(mantissa, 10.0), static_cast<double>(text[i] - u'0'));
+      ++digits;
+      if (point) --exponent;
+    } else if (!point) {
+      ++exponent;
+    }
+  }
+  if (i < length) {
+    int e = 0;
+    for (++i; i < length; ++i) {
+      if (text[i] < u'0' || text[i] > u'9') return false;
+      if (e < 100000) e = e * 10 + (text[i] - u'0');
+    }
+    exponent += e;
+  }
+  if (!std::isfinite(hi) || hi == 0.0 || mantissa.hi == 0.0 || std::fabs(hi) < 1e-290 ||
+      std::fabs(hi) > 1e290) {
+    *lo = 0.0;
+    return true;
+  }
+  // 10^|exponent| by squaring, each factor exact or carried to 106 bits.
+  Dd power = {1.0, 0.0}, base = {10.0, 0.0};
+  for (int e = exponent < 0 ? -exponent : exponent; e > 0; e >>= 1) {
+    if (e & 1) power = Mul(power, base);
+    base = Mul(base, base);
+  }
+  const Dd value = exponent < 0 ? Div(mantissa, power) : Mul(mantissa, power);
+  *lo = ToDouble(Sub(value, {hi, 0.0}));
+  return true;
+}
