@@ -16,8 +16,10 @@ struct ScalarDdLanes : ScalarLanes {
   using Dd = doubledouble::Dd;
   using DdCx = DdComplex;
 
+  // Lanes left to the scalar rule may carry any k (NaN too): those read 1.
   static double Pow2(double k) {
-    const uint64_t bits = static_cast<uint64_t>(static_cast<int64_t>(k) + 1023) << 52;
+    const double e = k >= -1022.0 && k <= 1023.0 ? k : 0.0;
+    const uint64_t bits = static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52;
     double r;
     std::memcpy(&r, &bits, sizeof r);
     return r;
@@ -30,6 +32,15 @@ struct ScalarDdLanes : ScalarLanes {
                            DdComplex (*outside)(DdComplex, DdComplex)) {
     return ordinary ? r : outside(a, b);
   }
+  static DdComplex DAdd(DdComplex a, DdComplex b) { return DdAdd(a, b); }
+  static DdComplex DMul(DdComplex a, DdComplex b) { return DdMul(a, b); }
+  static DdComplex DDiv(DdComplex a, DdComplex b) { return DdDiv(a, b); }
+  static DdComplex DExp(DdComplex z) { return DdExp(z); }
+  static DdComplex DLog(DdComplex z) { return DdLog(z); }
+  static DdComplex DSqrt(DdComplex z) { return DdSqrt(z); }
+  static DdComplex DSin(DdComplex z) { return DdSin(z); }
+  static DdComplex DCos(DdComplex z) { return DdCos(z); }
+  static DdComplex DTan(DdComplex z) { return DdTan(z); }
 };
 
 using D = ScalarDdLanes;
@@ -64,7 +75,7 @@ DdComplex DdDiv(DdComplex a, DdComplex b) {
 }
 
 DdComplex DdPow(DdComplex a, DdComplex b) {
-  return InDouble2<ComplexPow>(a, b);
+  return ddforms::PowForm<D>(a, b, InDouble2<ComplexPow>);
 }
 
 DdComplex DdMakeComplex(DdComplex a, DdComplex b) {
@@ -76,58 +87,58 @@ DdComplex DdNeg(DdComplex a) {
 }
 
 DdComplex DdSin(DdComplex z) {
-  return InDouble<ComplexSin>(z);
+  return ddforms::SinForm<D>(z, InDouble<ComplexSin>);
 }
 DdComplex DdCos(DdComplex z) {
-  return InDouble<ComplexCos>(z);
+  return ddforms::CosForm<D>(z, InDouble<ComplexCos>);
 }
 DdComplex DdTan(DdComplex z) {
-  return InDouble<ComplexTan>(z);
+  return ddforms::TanForm<D>(z, InDouble<ComplexTan>);
 }
 DdComplex DdExp(DdComplex z) {
-  return InDouble<ComplexExp>(z);
+  return ddforms::ExpForm<D>(z, InDouble<ComplexExp>);
 }
 DdComplex DdLog(DdComplex z) {
-  return InDouble<ComplexLog>(z);
+  return ddforms::LogForm<D>(z, InDouble<ComplexLog>);
 }
 DdComplex DdSqrt(DdComplex z) {
-  return InDouble<ComplexSqrt>(z);
+  return ddforms::SqrtForm<D>(z, InDouble<ComplexSqrt>);
 }
 DdComplex DdAsin(DdComplex z) {
-  return InDouble<ComplexAsin>(z);
+  return ddforms::AsinForm<D>(z, InDouble<ComplexAsin>);
 }
 DdComplex DdAcos(DdComplex z) {
-  return InDouble<ComplexAcos>(z);
+  return ddforms::AcosForm<D>(z, InDouble<ComplexAcos>);
 }
 DdComplex DdAtan(DdComplex z) {
-  return InDouble<ComplexAtan>(z);
+  return ddforms::AtanForm<D>(z, InDouble<ComplexAtan>);
 }
 DdComplex DdSinh(DdComplex z) {
-  return InDouble<ComplexSinh>(z);
+  return ddforms::SinhForm<D>(z, InDouble<ComplexSinh>);
 }
 DdComplex DdCosh(DdComplex z) {
-  return InDouble<ComplexCosh>(z);
+  return ddforms::CoshForm<D>(z, InDouble<ComplexCosh>);
 }
 DdComplex DdTanh(DdComplex z) {
-  return InDouble<ComplexTanh>(z);
+  return ddforms::TanhForm<D>(z, InDouble<ComplexTanh>);
 }
 DdComplex DdAsinh(DdComplex z) {
-  return InDouble<ComplexAsinh>(z);
+  return ddforms::AsinhForm<D>(z, InDouble<ComplexAsinh>);
 }
 DdComplex DdAcosh(DdComplex z) {
-  return InDouble<ComplexAcosh>(z);
+  return ddforms::AcoshForm<D>(z, InDouble<ComplexAcosh>);
 }
 DdComplex DdAtanh(DdComplex z) {
-  return InDouble<ComplexAtanh>(z);
+  return ddforms::AtanhForm<D>(z, InDouble<ComplexAtanh>);
 }
 DdComplex DdSec(DdComplex z) {
-  return InDouble<ComplexSec>(z);
+  return ddforms::SecForm<D>(z, InDouble<ComplexSec>);
 }
 DdComplex DdCsc(DdComplex z) {
-  return InDouble<ComplexCsc>(z);
+  return ddforms::CscForm<D>(z, InDouble<ComplexCsc>);
 }
 DdComplex DdCot(DdComplex z) {
-  return InDouble<ComplexCot>(z);
+  return ddforms::CotForm<D>(z, InDouble<ComplexCot>);
 }
 DdComplex DdRe(DdComplex z) {
   return {z.re, {0.0, 0.0}};
@@ -139,10 +150,10 @@ DdComplex DdConj(DdComplex z) {
   return {z.re, {-z.im.hi, -z.im.lo}};
 }
 DdComplex DdArg(DdComplex z) {
-  return InDouble<ComplexArg>(z);
+  return ddforms::ArgForm<D>(z, InDouble<ComplexArg>);
 }
 DdComplex DdMod(DdComplex z) {
-  return InDouble<ComplexMod>(z);
+  return ddforms::ModForm<D>(z, InDouble<ComplexMod>);
 }
 DdComplex DdGamma(DdComplex z) {
   return InDouble<ComplexGamma>(z);

@@ -20,6 +20,8 @@
 //   Pow2(k)    2^k for whole k in [-1022, 1023], exactly
 //   DdPatch(ordinary, z, r, outside), DdPatch(ordinary, a, b, r, outside): r, with the lanes
 //              where ordinary is false replaced by the scalar operation outside
+//   DAdd, DMul, DDiv, DExp, DLog, DSqrt, DSin, DCos, DTan: the language's operations on DdCx
+//              (the forms below, patched), for the forms that are built from them
 //
 // Each operation computes its ordinary range on every lane (finite parts of moderate size,
 // arguments where the reductions hold); outside it the scalar entry point takes the lane, and
@@ -201,21 +203,21 @@ typename L::Dd ExpMinusOneScaled(typename L::Dd a, typename L::Real* k) {
   return m;
 }
 
+// e^a and e^a - 1 from one reduction; the second keeps its relative accuracy near 0 (where
+// k = 0 and it is m itself).
+template <class L>
+void ExpBoth(typename L::Dd a, typename L::Dd* e, typename L::Dd* em1) {
+  typename L::Real k;
+  const typename L::Dd m = ExpMinusOneScaled<L>(a, &k);
+  *e = Scale<L>(AddReal<L>(m, L::Splat(1.0)), L::Pow2(k));
+  *em1 = Select<L>(k == 0.0, m, AddReal<L>(*e, L::Splat(-1.0)));
+}
+
 template <class L>
 typename L::Dd Exp(typename L::Dd a) {
   typename L::Real k;
   const typename L::Dd m = ExpMinusOneScaled<L>(a, &k);
   return Scale<L>(AddReal<L>(m, L::Splat(1.0)), L::Pow2(k));
-}
-
-// e^a - 1, with its relative accuracy near 0.
-template <class L>
-typename L::Dd Expm1(typename L::Dd a) {
-  typename L::Real k;
-  const typename L::Dd m = ExpMinusOneScaled<L>(a, &k);
-  const typename L::Dd far =
-      AddReal<L>(Scale<L>(AddReal<L>(m, L::Splat(1.0)), L::Pow2(k)), L::Splat(-1.0));
-  return Select<L>(k == 0.0, m, far);
 }
 
 // ln a for a between 1e-300 and 1e300: one Newton step from the double logarithm l,
@@ -379,6 +381,359 @@ template <class L>
 typename L::DdCx DivForm(typename L::DdCx a, typename L::DdCx b,
                          DdComplex (*outside)(DdComplex, DdComplex)) {
   return L::DdPatch(Moderate<L>(a) & Safe<L>(b), a, b, CxDivCore<L>(a, b), outside);
+}
+
+// 1 + s for |s| small, s = x² + y² - 1 formed from the exact products of the parts: the large
+// terms cancel exactly (two-sum, then Sterbenz's lemma for the 1), the rest add from the
+// largest, so the error is near 1e-32 of the terms left after the cancellation, not of 1.
+template <class L>
+typename L::Dd NormMinusOne(typename L::DdCx z) {
+  using Dd = typename L::Dd;
+  const Dd xx = TwoProd<L>(z.re.hi, z.re.hi), yy = TwoProd<L>(z.im.hi, z.im.hi);
+  const Dd xl = TwoProd<L>(2.0 * z.re.hi, z.re.lo), yl = TwoProd<L>(2.0 * z.im.hi, z.im.lo);
+  const Dd big = TwoSum<L>(xx.hi, yy.hi);
+  Dd s = TwoSum<L>(big.hi, L::Splat(-1.0));
+  s = AddReal<L>(s, big.lo);
+  s = Add<L>(s, TwoSum<L>(xl.hi, yl.hi));
+  s = Add<L>(s, TwoSum<L>(xx.lo, yy.lo));
+  s = AddReal<L>(s, (xl.lo + yl.lo) + (z.re.lo * z.re.lo + z.im.lo * z.im.lo));
+  return s;
+}
+
+// ln|z| for a Safe z: from the double approximation l and one Newton step with e^-l = 1 + m,
+// u = |z|²·e^-l - 1 (tiny), ln|z|² = l + u - u²/2. Near |z| = 1 the approximation is
+// log1p(s) with s = |z|² - 1 formed exactly, and u = s·(1 + m) + m, so the value keeps its
+// relative accuracy at the unit circle (where the logarithm has its zero) too.
+template <class L>
+typename L::Dd LogModulus(typename L::DdCx z) {
+  using Real = typename L::Real;
+  using Dd = typename L::Dd;
+  const Dd n = Add<L>(Sqr<L>(z.re), Sqr<L>(z.im));
+  const Dd s = NormMinusOne<L>(z);
+  const typename L::Mask nearOne = L::Abs(s.hi) < 0.5;
+  const Real l = nearOne ? L::Log1p(s.hi) : L::Log(n.hi);
+  Dd e, m;
+  ExpBoth<L>({-l, L::Splat(0.0)}, &e, &m);
+  const Dd u =
+      Select<L>(nearOne, Add<L>(Mul<L>(s, e), m), AddReal<L>(Mul<L>(n, e), L::Splat(-1.0)));
+  const Dd series = Sub<L>(u, Scale<L>(Sqr<L>(u), L::Splat(0.5)));
+  return Scale<L>(AddReal<L>(series, l), L::Splat(0.5));
+}
+
+// ln(1 + s) for s > -1 of moderate size, by the same Newton step.
+template <class L>
+typename L::Dd Log1p(typename L::Dd s) {
+  using Dd = typename L::Dd;
+  const typename L::Real l = L::Log1p(s.hi);
+  Dd e, m;
+  ExpBoth<L>({-l, L::Splat(0.0)}, &e, &m);
+  const Dd u = Add<L>(Mul<L>(s, e), m);
+  return AddReal<L>(Sub<L>(u, Scale<L>(Sqr<L>(u), L::Splat(0.5))), l);
+}
+
+template <class L>
+typename L::Dd AbsDd(typename L::Dd a) {
+  return Select<L>(a.hi < 0.0, Neg<L>(a), a);
+}
+
+// sinh and cosh of |x| within DdExpLimit from e = e^x and m = e^x - 1: sinh = (m + m/e)/2
+// keeps its relative accuracy near 0, cosh = (e + 1/e)/2.
+template <class L>
+void SinhCosh(typename L::Dd x, typename L::Dd* sh, typename L::Dd* ch) {
+  using Dd = typename L::Dd;
+  Dd e, m;
+  ExpBoth<L>(x, &e, &m);
+  *sh = Scale<L>(Add<L>(m, Div<L>(m, e)), L::Splat(0.5));
+  *ch = Scale<L>(Add<L>(e, Div<L>(Splat<L>(1.0), e)), L::Splat(0.5));
+}
+
+template <class L>
+typename L::Mask TrigOrdinary(typename L::Dd circular, typename L::Dd hyperbolic,
+                              double hyperbolicLimit) {
+  return complexforms::FiniteLanes<L>(circular.hi) & complexforms::FiniteLanes<L>(circular.lo) &
+         complexforms::FiniteLanes<L>(hyperbolic.hi) & complexforms::FiniteLanes<L>(hyperbolic.lo) &
+         (L::Abs(circular.hi) <= DdTrigLimit) & (L::Abs(hyperbolic.hi) <= hyperbolicLimit);
+}
+
+template <class L>
+typename L::DdCx ExpForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Dd = typename L::Dd;
+  const Dd e = Exp<L>(z.re);
+  Dd s, c;
+  SinCos<L>(z.im, &s, &c);
+  return L::DdPatch(TrigOrdinary<L>(z.im, z.re, DdExpLimit), z, {Mul<L>(e, c), Mul<L>(e, s)},
+                    outside);
+}
+
+// The phase in (-π, π], the -π of a negative zero imaginary part turned into π as the double
+// path's arg does (the logarithm keeps it).
+template <class L>
+typename L::Dd Phase(typename L::DdCx z) {
+  return Atan2<L>(z.im, z.re);
+}
+
+template <class L>
+typename L::DdCx LogForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  return L::DdPatch(Safe<L>(z), z, {LogModulus<L>(z), Phase<L>(z)}, outside);
+}
+
+// The principal root, s = √((|x| + ρ)/2) and y/(2s).
+template <class L>
+typename L::DdCx SqrtForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Dd = typename L::Dd;
+  const Dd rho = Hypot<L>(z.re, z.im);
+  const Dd s = Sqrt<L>(Scale<L>(Add<L>(AbsDd<L>(z.re), rho), L::Splat(0.5)));
+  const Dd t = Div<L>(z.im, Scale<L>(s, L::Splat(2.0)));
+  const typename L::Mask right = z.re.hi >= 0.0, below = z.im.hi < 0.0;
+  const Dd re = Select<L>(right, s, Select<L>(below, Neg<L>(t), t));
+  const Dd im = Select<L>(right, t, Select<L>(below, Neg<L>(s), s));
+  return L::DdPatch(Safe<L>(z), z, {re, im}, outside);
+}
+
+// sin z = sin x·cosh y + i·cos x·sinh y
+template <class L>
+typename L::DdCx SinForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Dd = typename L::Dd;
+  Dd s, c, sh, ch;
+  SinCos<L>(z.re, &s, &c);
+  SinhCosh<L>(z.im, &sh, &ch);
+  return L::DdPatch(TrigOrdinary<L>(z.re, z.im, DdExpLimit), z, {Mul<L>(s, ch), Mul<L>(c, sh)},
+                    outside);
+}
+
+// cos z = cos x·cosh y - i·sin x·sinh y
+template <class L>
+typename L::DdCx CosForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Dd = typename L::Dd;
+  Dd s, c, sh, ch;
+  SinCos<L>(z.re, &s, &c);
+  SinhCosh<L>(z.im, &sh, &ch);
+  return L::DdPatch(TrigOrdinary<L>(z.re, z.im, DdExpLimit), z,
+                    {Mul<L>(c, ch), Neg<L>(Mul<L>(s, sh))}, outside);
+}
+
+// sinh(x + iy) = sinh x·cos y + i·cosh x·sin y
+template <class L>
+typename L::DdCx SinhForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Dd = typename L::Dd;
+  Dd s, c, sh, ch;
+  SinCos<L>(z.im, &s, &c);
+  SinhCosh<L>(z.re, &sh, &ch);
+  return L::DdPatch(TrigOrdinary<L>(z.im, z.re, DdExpLimit), z, {Mul<L>(sh, c), Mul<L>(ch, s)},
+                    outside);
+}
+
+// cosh(x + iy) = cosh x·cos y + i·sinh x·sin y
+template <class L>
+typename L::DdCx CoshForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Dd = typename L::Dd;
+  Dd s, c, sh, ch;
+  SinCos<L>(z.im, &s, &c);
+  SinhCosh<L>(z.re, &sh, &ch);
+  return L::DdPatch(TrigOrdinary<L>(z.im, z.re, DdExpLimit), z, {Mul<L>(ch, c), Mul<L>(sh, s)},
+                    outside);
+}
+
+// tanh(u + iv) by Kahan's formula, as the double path: t = tan v, s = sinh u,
+// p = s(1 + t²), q = 1 + p·s, tanh = (√(1 + s²)·p/q, t/q); ordinary while |u| is within
+// DdTanhLimit and the parts come out finite.
+template <class L>
+typename L::DdCx TanhCore(typename L::Dd u, typename L::Dd v, typename L::Mask* ordinary) {
+  using Dd = typename L::Dd;
+  Dd sv, cv, s, ch;
+  SinCos<L>(v, &sv, &cv);
+  SinhCosh<L>(u, &s, &ch);
+  const Dd t = Div<L>(sv, cv);
+  const Dd p = Mul<L>(s, AddReal<L>(Sqr<L>(t), L::Splat(1.0)));
+  const Dd q = AddReal<L>(Mul<L>(p, s), L::Splat(1.0));
+  const typename L::DdCx r = {Div<L>(Mul<L>(ch, p), q), Div<L>(t, q)};
+  *ordinary = TrigOrdinary<L>(v, u, DdTanhLimit) & Finite<L>(r);
+  return r;
+}
+
+template <class L>
+typename L::DdCx TanForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  typename L::Mask ordinary;
+  const typename L::DdCx w = TanhCore<L>(Neg<L>(z.im), z.re, &ordinary);
+  return L::DdPatch(ordinary, z, {w.im, Neg<L>(w.re)}, outside);
+}
+
+template <class L>
+typename L::DdCx TanhForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  typename L::Mask ordinary;
+  const typename L::DdCx w = TanhCore<L>(z.re, z.im, &ordinary);
+  return L::DdPatch(ordinary, z, w, outside);
+}
+
+// 1/w, ordinary where w is Safe.
+template <class L>
+typename L::DdCx Reciprocal(typename L::DdCx w, typename L::Mask* ordinary) {
+  *ordinary = Safe<L>(w);
+  return CxDivCore<L>(CxConstant<L>(1.0, 0.0), w);
+}
+
+template <class L>
+typename L::DdCx SecForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  typename L::Mask ordinary;
+  const typename L::DdCx r = Reciprocal<L>(L::DCos(z), &ordinary);
+  return L::DdPatch(ordinary & TrigOrdinary<L>(z.re, z.im, DdExpLimit), z, r, outside);
+}
+
+template <class L>
+typename L::DdCx CscForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  typename L::Mask ordinary;
+  const typename L::DdCx r = Reciprocal<L>(L::DSin(z), &ordinary);
+  return L::DdPatch(ordinary & TrigOrdinary<L>(z.re, z.im, DdExpLimit), z, r, outside);
+}
+
+template <class L>
+typename L::DdCx CotForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  typename L::Mask ordinary;
+  const typename L::DdCx r = Reciprocal<L>(L::DTan(z), &ordinary);
+  return L::DdPatch(ordinary & TrigOrdinary<L>(z.re, z.im, DdTanhLimit), z, r, outside);
+}
+
+// The language's inverse circular functions by their logarithm formulas (as the double path):
+// -i·log(√(1 - z²) + i·z), -i·log(z - i·√(1 - z²)), (i/2)·log((i + z)/(i - z)).
+template <class L>
+typename L::DdCx TimesMinusI(typename L::DdCx w) {
+  return {w.im, Neg<L>(w.re)};
+}
+
+template <class L>
+typename L::DdCx OneMinusSquare(typename L::DdCx z) {
+  // 1 - z² = (1 - z)(1 + z), which keeps its relative accuracy near ±1.
+  return CxMul<L>({AddReal<L>(Neg<L>(z.re), L::Splat(1.0)), Neg<L>(z.im)},
+                  {AddReal<L>(z.re, L::Splat(1.0)), z.im});
+}
+
+template <class L>
+typename L::DdCx AsinForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  const typename L::DdCx s = L::DSqrt(OneMinusSquare<L>(z));
+  const typename L::DdCx l = L::DLog(CxAdd<L>(s, {Neg<L>(z.im), z.re}));
+  return L::DdPatch(Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument), z,
+                    TimesMinusI<L>(l), outside);
+}
+
+template <class L>
+typename L::DdCx AcosForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  const typename L::DdCx s = L::DSqrt(OneMinusSquare<L>(z));
+  const typename L::DdCx l = L::DLog(CxAdd<L>(z, {s.im, Neg<L>(s.re)}));
+  return L::DdPatch(Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument), z,
+                    TimesMinusI<L>(l), outside);
+}
+
+template <class L>
+typename L::DdCx AtanForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  const typename L::DdCx n = {z.re, AddReal<L>(z.im, L::Splat(1.0))};
+  const typename L::DdCx d = {Neg<L>(z.re), AddReal<L>(Neg<L>(z.im), L::Splat(1.0))};
+  const typename L::DdCx l = L::DLog(L::DDiv(n, d));
+  return L::DdPatch(Moderate<L>(z), z,
+                    {Scale<L>(Neg<L>(l.im), L::Splat(0.5)), Scale<L>(l.re, L::Splat(0.5))},
+                    outside);
+}
+
+// asinh z = log(w + √((w + i)(w - i))) for w = ±z in the right half-plane; the imaginary axis
+// (the cuts) and extreme moduli are the double path's.
+template <class L>
+typename L::DdCx AsinhForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Dd = typename L::Dd;
+  using Cx = typename L::DdCx;
+  const typename L::Mask right = z.re.hi > 0.0;
+  const Cx w = SelectCx<L>(right, z, CxNeg<L>(z));
+  const Cx u =
+      CxMul<L>({w.re, AddReal<L>(w.im, L::Splat(1.0))}, {w.re, AddReal<L>(w.im, L::Splat(-1.0))});
+  const Cx l = L::DLog(CxAdd<L>(w, L::DSqrt(u)));
+  const Dd big = {LargerPart<L>(z), L::Splat(0.0)};
+  const typename L::Mask ordinary = Finite<L>(z) & (big.hi >= complexforms::SafeLow) &
+                                    (big.hi <= complexforms::LargeArgument) & (z.re.hi != 0.0);
+  return L::DdPatch(ordinary, z, SelectCx<L>(right, l, CxNeg<L>(l)), outside);
+}
+
+// acosh z = log(z + √(z + 1)·√(z - 1)), Kahan's form; the real axis is the double path's.
+template <class L>
+typename L::DdCx AcoshForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Cx = typename L::DdCx;
+  const Cx p = L::DSqrt(Cx{AddReal<L>(z.re, L::Splat(1.0)), z.im});
+  const Cx m = L::DSqrt(Cx{AddReal<L>(z.re, L::Splat(-1.0)), z.im});
+  const Cx l = L::DLog(CxAdd<L>(z, CxMul<L>(p, m)));
+  const typename L::Mask ordinary =
+      Finite<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument) & (z.im.hi != 0.0);
+  return L::DdPatch(ordinary, z, l, outside);
+}
+
+// atanh z for Re z >= 0 as the double path: Re = log1p(4x/((1 - x)² + y²))/4,
+// Im = atan2(2y, (1 - x)(1 + x) - y²)/2; -atanh(-z) on the left.
+template <class L>
+typename L::DdCx AtanhForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  using Dd = typename L::Dd;
+  const typename L::Mask right = z.re.hi >= 0.0;
+  const Dd x = Select<L>(right, z.re, Neg<L>(z.re)), y = Select<L>(right, z.im, Neg<L>(z.im));
+  const Dd oneMinus = AddReal<L>(Neg<L>(x), L::Splat(1.0));
+  const Dd d = Add<L>(Sqr<L>(oneMinus), Sqr<L>(y));
+  const Dd w = Div<L>(Scale<L>(x, L::Splat(4.0)), d);
+  const Dd re = Scale<L>(Log1p<L>(w), L::Splat(0.25));
+  const Dd across = Sub<L>(Mul<L>(oneMinus, AddReal<L>(x, L::Splat(1.0))), Sqr<L>(y));
+  const Dd im = Scale<L>(Atan2<L>(Scale<L>(y, L::Splat(2.0)), across), L::Splat(0.5));
+  const Dd big = {LargerPart<L>(z), L::Splat(0.0)};
+  const typename L::Mask ordinary = Finite<L>(z) & (big.hi >= complexforms::SafeLow) &
+                                    (big.hi <= complexforms::LargeArgument) & (z.im.hi != 0.0) &
+                                    (w.hi <= 1e300) & (L::Abs(across.hi) + L::Abs(y.hi) > 0.0);
+  return L::DdPatch(ordinary, z,
+                    {Select<L>(right, re, Neg<L>(re)), Select<L>(right, im, Neg<L>(im))}, outside);
+}
+
+template <class L>
+typename L::DdCx ArgForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  const typename L::Dd a = Phase<L>(z);
+  // On the cut (a zero imaginary part, negative real part) the phase is π, whatever the zero's
+  // sign.
+  const typename L::Mask onCut = (z.im.hi == 0.0) & (z.im.lo == 0.0) & (z.re.hi < 0.0);
+  return L::DdPatch(Safe<L>(z), z, {Select<L>(onCut, Splat<L>(PiHi, PiLo), a), Splat<L>(0.0)},
+                    outside);
+}
+
+template <class L>
+typename L::DdCx ModForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
+  return L::DdPatch(Safe<L>(z), z, {Hypot<L>(z.re, z.im), Splat<L>(0.0)}, outside);
+}
+
+// a^b: a whole real exponent up to IntegerPowerLimit by squaring (exact powers stay exact, no
+// logarithm's rounding); any other by exp(b·log a) with a zero imaginary part of a taken as +0,
+// as the double path's real-axis rule does. A zero, huge or tiny base and results that leave
+// the safe range are the double path's.
+template <class L>
+typename L::DdCx PowForm(typename L::DdCx a, typename L::DdCx b,
+                         DdComplex (*outside)(DdComplex, DdComplex)) {
+  using Real = typename L::Real;
+  using Cx = typename L::DdCx;
+  using Mask = typename L::Mask;
+  const Real n = b.re.hi;
+  const Mask integer = (b.im.hi == 0.0) & (b.im.lo == 0.0) & (b.re.lo == 0.0) &
+                       (L::Abs(n) <= IntegerPowerLimit) & (Round<L>(n) == n);
+  Cx r = CxConstant<L>(1.0, 0.0);
+  if (L::Any(integer)) {
+    Cx base = a;
+    Real m = integer ? L::Abs(n) : L::Splat(0.0);
+    while (L::Any(m > 0.0)) {
+      const Real half = L::Floor(m * 0.5);
+      const Mask bit = (m - 2.0 * half) == 1.0;
+      r = SelectCx<L>(bit, CxMul<L>(r, base), r);
+      m = half;
+      if (L::Any(m > 0.0)) base = CxSqr<L>(base);
+    }
+    const Mask invert = integer & (n < 0.0) & Safe<L>(r);
+    if (L::Any(invert)) r = SelectCx<L>(invert, CxDivCore<L>(CxConstant<L>(1.0, 0.0), r), r);
+  }
+  Mask ordinary = Safe<L>(a) & Moderate<L>(b);
+  if (L::Any(ordinary & L::Not(integer))) {
+    const Mask realBase = (a.im.hi == 0.0) & (a.im.lo == 0.0);
+    const Cx base = {a.re, Select<L>(realBase, Splat<L>(0.0), a.im)};
+    const Cx general = L::DExp(L::DMul(b, L::DLog(base)));
+    r = SelectCx<L>(integer, r, general);
+  }
+  ordinary = ordinary & (L::Not(integer) | Safe<L>(r));
+  return L::DdPatch(ordinary, a, b, r, outside);
 }
 
 }  // namespace ddforms

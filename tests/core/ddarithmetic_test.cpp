@@ -17,8 +17,9 @@ namespace {
 
 using doubledouble::Dd;
 
-// The error |w - ref| allowed: Relative·|ref| + Absolute. Absolute is for the operations whose
-// method is accurate to an absolute error near a zero of the value (see ddforms.h).
+// The error |w - ref| allowed: Relative·|ref| + Absolute. Absolute is for acos and acosh at
+// their branch point 1, where the value (about √(2(z - 1)), 1e-13 at 1e-25 from it) is formed
+// from a logarithm near 1 and keeps an absolute error below 1e-33.
 struct Bound {
   const char* name;
   double relative;
@@ -26,8 +27,14 @@ struct Bound {
 };
 
 constexpr Bound Bounds[] = {
-    {"neg", 0.0, 0.0},     {"add", 1e-31, 0.0},   {"sub", 1e-31, 0.0},
-    {"mul", 1e-31, 1e-60}, {"div", 1e-31, 1e-60},
+    {"neg", 0.0, 0.0},     {"add", 1e-31, 0.0},    {"sub", 1e-31, 0.0},   {"mul", 1e-31, 0.0},
+    {"div", 1e-31, 0.0},   {"pow", 1e-28, 0.0},    {"sin", 1e-28, 0.0},   {"cos", 1e-28, 0.0},
+    {"tan", 1e-28, 0.0},   {"exp", 1e-28, 0.0},    {"log", 1e-28, 0.0},   {"sqrt", 1e-28, 0.0},
+    {"asin", 1e-28, 0.0},  {"acos", 1e-28, 1e-32}, {"atan", 1e-28, 0.0},  {"sinh", 1e-28, 0.0},
+    {"cosh", 1e-28, 0.0},  {"tanh", 1e-28, 0.0},   {"asinh", 1e-28, 0.0}, {"acosh", 1e-28, 1e-32},
+    {"atanh", 1e-28, 0.0}, {"sec", 1e-28, 0.0},    {"csc", 1e-28, 0.0},   {"cot", 1e-28, 0.0},
+    {"re", 0.0, 0.0},      {"im", 0.0, 0.0},       {"conj", 0.0, 0.0},    {"arg", 1e-28, 0.0},
+    {"mod", 1e-28, 0.0},
 };
 
 double Error(DdComplex w, DdComplex ref) {
