@@ -6,7 +6,6 @@
 #include "formula/ddforms.h"
 #include "formula/opcodes.h"
 #include "formula/scalarlanes.h"
-#include "formula/special.h"
 
 namespace {
 
@@ -154,18 +153,6 @@ DdComplex DdArg(DdComplex z) {
 }
 DdComplex DdMod(DdComplex z) {
   return ddforms::ModForm<D>(z, InDouble<ComplexMod>);
-}
-DdComplex DdGamma(DdComplex z) {
-  return InDouble<ComplexGamma>(z);
-}
-DdComplex DdZeta(DdComplex z) {
-  return InDouble<ComplexZeta>(z);
-}
-DdComplex DdErf(DdComplex z) {
-  return InDouble<ComplexErf>(z);
-}
-DdComplex DdLambertW(DdComplex z) {
-  return InDouble<ComplexLambertW>(z);
 }
 
 DdUnaryOperation DdUnaryOf(uint8_t op) {

@@ -27,14 +27,17 @@ struct Bound {
 };
 
 constexpr Bound Bounds[] = {
-    {"neg", 0.0, 0.0},     {"add", 1e-31, 0.0},    {"sub", 1e-31, 0.0},   {"mul", 1e-31, 0.0},
-    {"div", 1e-31, 0.0},   {"pow", 1e-28, 0.0},    {"sin", 1e-28, 0.0},   {"cos", 1e-28, 0.0},
-    {"tan", 1e-28, 0.0},   {"exp", 1e-28, 0.0},    {"log", 1e-28, 0.0},   {"sqrt", 1e-28, 0.0},
-    {"asin", 1e-28, 0.0},  {"acos", 1e-28, 1e-32}, {"atan", 1e-28, 0.0},  {"sinh", 1e-28, 0.0},
-    {"cosh", 1e-28, 0.0},  {"tanh", 1e-28, 0.0},   {"asinh", 1e-28, 0.0}, {"acosh", 1e-28, 1e-32},
-    {"atanh", 1e-28, 0.0}, {"sec", 1e-28, 0.0},    {"csc", 1e-28, 0.0},   {"cot", 1e-28, 0.0},
-    {"re", 0.0, 0.0},      {"im", 0.0, 0.0},       {"conj", 0.0, 0.0},    {"arg", 1e-28, 0.0},
-    {"mod", 1e-28, 0.0},
+    {"neg", 0.0, 0.0},     {"add", 1e-31, 0.0},     {"sub", 1e-31, 0.0},
+    {"mul", 1e-31, 0.0},   {"div", 1e-31, 0.0},     {"pow", 1e-28, 0.0},
+    {"sin", 1e-28, 0.0},   {"cos", 1e-28, 0.0},     {"tan", 1e-28, 0.0},
+    {"exp", 1e-28, 0.0},   {"log", 1e-28, 0.0},     {"sqrt", 1e-28, 0.0},
+    {"asin", 1e-28, 0.0},  {"acos", 1e-28, 1e-32},  {"atan", 1e-28, 0.0},
+    {"sinh", 1e-28, 0.0},  {"cosh", 1e-28, 0.0},    {"tanh", 1e-28, 0.0},
+    {"asinh", 1e-28, 0.0}, {"acosh", 1e-28, 1e-32}, {"atanh", 1e-28, 0.0},
+    {"sec", 1e-28, 0.0},   {"csc", 1e-28, 0.0},     {"cot", 1e-28, 0.0},
+    {"re", 0.0, 0.0},      {"im", 0.0, 0.0},        {"conj", 0.0, 0.0},
+    {"arg", 1e-28, 0.0},   {"mod", 1e-28, 0.0},     {"gamma", 1e-30, 0.0},
+    {"zeta", 1e-30, 0.0},  {"erf", 1e-30, 0.0},     {"lambertw", 1e-30, 0.0},
 };
 
 double Error(DdComplex w, DdComplex ref) {
@@ -50,12 +53,13 @@ DdComplex ReadPoint(std::istringstream& in) {
 }
 
 std::map<std::string, DdUnaryOperation> UnaryByName() {
-  return {{"neg", DdNeg},   {"sin", DdSin},     {"cos", DdCos},     {"tan", DdTan},
-          {"exp", DdExp},   {"log", DdLog},     {"sqrt", DdSqrt},   {"asin", DdAsin},
-          {"acos", DdAcos}, {"atan", DdAtan},   {"sinh", DdSinh},   {"cosh", DdCosh},
-          {"tanh", DdTanh}, {"asinh", DdAsinh}, {"acosh", DdAcosh}, {"atanh", DdAtanh},
-          {"sec", DdSec},   {"csc", DdCsc},     {"cot", DdCot},     {"re", DdRe},
-          {"im", DdIm},     {"conj", DdConj},   {"arg", DdArg},     {"mod", DdMod}};
+  return {{"neg", DdNeg},     {"sin", DdSin},     {"cos", DdCos},     {"tan", DdTan},
+          {"exp", DdExp},     {"log", DdLog},     {"sqrt", DdSqrt},   {"asin", DdAsin},
+          {"acos", DdAcos},   {"atan", DdAtan},   {"sinh", DdSinh},   {"cosh", DdCosh},
+          {"tanh", DdTanh},   {"asinh", DdAsinh}, {"acosh", DdAcosh}, {"atanh", DdAtanh},
+          {"sec", DdSec},     {"csc", DdCsc},     {"cot", DdCot},     {"re", DdRe},
+          {"im", DdIm},       {"conj", DdConj},   {"arg", DdArg},     {"mod", DdMod},
+          {"gamma", DdGamma}, {"zeta", DdZeta},   {"erf", DdErf},     {"lambertw", DdLambertW}};
 }
 
 std::map<std::string, DdBinaryOperation> BinaryByName() {
