@@ -607,20 +607,29 @@ typename L::DdCx OneMinusSquare(typename L::DdCx z) {
                   {AddReal<L>(z.re, L::Splat(1.0)), z.im});
 }
 
+// The cuts of asin and acos, the real axis beyond ±1, are the double path's: there the sign
+// of a zero imaginary part picks the side.
+template <class L>
+typename L::Mask OffRealCut(typename L::DdCx z) {
+  return (z.im.hi != 0.0) | (L::Abs(z.re.hi) < 1.0);
+}
+
 template <class L>
 typename L::DdCx AsinForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
   const typename L::DdCx s = L::DSqrt(OneMinusSquare<L>(z));
   const typename L::DdCx l = L::DLog(CxAdd<L>(s, {Neg<L>(z.im), z.re}));
-  return L::DdPatch(Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument), z,
-                    TimesMinusI<L>(l), outside);
+  return L::DdPatch(
+      Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument) & OffRealCut<L>(z), z,
+      TimesMinusI<L>(l), outside);
 }
 
 template <class L>
 typename L::DdCx AcosForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
   const typename L::DdCx s = L::DSqrt(OneMinusSquare<L>(z));
   const typename L::DdCx l = L::DLog(CxAdd<L>(z, {s.im, Neg<L>(s.re)}));
-  return L::DdPatch(Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument), z,
-                    TimesMinusI<L>(l), outside);
+  return L::DdPatch(
+      Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument) & OffRealCut<L>(z), z,
+      TimesMinusI<L>(l), outside);
 }
 
 template <class L>
@@ -628,7 +637,10 @@ typename L::DdCx AtanForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
   const typename L::DdCx n = {z.re, AddReal<L>(z.im, L::Splat(1.0))};
   const typename L::DdCx d = {Neg<L>(z.re), AddReal<L>(Neg<L>(z.im), L::Splat(1.0))};
   const typename L::DdCx l = L::DLog(L::DDiv(n, d));
-  return L::DdPatch(Moderate<L>(z), z,
+  // The cuts, the imaginary axis beyond ±i, are the double path's (the sign of a zero real
+  // part picks the side).
+  const typename L::Mask offCut = (z.re.hi != 0.0) | (L::Abs(z.im.hi) < 1.0);
+  return L::DdPatch(Moderate<L>(z) & offCut, z,
                     {Scale<L>(Neg<L>(l.im), L::Splat(0.5)), Scale<L>(l.re, L::Splat(0.5))},
                     outside);
 }

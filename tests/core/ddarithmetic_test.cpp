@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "formula/ddcomplex.h"
 #include "formula/ddevaluator.h"
@@ -156,6 +158,81 @@ TEST(DoubleDoubleEvaluator, FailsAsTheDoubleEvaluatorDoes) {
   const DdComplex w = EvaluateDd(empty, {{1.0, 0.0}, {1.0, 0.0}});
   EXPECT_EQ(w.re.hi, 0.0);
   EXPECT_EQ(w.im.hi, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+struct Pair {
+  const char* name;
+  DdUnaryOperation dd;
+  Complex (*single)(Complex);
+};
+
+// At a point that is a double, each double-double operation agrees with the double operation to
+// the double's accuracy, on its cuts too (the same side, the same signs of zero): the picture
+// does not jump where a zoom passes from double to double-double. Where the double operation
+// is ±inf, NaN or 0, the double-double value is that very value.
+TEST(DoubleDoubleOperations, AgreeWithTheDoublePathAtDoublePoints) {
+  const Pair pairs[] = {
+      {"sin", DdSin, ComplexSin},       {"cos", DdCos, ComplexCos},
+      {"tan", DdTan, ComplexTan},       {"exp", DdExp, ComplexExp},
+      {"log", DdLog, ComplexLog},       {"sqrt", DdSqrt, ComplexSqrt},
+      {"asin", DdAsin, ComplexAsin},    {"acos", DdAcos, ComplexAcos},
+      {"atan", DdAtan, ComplexAtan},    {"sinh", DdSinh, ComplexSinh},
+      {"cosh", DdCosh, ComplexCosh},    {"tanh", DdTanh, ComplexTanh},
+      {"asinh", DdAsinh, ComplexAsinh}, {"acosh", DdAcosh, ComplexAcosh},
+      {"atanh", DdAtanh, ComplexAtanh}, {"sec", DdSec, ComplexSec},
+      {"csc", DdCsc, ComplexCsc},       {"cot", DdCot, ComplexCot},
+      {"arg", DdArg, ComplexArg},       {"mod", DdMod, ComplexMod},
+      {"neg", DdNeg, ComplexNeg},       {"conj", DdConj, ComplexConj},
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double parts[] = {0.0,  -0.0, 1.0, -1.0, 0.5,  -2.0,  3.0,    -7.25, 1e-3,  0.2,
+                          20.0, 1e8,  1e9, inf,  -inf, 1e300, 1e-300, 710.0, -800.0};
+  std::vector<Complex> points;
+  for (double re : parts)
+    for (double im : parts) points.push_back({re, im});
+  points.push_back({std::nan(""), 1.0});
+  for (int k = 0; k < 200; ++k)
+    points.push_back({std::sin(k * 1.7) * 6.0, std::cos(k * 2.3) * 6.0});
+  for (const Pair& p : pairs) {
+    for (const Complex z : points) {
+      const Complex want = p.single(z);
+      const Complex got = DdToComplex(p.dd(DdFromComplex(z)));
+      const double parts2[2][2] = {{got.re, want.re}, {got.im, want.im}};
+      for (const auto& part : parts2) {
+        const double g = part[0], w = part[1];
+        std::ostringstream where;
+        where << p.name << " at (" << z.re << ", " << z.im << ")";
+        if (g == w) continue;
+        // The double formulas of asin, acos and atan cancel for large |z| (√(1 - z²) against
+        // i·z) and for tiny ones (a logarithm of 1 + iz); the double-double ones keep more
+        // digits there (the double ones may even overflow or vanish), and so next to the
+        // branch points ±1.
+        const double size = std::hypot(z.re, z.im);
+        const bool nearBranchPoint =
+            std::hypot(z.re - 1.0, z.im) < 1e-3 || std::hypot(z.re + 1.0, z.im) < 1e-3;
+        const bool cancels = (p.dd == DdAsin || p.dd == DdAcos || p.dd == DdAtan) &&
+                             (size > 30.0 || size < 1e-3 || nearBranchPoint);
+        if (cancels) continue;
+        if (std::isnan(w)) {
+          EXPECT_TRUE(std::isnan(g)) << where.str() << " got " << g;
+        } else if (std::isinf(w) || w == 0.0) {
+          // The scale of the value: a zero part beside a large other part may be a rounding.
+          const double scale = std::hypot(want.re, want.im);
+          if (std::isinf(w) || !(scale > 0.0) || std::isinf(scale))
+            EXPECT_EQ(g, w) << where.str();
+          else
+            EXPECT_LE(std::fabs(g), 1e-14 * scale) << where.str();
+        } else {
+          EXPECT_LE(std::fabs(g - w), 1e-13 * std::hypot(want.re, want.im))
+              << where.str() << " got " << g << " want " << w;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
