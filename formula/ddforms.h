@@ -49,6 +49,47 @@ inline constexpr double DdTanhLimit = 300.0;
 // Integer powers by squaring up to this exponent; beyond, exp(w·log z).
 inline constexpr double IntegerPowerLimit = 65536.0;
 
+// Taylor coefficients to 106 bits (mpmath): (-1)^n/(2n+1)! and (-1)^n/(2n)! for n = 1 to 14,
+// 1/j! for j = 1 to 10. Products with them cost no division.
+inline constexpr double SinTaylor[14][2] = {{-0.16666666666666666, -9.25185853854297e-18},
+                                            {0.008333333333333333, 1.1564823173178714e-19},
+                                            {-0.0001984126984126984, -1.7209558293420705e-22},
+                                            {2.7557319223985893e-06, -1.858393274046472e-22},
+                                            {-2.505210838544172e-08, 1.448814070935912e-24},
+                                            {1.6059043836821613e-10, 1.2585294588752098e-26},
+                                            {-7.647163731819816e-13, -7.03872877733453e-30},
+                                            {2.8114572543455206e-15, 1.6508842730861433e-31},
+                                            {-8.22063524662433e-18, -2.2141894119604265e-34},
+                                            {1.9572941063391263e-20, -1.3643503830087908e-36},
+                                            {-3.868170170630684e-23, 8.843177655482344e-40},
+                                            {6.446950284384474e-26, -1.9330404233703465e-42},
+                                            {-9.183689863795546e-29, -1.4303150396787322e-45},
+                                            {1.1309962886447716e-31, 1.0498015412959506e-47}};
+inline constexpr double CosTaylor[14][2] = {{-0.5, 0.0},
+                                            {0.041666666666666664, 2.3129646346357427e-18},
+                                            {-0.001388888888888889, 5.300543954373577e-20},
+                                            {2.48015873015873e-05, 2.1511947866775882e-23},
+                                            {-2.755731922398589e-07, -2.3767714622250297e-23},
+                                            {2.08767569878681e-09, -1.20734505911326e-25},
+                                            {-1.1470745597729725e-11, -2.0655512752830745e-28},
+                                            {4.779477332387385e-14, 4.399205485834081e-31},
+                                            {-1.5619206968586225e-16, -1.1910679660273754e-32},
+                                            {4.110317623312165e-19, 1.4412973378659527e-36},
+                                            {-8.896791392450574e-22, 7.911402614872376e-38},
+                                            {1.6117375710961184e-24, -3.6846573564509766e-41},
+                                            {-2.4795962632247976e-27, 1.2953730964765229e-43},
+                                            {3.279889237069838e-30, 1.5117542744029879e-46}};
+inline constexpr double ExpTaylor[10][2] = {{1.0, 0.0},
+                                            {0.5, 0.0},
+                                            {0.16666666666666666, 9.25185853854297e-18},
+                                            {0.041666666666666664, 2.3129646346357427e-18},
+                                            {0.008333333333333333, 1.1564823173178714e-19},
+                                            {0.001388888888888889, -5.300543954373577e-20},
+                                            {0.0001984126984126984, 1.7209558293420705e-22},
+                                            {2.48015873015873e-05, 2.1511947866775882e-23},
+                                            {2.7557319223985893e-06, -1.858393274046472e-22},
+                                            {2.755731922398589e-07, 2.3767714622250297e-23}};
+
 template <class L>
 typename L::Dd MakeDd(typename L::Real hi, typename L::Real lo) {
   return {hi, lo};
@@ -194,10 +235,9 @@ typename L::Dd ExpMinusOneScaled(typename L::Dd a, typename L::Real* k) {
   *k = n;
   Dd r = Sub<L>(a, Mul<L>(Splat<L>(LnTwoHi, LnTwoLo), {n, L::Splat(0.0)}));
   r = Scale<L>(r, L::Splat(0x1p-10));
-  // m = r(1 + r/2(1 + r/3(1 + ...)))
-  Dd t = Splat<L>(1.0);
-  for (int j = 10; j >= 2; --j)
-    t = AddReal<L>(DivReal<L>(Mul<L>(r, t), L::Splat(static_cast<double>(j))), L::Splat(1.0));
+  // m = r(1/1! + r(1/2! + r(1/3! + ... r/10!)))
+  Dd t = Splat<L>(ExpTaylor[9][0], ExpTaylor[9][1]);
+  for (int j = 8; j >= 0; --j) t = Add<L>(Mul<L>(r, t), Splat<L>(ExpTaylor[j][0], ExpTaylor[j][1]));
   Dd m = Mul<L>(r, t);
   for (int j = 0; j < 10; ++j) m = Mul<L>(m, AddReal<L>(m, L::Splat(2.0)));
   return m;
@@ -237,15 +277,15 @@ template <class L>
 void SinCosReduced(typename L::Dd x, typename L::Dd* s, typename L::Dd* c) {
   using Dd = typename L::Dd;
   const Dd x2 = Sqr<L>(x);
-  Dd ts = Splat<L>(1.0), tc = Splat<L>(1.0);
-  for (int n = 14; n >= 1; --n) {
-    ts = AddReal<L>(Neg<L>(DivReal<L>(Mul<L>(x2, ts), L::Splat((2.0 * n) * (2.0 * n + 1.0)))),
-                    L::Splat(1.0));
-    tc = AddReal<L>(Neg<L>(DivReal<L>(Mul<L>(x2, tc), L::Splat((2.0 * n - 1.0) * (2.0 * n)))),
-                    L::Splat(1.0));
+  Dd ts = Splat<L>(SinTaylor[13][0], SinTaylor[13][1]);
+  Dd tc = Splat<L>(CosTaylor[13][0], CosTaylor[13][1]);
+  for (int n = 12; n >= 0; --n) {
+    ts = Add<L>(Mul<L>(x2, ts), Splat<L>(SinTaylor[n][0], SinTaylor[n][1]));
+    tc = Add<L>(Mul<L>(x2, tc), Splat<L>(CosTaylor[n][0], CosTaylor[n][1]));
   }
-  *s = Mul<L>(x, ts);
-  *c = tc;
+  // sin x = x + x·x²·ts, cos x = 1 + x²·tc
+  *s = Add<L>(x, Mul<L>(x, Mul<L>(x2, ts)));
+  *c = AddReal<L>(Mul<L>(x2, tc), L::Splat(1.0));
 }
 
 // sin and cos of |x| within DdTrigLimit: x - n·π/2 with π/2 in four parts (each product
@@ -443,8 +483,9 @@ void SinhCosh(typename L::Dd x, typename L::Dd* sh, typename L::Dd* ch) {
   using Dd = typename L::Dd;
   Dd e, m;
   ExpBoth<L>(x, &e, &m);
-  *sh = Scale<L>(Add<L>(m, Div<L>(m, e)), L::Splat(0.5));
-  *ch = Scale<L>(Add<L>(e, Div<L>(Splat<L>(1.0), e)), L::Splat(0.5));
+  const Dd inverse = Div<L>(Splat<L>(1.0), e);
+  *sh = Scale<L>(Add<L>(m, Mul<L>(m, inverse)), L::Splat(0.5));
+  *ch = Scale<L>(Add<L>(e, inverse), L::Splat(0.5));
 }
 
 template <class L>
