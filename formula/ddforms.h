@@ -49,8 +49,8 @@ inline constexpr double DdTanhLimit = 300.0;
 // Integer powers by squaring up to this exponent; beyond, exp(w·log z).
 inline constexpr double IntegerPowerLimit = 65536.0;
 
-// Taylor coefficients to 106 bits (mpmath): (-1)^n/(2n+1)! and (-1)^n/(2n)! for n = 1 to 14,
-// 1/j! for j = 1 to 10. Products with them cost no division.
+// Taylor coefficients to 106 bits (mpmath): (-1)^n/(2n+1)! for n = 1 to 14, 1/j! for j = 1
+// to 10. Products with them cost no division.
 inline constexpr double SinTaylor[14][2] = {{-0.16666666666666666, -9.25185853854297e-18},
                                             {0.008333333333333333, 1.1564823173178714e-19},
                                             {-0.0001984126984126984, -1.7209558293420705e-22},
@@ -65,20 +65,6 @@ inline constexpr double SinTaylor[14][2] = {{-0.16666666666666666, -9.2518585385
                                             {6.446950284384474e-26, -1.9330404233703465e-42},
                                             {-9.183689863795546e-29, -1.4303150396787322e-45},
                                             {1.1309962886447716e-31, 1.0498015412959506e-47}};
-inline constexpr double CosTaylor[14][2] = {{-0.5, 0.0},
-                                            {0.041666666666666664, 2.3129646346357427e-18},
-                                            {-0.001388888888888889, 5.300543954373577e-20},
-                                            {2.48015873015873e-05, 2.1511947866775882e-23},
-                                            {-2.755731922398589e-07, -2.3767714622250297e-23},
-                                            {2.08767569878681e-09, -1.20734505911326e-25},
-                                            {-1.1470745597729725e-11, -2.0655512752830745e-28},
-                                            {4.779477332387385e-14, 4.399205485834081e-31},
-                                            {-1.5619206968586225e-16, -1.1910679660273754e-32},
-                                            {4.110317623312165e-19, 1.4412973378659527e-36},
-                                            {-8.896791392450574e-22, 7.911402614872376e-38},
-                                            {1.6117375710961184e-24, -3.6846573564509766e-41},
-                                            {-2.4795962632247976e-27, 1.2953730964765229e-43},
-                                            {3.279889237069838e-30, 1.5117542744029879e-46}};
 inline constexpr double ExpTaylor[10][2] = {{1.0, 0.0},
                                             {0.5, 0.0},
                                             {0.16666666666666666, 9.25185853854297e-18},
@@ -272,20 +258,49 @@ typename L::Dd Log(typename L::Dd a) {
   return AddReal<L>(series, l);
 }
 
-// sin and cos of |x| <= π/4 + ε, Taylor series to x^29/29!, below 1e-33 there.
+// sin(kπ/16) and cos(kπ/16) for k = 0 to 4, to 106 bits (mpmath).
+inline constexpr double SinSixteenths[5][2] = {{0.0, 0.0},
+                                               {0.19509032201612828, -7.991079068461731e-18},
+                                               {0.3826834323650898, -1.0050772696461588e-17},
+                                               {0.5555702330196022, 4.709410940561677e-17},
+                                               {0.7071067811865476, -4.833646656726457e-17}};
+inline constexpr double CosSixteenths[5][2] = {{1.0, 0.0},
+                                               {0.9807852804032304, 1.8546939997825006e-17},
+                                               {0.9238795325112867, 1.7645047084336677e-17},
+                                               {0.8314696123025452, 1.4073856984728024e-18},
+                                               {0.7071067811865476, -4.833646656726457e-17}};
+
+// sin and cos of |x| <= π/4 + ε, as the QD library does: x = t + kπ/16 with |t| <= π/32, the
+// sine of t from its Taylor series to t^19/19! (below 1e-36 there), its cosine as √(1 - s²),
+// then the addition theorems with the tabulated sin(kπ/16) and cos(kπ/16).
 template <class L>
 void SinCosReduced(typename L::Dd x, typename L::Dd* s, typename L::Dd* c) {
+  using Real = typename L::Real;
   using Dd = typename L::Dd;
-  const Dd x2 = Sqr<L>(x);
-  Dd ts = Splat<L>(SinTaylor[13][0], SinTaylor[13][1]);
-  Dd tc = Splat<L>(CosTaylor[13][0], CosTaylor[13][1]);
-  for (int n = 12; n >= 0; --n) {
-    ts = Add<L>(Mul<L>(x2, ts), Splat<L>(SinTaylor[n][0], SinTaylor[n][1]));
-    tc = Add<L>(Mul<L>(x2, tc), Splat<L>(CosTaylor[n][0], CosTaylor[n][1]));
+  const Real k = Round<L>(x.hi * (16.0 / PiHi));
+  // kπ/16 = k·(π/2)/8: the products with the parts of π/2 are exact for |k| <= 4.
+  Dd t = Sub<L>(x, TwoProd<L>(k, L::Splat(HalfPi[0] / 8.0)));
+  t = Sub<L>(t, TwoProd<L>(k, L::Splat(HalfPi[1] / 8.0)));
+  t = AddReal<L>(t, -(k * (HalfPi[2] / 8.0)));
+  const Dd t2 = Sqr<L>(t);
+  Dd ts = Splat<L>(SinTaylor[8][0], SinTaylor[8][1]);
+  for (int n = 7; n >= 0; --n)
+    ts = Add<L>(Mul<L>(t2, ts), Splat<L>(SinTaylor[n][0], SinTaylor[n][1]));
+  const Dd st = Add<L>(t, Mul<L>(t, Mul<L>(t2, ts)));
+  const Dd ct = Sqrt<L>(AddReal<L>(Neg<L>(Sqr<L>(st)), L::Splat(1.0)));
+  const Real a = L::Abs(k);
+  Dd sk = Splat<L>(SinSixteenths[0][0], SinSixteenths[0][1]);
+  Dd ck = Splat<L>(CosSixteenths[0][0], CosSixteenths[0][1]);
+  for (int j = 1; j <= 4; ++j) {
+    sk = Select<L>(a == static_cast<double>(j), Splat<L>(SinSixteenths[j][0], SinSixteenths[j][1]),
+                   sk);
+    ck = Select<L>(a == static_cast<double>(j), Splat<L>(CosSixteenths[j][0], CosSixteenths[j][1]),
+                   ck);
   }
-  // sin x = x + x·x²·ts, cos x = 1 + x²·tc
-  *s = Add<L>(x, Mul<L>(x, Mul<L>(x2, ts)));
-  *c = AddReal<L>(Mul<L>(x2, tc), L::Splat(1.0));
+  sk = Select<L>(k < 0.0, Neg<L>(sk), sk);
+  // sin(t + u) = sin t cos u + cos t sin u, cos(t + u) = cos t cos u - sin t sin u
+  *s = Add<L>(Mul<L>(st, ck), Mul<L>(ct, sk));
+  *c = Sub<L>(Mul<L>(ct, ck), Mul<L>(st, sk));
 }
 
 // sin and cos of |x| within DdTrigLimit: x - n·π/2 with π/2 in four parts (each product
