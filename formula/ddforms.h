@@ -50,7 +50,7 @@ inline constexpr double DdTanhLimit = 300.0;
 inline constexpr double IntegerPowerLimit = 65536.0;
 
 // Taylor coefficients to 106 bits (mpmath): (-1)^n/(2n+1)! for n = 1 to 14, 1/j! for j = 1
-// to 10. Products with them cost no division.
+// to 8. Products with them cost no division.
 inline constexpr double SinTaylor[14][2] = {{-0.16666666666666666, -9.25185853854297e-18},
                                             {0.008333333333333333, 1.1564823173178714e-19},
                                             {-0.0001984126984126984, -1.7209558293420705e-22},
@@ -65,16 +65,14 @@ inline constexpr double SinTaylor[14][2] = {{-0.16666666666666666, -9.2518585385
                                             {6.446950284384474e-26, -1.9330404233703465e-42},
                                             {-9.183689863795546e-29, -1.4303150396787322e-45},
                                             {1.1309962886447716e-31, 1.0498015412959506e-47}};
-inline constexpr double ExpTaylor[10][2] = {{1.0, 0.0},
-                                            {0.5, 0.0},
-                                            {0.16666666666666666, 9.25185853854297e-18},
-                                            {0.041666666666666664, 2.3129646346357427e-18},
-                                            {0.008333333333333333, 1.1564823173178714e-19},
-                                            {0.001388888888888889, -5.300543954373577e-20},
-                                            {0.0001984126984126984, 1.7209558293420705e-22},
-                                            {2.48015873015873e-05, 2.1511947866775882e-23},
-                                            {2.7557319223985893e-06, -1.858393274046472e-22},
-                                            {2.755731922398589e-07, 2.3767714622250297e-23}};
+inline constexpr double ExpTaylor[8][2] = {{1.0, 0.0},
+                                           {0.5, 0.0},
+                                           {0.16666666666666666, 9.25185853854297e-18},
+                                           {0.041666666666666664, 2.3129646346357427e-18},
+                                           {0.008333333333333333, 1.1564823173178714e-19},
+                                           {0.001388888888888889, -5.300543954373577e-20},
+                                           {0.0001984126984126984, 1.7209558293420705e-22},
+                                           {2.48015873015873e-05, 2.1511947866775882e-23}};
 
 template <class L>
 typename L::Dd MakeDd(typename L::Real hi, typename L::Real lo) {
@@ -212,8 +210,9 @@ typename L::Dd Sqrt(typename L::Dd a) {
 }
 
 // e^a = 2^k·(1 + m) for |a| within DdExpLimit, relative error near 1e-31: r = (a - k ln 2)/1024
-// is below 3.4e-4 in size, e^r - 1 comes from ten Taylor terms, then (1 + m)² - 1 ten times.
-// m itself is e^a - 1 to that relative accuracy where k = 0.
+// is below 3.4e-4 in size, e^r - 1 comes from eight Taylor terms (the first left out, r^9/9!, is
+// 2e-37 of m, 2e-34 after the squarings), then (1 + m)² - 1 ten times. m itself is e^a - 1 to that
+// relative accuracy where k = 0.
 template <class L>
 typename L::Dd ExpMinusOneScaled(typename L::Dd a, typename L::Real* k) {
   using Dd = typename L::Dd;
@@ -221,9 +220,9 @@ typename L::Dd ExpMinusOneScaled(typename L::Dd a, typename L::Real* k) {
   *k = n;
   Dd r = Sub<L>(a, Mul<L>(Splat<L>(LnTwoHi, LnTwoLo), {n, L::Splat(0.0)}));
   r = Scale<L>(r, L::Splat(0x1p-10));
-  // m = r(1/1! + r(1/2! + r(1/3! + ... r/10!)))
-  Dd t = Splat<L>(ExpTaylor[9][0], ExpTaylor[9][1]);
-  for (int j = 8; j >= 0; --j) t = Add<L>(Mul<L>(r, t), Splat<L>(ExpTaylor[j][0], ExpTaylor[j][1]));
+  // m = r(1/1! + r(1/2! + r(1/3! + ... r/8!)))
+  Dd t = Splat<L>(ExpTaylor[7][0], ExpTaylor[7][1]);
+  for (int j = 6; j >= 0; --j) t = Add<L>(Mul<L>(r, t), Splat<L>(ExpTaylor[j][0], ExpTaylor[j][1]));
   Dd m = Mul<L>(r, t);
   for (int j = 0; j < 10; ++j) m = Mul<L>(m, AddReal<L>(m, L::Splat(2.0)));
   return m;
