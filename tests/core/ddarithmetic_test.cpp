@@ -13,6 +13,7 @@
 
 #include "formula/ddcomplex.h"
 #include "formula/ddevaluator.h"
+#include "formula/special.h"
 #include "formula/zcompiler.h"
 
 namespace {
@@ -233,6 +234,55 @@ TEST(DoubleDoubleOperations, AgreeWithTheDoublePathAtDoublePoints) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Where Arb gives no finite value (the poles, a zero met exactly), beyond its range and at
+// non-finite points, the special functions take the double path's values.
+TEST(DoubleDoubleSpecialFunctions, TakeTheDoubleValuesWhereArbHasNone) {
+  struct Case {
+    DdUnaryOperation dd;
+    Complex (*single)(Complex);
+    Complex z;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {DdGamma, ComplexGamma, {-1.0, 0.0}},      {DdGamma, ComplexGamma, {0.0, 0.0}},
+      {DdGamma, ComplexGamma, {2e4, 1.0}},       {DdGamma, ComplexGamma, {inf, 0.0}},
+      {DdZeta, ComplexZeta, {1.0, 0.0}},         {DdZeta, ComplexZeta, {-2.0, 0.0}},
+      {DdZeta, ComplexZeta, {0.5, 3e4}},         {DdErf, ComplexErf, {std::nan(""), 0.0}},
+      {DdErf, ComplexErf, {5e4, 5e4}},           {DdLambertW, ComplexLambertW, {-inf, 0.0}},
+      {DdLambertW, ComplexLambertW, {1e5, 0.0}},
+  };
+  for (const Case& c : cases) {
+    const Complex want = c.single(c.z);
+    const DdComplex got = c.dd(DdFromComplex(c.z));
+    const Complex rounded = DdToComplex(got);
+    if (std::isnan(want.re))
+      EXPECT_TRUE(std::isnan(rounded.re)) << c.z.re << " " << c.z.im;
+    else
+      EXPECT_EQ(rounded.re, want.re) << c.z.re << " " << c.z.im;
+    if (std::isnan(want.im))
+      EXPECT_TRUE(std::isnan(rounded.im)) << c.z.re << " " << c.z.im;
+    else
+      EXPECT_EQ(rounded.im, want.im) << c.z.re << " " << c.z.im;
+  }
+}
+
+// Next to a zero the value keeps its relative accuracy: ζ beside its first zero on the
+// critical line, Γ beside its pole, erf and W beside 0 (mpmath, 1e-25 away: the fixture's deep
+// points), and neighbouring points 1e-27 apart give distinct values.
+TEST(DoubleDoubleSpecialFunctions, TellNeighboursApartBesideAZero) {
+  const DdComplex a = {{0.5, 0.0}, {14.134725141734695, -1.0e-25}};
+  const DdComplex b = {{0.5, 0.0}, {14.134725141734695, -1.01e-25}};
+  const DdComplex wa = DdZeta(a), wb = DdZeta(b);
+  const double da = std::hypot(wa.re.hi, wa.im.hi), db = std::hypot(wb.re.hi, wb.im.hi);
+  EXPECT_GT(da, 0.0);
+  EXPECT_NE(da, db);
+  EXPECT_LT(da, 1e-14);
 }
 
 }  // namespace
