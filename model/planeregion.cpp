@@ -321,8 +321,8 @@ bool ReadRegionText(const std::string& center, const std::string& extent, int32_
       return false;
     case RegionProblem::TooDeep:
       *message = "extent " + Quoted(extent) + " is too small around " + Quoted(center) +
-                 ": zooming stops at a half-width of " +
-                 RoundedNumber(PlaneRegion::DeepestZoom, 17) + " of the largest coordinate in view";
+                 ": zooming stops at a half-width of " + ExactNumber(PlaneRegion::DeepestZoom) +
+                 " of the largest coordinate in view";
       return false;
   }
   *message = "center and extent must be finite";
