@@ -320,6 +320,7 @@ TEST_F(Cli, UsageErrorsExitWithStatus2AndSayWhy) {
        "engine must be scalar, avx2, avx512 or auto, not 'sse'"},
       {{"render", "--engine", "", "z"}, "engine must be scalar, avx2, avx512 or auto, not ''"},
       {{"render", "z", "--engine"}, "option '--engine' needs a value"},
+      {{"render", "z", "--precision"}, "option '--precision' needs a value"},
       // A dash word that does not compile is an option the command does not know.
       {{"render", "-w", "64", "z"}, "unknown option '-w'"},
       {{"render", "z", "-o", "x.png"}, "unknown option '-o'"},
@@ -454,13 +455,26 @@ TEST_F(Cli, RenderRefusesBadRegionsNamingTheOptionAndWritesNothing) {
       {{"--extent", "0"}, "extent must be above 0, not '0'"},
       {{"--extent", "-2"}, "extent must be above 0, not '-2'"},
       {{"--extent=1.5e6"}, "extent must be at most 1000000, not '1.5e6'"},
-      {{"--center", "0.5,0", "--extent", "1e-15"},
+      {{"--center", "0.5,0", "--extent", "1e-15", "--precision", "double"},
        "extent '1e-15' is too small around '0.5,0' for 512 pixels: neighbouring pixels would get "
        "the same coordinates"},
       // Fine for 512 pixels, not for 4096.
-      {{"--center", "0.5,0", "--extent", "2e-13", "--width", "4096"},
+      {{"--center", "0.5,0", "--extent", "2e-13", "--width", "4096", "--precision=double"},
        "extent '2e-13' is too small around '0.5,0' for 4096 pixels: neighbouring pixels would "
        "get the same coordinates"},
+      // In double-double (the default) zooming goes on to 1e-28 of the largest coordinate.
+      {{"--center", "0.5,0", "--extent", "9e-29"},
+       "extent '9e-29' is too small around '0.5,0': zooming stops at a half-width of 1e-28 of "
+       "the largest coordinate in view"},
+      {{"--center", "-2000.000000000000000000000000001,3", "--extent", "1e-25"},
+       "extent '1e-25' is too small around '-2000.000000000000000000000000001,3': zooming stops "
+       "at a half-width of 1e-28 of the largest coordinate in view"},
+      {{"--center", "1,0", "--extent", "1e-29", "--precision", "double-double"},
+       "extent '1e-29' is too small around '1,0': zooming stops at a half-width of 1e-28 of the "
+       "largest coordinate in view"},
+      {{"--precision", "quad"}, "precision must be auto, double or double-double, not 'quad'"},
+      {{"--precision", ""}, "precision must be auto, double or double-double, not ''"},
+      {{"--precision=Double"}, "precision must be auto, double or double-double, not 'Double'"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"render"};
