@@ -176,8 +176,9 @@ PlaneRegion ZoomedAbout(const PlaneRegion& view, double c, double r, int32_t wid
   const double step = 2 * zoomed.HalfWidth / (width - 1);
   zoomed.Center = {fixed.re - zoomed.HalfWidth + step * c, fixed.im - zoomed.HalfWidth + step * r};
   if (PlainDouble(view, width) && PlainDouble(zoomed, width)) return zoomed;
-  Dd re, im;
-  GridPointDd(view, c, r, width, &re, &im);
+  // The point that stays is the one the view samples there: in double while it is drawn so.
+  Dd re{fixed.re, 0.0}, im{fixed.im, 0.0};
+  if (!PlainDouble(view, width)) GridPointDd(view, c, r, width, &re, &im);
   // The fixed point lies at the same (c, r) of the zoomed grid: centre = point - offset there.
   zoomed.SetCenter(doubledouble::Sub(re, GridOffsetDd(zoomed.HalfWidth, c, width)),
                    doubledouble::Sub(im, GridOffsetDd(zoomed.HalfWidth, r, width)));
