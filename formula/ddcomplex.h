@@ -24,9 +24,12 @@ inline constexpr doubledouble::Dd DdPhi = {1.6180339887, 7.45131501389551e-17};
 inline DdComplex DdFromComplex(Complex z) {
   return {{z.re, 0.0}, {z.im, 0.0}};
 }
-// The nearest doubles (hi + lo rounds once).
+// The nearest doubles (hi + lo rounds once); a zero keeps its sign (-0 + 0 would be +0).
+inline double DdToDouble(doubledouble::Dd a) {
+  return a.lo == 0.0 ? a.hi : a.hi + a.lo;
+}
 inline Complex DdToComplex(DdComplex z) {
-  return {z.re.hi + z.re.lo, z.im.hi + z.im.lo};
+  return {DdToDouble(z.re), DdToDouble(z.im)};
 }
 
 DdComplex DdAdd(DdComplex a, DdComplex b);

@@ -49,6 +49,31 @@ inline constexpr double DdTanhLimit = 300.0;
 // Integer powers by squaring up to this exponent; beyond, exp(w·log z).
 inline constexpr double IntegerPowerLimit = 65536.0;
 
+// Taylor coefficients to 106 bits (mpmath): (-1)^n/(2n+1)! for n = 1 to 14, 1/j! for j = 1
+// to 8. Products with them cost no division.
+inline constexpr double SinTaylor[14][2] = {{-0.16666666666666666, -9.25185853854297e-18},
+                                            {0.008333333333333333, 1.1564823173178714e-19},
+                                            {-0.0001984126984126984, -1.7209558293420705e-22},
+                                            {2.7557319223985893e-06, -1.858393274046472e-22},
+                                            {-2.505210838544172e-08, 1.448814070935912e-24},
+                                            {1.6059043836821613e-10, 1.2585294588752098e-26},
+                                            {-7.647163731819816e-13, -7.03872877733453e-30},
+                                            {2.8114572543455206e-15, 1.6508842730861433e-31},
+                                            {-8.22063524662433e-18, -2.2141894119604265e-34},
+                                            {1.9572941063391263e-20, -1.3643503830087908e-36},
+                                            {-3.868170170630684e-23, 8.843177655482344e-40},
+                                            {6.446950284384474e-26, -1.9330404233703465e-42},
+                                            {-9.183689863795546e-29, -1.4303150396787322e-45},
+                                            {1.1309962886447716e-31, 1.0498015412959506e-47}};
+inline constexpr double ExpTaylor[8][2] = {{1.0, 0.0},
+                                           {0.5, 0.0},
+                                           {0.16666666666666666, 9.25185853854297e-18},
+                                           {0.041666666666666664, 2.3129646346357427e-18},
+                                           {0.008333333333333333, 1.1564823173178714e-19},
+                                           {0.001388888888888889, -5.300543954373577e-20},
+                                           {0.0001984126984126984, 1.7209558293420705e-22},
+                                           {2.48015873015873e-05, 2.1511947866775882e-23}};
+
 template <class L>
 typename L::Dd MakeDd(typename L::Real hi, typename L::Real lo) {
   return {hi, lo};
@@ -185,8 +210,9 @@ typename L::Dd Sqrt(typename L::Dd a) {
 }
 
 // e^a = 2^k·(1 + m) for |a| within DdExpLimit, relative error near 1e-31: r = (a - k ln 2)/1024
-// is below 3.4e-4 in size, e^r - 1 comes from ten Taylor terms, then (1 + m)² - 1 ten times.
-// m itself is e^a - 1 to that relative accuracy where k = 0.
+// is below 3.4e-4 in size, e^r - 1 comes from eight Taylor terms (the first left out, r^9/9!, is
+// 2e-37 of m, 2e-34 after the squarings), then (1 + m)² - 1 ten times. m itself is e^a - 1 to that
+// relative accuracy where k = 0.
 template <class L>
 typename L::Dd ExpMinusOneScaled(typename L::Dd a, typename L::Real* k) {
   using Dd = typename L::Dd;
@@ -194,10 +220,9 @@ typename L::Dd ExpMinusOneScaled(typename L::Dd a, typename L::Real* k) {
   *k = n;
   Dd r = Sub<L>(a, Mul<L>(Splat<L>(LnTwoHi, LnTwoLo), {n, L::Splat(0.0)}));
   r = Scale<L>(r, L::Splat(0x1p-10));
-  // m = r(1 + r/2(1 + r/3(1 + ...)))
-  Dd t = Splat<L>(1.0);
-  for (int j = 10; j >= 2; --j)
-    t = AddReal<L>(DivReal<L>(Mul<L>(r, t), L::Splat(static_cast<double>(j))), L::Splat(1.0));
+  // m = r(1/1! + r(1/2! + r(1/3! + ... r/8!)))
+  Dd t = Splat<L>(ExpTaylor[7][0], ExpTaylor[7][1]);
+  for (int j = 6; j >= 0; --j) t = Add<L>(Mul<L>(r, t), Splat<L>(ExpTaylor[j][0], ExpTaylor[j][1]));
   Dd m = Mul<L>(r, t);
   for (int j = 0; j < 10; ++j) m = Mul<L>(m, AddReal<L>(m, L::Splat(2.0)));
   return m;
@@ -232,20 +257,49 @@ typename L::Dd Log(typename L::Dd a) {
   return AddReal<L>(series, l);
 }
 
-// sin and cos of |x| <= π/4 + ε, Taylor series to x^29/29!, below 1e-33 there.
+// sin(kπ/16) and cos(kπ/16) for k = 0 to 4, to 106 bits (mpmath).
+inline constexpr double SinSixteenths[5][2] = {{0.0, 0.0},
+                                               {0.19509032201612828, -7.991079068461731e-18},
+                                               {0.3826834323650898, -1.0050772696461588e-17},
+                                               {0.5555702330196022, 4.709410940561677e-17},
+                                               {0.7071067811865476, -4.833646656726457e-17}};
+inline constexpr double CosSixteenths[5][2] = {{1.0, 0.0},
+                                               {0.9807852804032304, 1.8546939997825006e-17},
+                                               {0.9238795325112867, 1.7645047084336677e-17},
+                                               {0.8314696123025452, 1.4073856984728024e-18},
+                                               {0.7071067811865476, -4.833646656726457e-17}};
+
+// sin and cos of |x| <= π/4 + ε, as the QD library does: x = t + kπ/16 with |t| <= π/32, the
+// sine of t from its Taylor series to t^19/19! (below 1e-36 there), its cosine as √(1 - s²),
+// then the addition theorems with the tabulated sin(kπ/16) and cos(kπ/16).
 template <class L>
 void SinCosReduced(typename L::Dd x, typename L::Dd* s, typename L::Dd* c) {
+  using Real = typename L::Real;
   using Dd = typename L::Dd;
-  const Dd x2 = Sqr<L>(x);
-  Dd ts = Splat<L>(1.0), tc = Splat<L>(1.0);
-  for (int n = 14; n >= 1; --n) {
-    ts = AddReal<L>(Neg<L>(DivReal<L>(Mul<L>(x2, ts), L::Splat((2.0 * n) * (2.0 * n + 1.0)))),
-                    L::Splat(1.0));
-    tc = AddReal<L>(Neg<L>(DivReal<L>(Mul<L>(x2, tc), L::Splat((2.0 * n - 1.0) * (2.0 * n)))),
-                    L::Splat(1.0));
+  const Real k = Round<L>(x.hi * (16.0 / PiHi));
+  // kπ/16 = k·(π/2)/8: the products with the parts of π/2 are exact for |k| <= 4.
+  Dd t = Sub<L>(x, TwoProd<L>(k, L::Splat(HalfPi[0] / 8.0)));
+  t = Sub<L>(t, TwoProd<L>(k, L::Splat(HalfPi[1] / 8.0)));
+  t = AddReal<L>(t, -(k * (HalfPi[2] / 8.0)));
+  const Dd t2 = Sqr<L>(t);
+  Dd ts = Splat<L>(SinTaylor[8][0], SinTaylor[8][1]);
+  for (int n = 7; n >= 0; --n)
+    ts = Add<L>(Mul<L>(t2, ts), Splat<L>(SinTaylor[n][0], SinTaylor[n][1]));
+  const Dd st = Add<L>(t, Mul<L>(t, Mul<L>(t2, ts)));
+  const Dd ct = Sqrt<L>(AddReal<L>(Neg<L>(Sqr<L>(st)), L::Splat(1.0)));
+  const Real a = L::Abs(k);
+  Dd sk = Splat<L>(SinSixteenths[0][0], SinSixteenths[0][1]);
+  Dd ck = Splat<L>(CosSixteenths[0][0], CosSixteenths[0][1]);
+  for (int j = 1; j <= 4; ++j) {
+    sk = Select<L>(a == static_cast<double>(j), Splat<L>(SinSixteenths[j][0], SinSixteenths[j][1]),
+                   sk);
+    ck = Select<L>(a == static_cast<double>(j), Splat<L>(CosSixteenths[j][0], CosSixteenths[j][1]),
+                   ck);
   }
-  *s = Mul<L>(x, ts);
-  *c = tc;
+  sk = Select<L>(k < 0.0, Neg<L>(sk), sk);
+  // sin(t + u) = sin t cos u + cos t sin u, cos(t + u) = cos t cos u - sin t sin u
+  *s = Add<L>(Mul<L>(st, ck), Mul<L>(ct, sk));
+  *c = Sub<L>(Mul<L>(ct, ck), Mul<L>(st, sk));
 }
 
 // sin and cos of |x| within DdTrigLimit: x - n·π/2 with π/2 in four parts (each product
@@ -443,8 +497,9 @@ void SinhCosh(typename L::Dd x, typename L::Dd* sh, typename L::Dd* ch) {
   using Dd = typename L::Dd;
   Dd e, m;
   ExpBoth<L>(x, &e, &m);
-  *sh = Scale<L>(Add<L>(m, Div<L>(m, e)), L::Splat(0.5));
-  *ch = Scale<L>(Add<L>(e, Div<L>(Splat<L>(1.0), e)), L::Splat(0.5));
+  const Dd inverse = Div<L>(Splat<L>(1.0), e);
+  *sh = Scale<L>(Add<L>(m, Mul<L>(m, inverse)), L::Splat(0.5));
+  *ch = Scale<L>(Add<L>(e, inverse), L::Splat(0.5));
 }
 
 template <class L>
@@ -607,20 +662,29 @@ typename L::DdCx OneMinusSquare(typename L::DdCx z) {
                   {AddReal<L>(z.re, L::Splat(1.0)), z.im});
 }
 
+// The cuts of asin and acos, the real axis beyond ±1, are the double path's: there the sign
+// of a zero imaginary part picks the side.
+template <class L>
+typename L::Mask OffRealCut(typename L::DdCx z) {
+  return (z.im.hi != 0.0) | (L::Abs(z.re.hi) < 1.0);
+}
+
 template <class L>
 typename L::DdCx AsinForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
   const typename L::DdCx s = L::DSqrt(OneMinusSquare<L>(z));
   const typename L::DdCx l = L::DLog(CxAdd<L>(s, {Neg<L>(z.im), z.re}));
-  return L::DdPatch(Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument), z,
-                    TimesMinusI<L>(l), outside);
+  return L::DdPatch(
+      Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument) & OffRealCut<L>(z), z,
+      TimesMinusI<L>(l), outside);
 }
 
 template <class L>
 typename L::DdCx AcosForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
   const typename L::DdCx s = L::DSqrt(OneMinusSquare<L>(z));
   const typename L::DdCx l = L::DLog(CxAdd<L>(z, {s.im, Neg<L>(s.re)}));
-  return L::DdPatch(Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument), z,
-                    TimesMinusI<L>(l), outside);
+  return L::DdPatch(
+      Moderate<L>(z) & (LargerPart<L>(z) <= complexforms::LargeArgument) & OffRealCut<L>(z), z,
+      TimesMinusI<L>(l), outside);
 }
 
 template <class L>
@@ -628,7 +692,10 @@ typename L::DdCx AtanForm(typename L::DdCx z, DdComplex (*outside)(DdComplex)) {
   const typename L::DdCx n = {z.re, AddReal<L>(z.im, L::Splat(1.0))};
   const typename L::DdCx d = {Neg<L>(z.re), AddReal<L>(Neg<L>(z.im), L::Splat(1.0))};
   const typename L::DdCx l = L::DLog(L::DDiv(n, d));
-  return L::DdPatch(Moderate<L>(z), z,
+  // The cuts, the imaginary axis beyond ±i, are the double path's (the sign of a zero real
+  // part picks the side).
+  const typename L::Mask offCut = (z.re.hi != 0.0) | (L::Abs(z.im.hi) < 1.0);
+  return L::DdPatch(Moderate<L>(z) & offCut, z,
                     {Scale<L>(Neg<L>(l.im), L::Splat(0.5)), Scale<L>(l.re, L::Splat(0.5))},
                     outside);
 }

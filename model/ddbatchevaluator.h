@@ -36,9 +36,25 @@ class DdBatchEvaluator {
                 double* outImLo = nullptr);
 
  private:
+  enum class Kind : uint8_t { PushConst, PushZ, PushI, Unary, Binary };
+  struct Step {
+    Kind kind;
+    uint8_t op;
+    int32_t slot;       // the stack slot the step writes (for Binary, its left operand)
+    double value, low;  // the constant of PushConst
+  };
+
+  DdArrays Slot(int32_t slot) {
+    double* const base = stack_.get() + size_t(4 * slot) * BlockSize;
+    return {base, base + BlockSize, base + 2 * BlockSize, base + 3 * BlockSize};
+  }
+
   DdEvaluator scalar_;
   const VectorKernel* kernel_;
   bool failed_ = false;
+  std::vector<Step> steps_;
+  int32_t resultSlot_ = -1;  // -1: the empty program, whose value is 0
+  std::unique_ptr<double[]> stack_;
 };
 
 #endif

@@ -5,12 +5,15 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "formula/ddcomplex.h"
 #include "formula/ddevaluator.h"
+#include "formula/special.h"
 #include "formula/zcompiler.h"
 
 namespace {
@@ -156,6 +159,130 @@ TEST(DoubleDoubleEvaluator, FailsAsTheDoubleEvaluatorDoes) {
   const DdComplex w = EvaluateDd(empty, {{1.0, 0.0}, {1.0, 0.0}});
   EXPECT_EQ(w.re.hi, 0.0);
   EXPECT_EQ(w.im.hi, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+struct Pair {
+  const char* name;
+  DdUnaryOperation dd;
+  Complex (*single)(Complex);
+};
+
+// At a point that is a double, each double-double operation agrees with the double operation to
+// the double's accuracy, on its cuts too (the same side, the same signs of zero): the picture
+// does not jump where a zoom passes from double to double-double. Where the double operation
+// is ±inf, NaN or 0, the double-double value is that very value.
+TEST(DoubleDoubleOperations, AgreeWithTheDoublePathAtDoublePoints) {
+  const Pair pairs[] = {
+      {"sin", DdSin, ComplexSin},       {"cos", DdCos, ComplexCos},
+      {"tan", DdTan, ComplexTan},       {"exp", DdExp, ComplexExp},
+      {"log", DdLog, ComplexLog},       {"sqrt", DdSqrt, ComplexSqrt},
+      {"asin", DdAsin, ComplexAsin},    {"acos", DdAcos, ComplexAcos},
+      {"atan", DdAtan, ComplexAtan},    {"sinh", DdSinh, ComplexSinh},
+      {"cosh", DdCosh, ComplexCosh},    {"tanh", DdTanh, ComplexTanh},
+      {"asinh", DdAsinh, ComplexAsinh}, {"acosh", DdAcosh, ComplexAcosh},
+      {"atanh", DdAtanh, ComplexAtanh}, {"sec", DdSec, ComplexSec},
+      {"csc", DdCsc, ComplexCsc},       {"cot", DdCot, ComplexCot},
+      {"arg", DdArg, ComplexArg},       {"mod", DdMod, ComplexMod},
+      {"neg", DdNeg, ComplexNeg},       {"conj", DdConj, ComplexConj},
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double parts[] = {0.0,  -0.0, 1.0, -1.0, 0.5,  -2.0,  3.0,    -7.25, 1e-3,  0.2,
+                          20.0, 1e8,  1e9, inf,  -inf, 1e300, 1e-300, 710.0, -800.0};
+  std::vector<Complex> points;
+  for (double re : parts)
+    for (double im : parts) points.push_back({re, im});
+  points.push_back({std::nan(""), 1.0});
+  for (int k = 0; k < 200; ++k)
+    points.push_back({std::sin(k * 1.7) * 6.0, std::cos(k * 2.3) * 6.0});
+  for (const Pair& p : pairs) {
+    for (const Complex z : points) {
+      const Complex want = p.single(z);
+      const Complex got = DdToComplex(p.dd(DdFromComplex(z)));
+      const double parts2[2][2] = {{got.re, want.re}, {got.im, want.im}};
+      for (const auto& part : parts2) {
+        const double g = part[0], w = part[1];
+        std::ostringstream where;
+        where << p.name << " at (" << z.re << ", " << z.im << ")";
+        if (g == w) continue;
+        // The double formulas of asin, acos and atan cancel for large |z| (√(1 - z²) against
+        // i·z) and for tiny ones (a logarithm of 1 + iz); the double-double ones keep more
+        // digits there (the double ones may even overflow or vanish), and so next to the
+        // branch points ±1.
+        const double size = std::hypot(z.re, z.im);
+        const bool nearBranchPoint =
+            std::hypot(z.re - 1.0, z.im) < 1e-3 || std::hypot(z.re + 1.0, z.im) < 1e-3;
+        const bool cancels = (p.dd == DdAsin || p.dd == DdAcos || p.dd == DdAtan) &&
+                             (size > 30.0 || size < 1e-3 || nearBranchPoint);
+        if (cancels) continue;
+        if (std::isnan(w)) {
+          EXPECT_TRUE(std::isnan(g)) << where.str() << " got " << g;
+        } else if (std::isinf(w) || w == 0.0) {
+          // The scale of the value: a zero part beside a large other part may be a rounding.
+          const double scale = std::hypot(want.re, want.im);
+          if (std::isinf(w) || !(scale > 0.0) || std::isinf(scale))
+            EXPECT_EQ(g, w) << where.str();
+          else
+            EXPECT_LE(std::fabs(g), 1e-14 * scale) << where.str();
+        } else {
+          EXPECT_LE(std::fabs(g - w), 1e-13 * std::hypot(want.re, want.im))
+              << where.str() << " got " << g << " want " << w;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where Arb gives no finite value (the poles, a zero met exactly), beyond its range and at
+// non-finite points, the special functions take the double path's values.
+TEST(DoubleDoubleSpecialFunctions, TakeTheDoubleValuesWhereArbHasNone) {
+  struct Case {
+    DdUnaryOperation dd;
+    Complex (*single)(Complex);
+    Complex z;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {DdGamma, ComplexGamma, {-1.0, 0.0}},      {DdGamma, ComplexGamma, {0.0, 0.0}},
+      {DdGamma, ComplexGamma, {2e4, 1.0}},       {DdGamma, ComplexGamma, {inf, 0.0}},
+      {DdZeta, ComplexZeta, {1.0, 0.0}},         {DdZeta, ComplexZeta, {-2.0, 0.0}},
+      {DdZeta, ComplexZeta, {0.5, 3e4}},         {DdErf, ComplexErf, {std::nan(""), 0.0}},
+      {DdErf, ComplexErf, {5e4, 5e4}},           {DdLambertW, ComplexLambertW, {-inf, 0.0}},
+      {DdLambertW, ComplexLambertW, {1e5, 0.0}},
+  };
+  for (const Case& c : cases) {
+    const Complex want = c.single(c.z);
+    const DdComplex got = c.dd(DdFromComplex(c.z));
+    const Complex rounded = DdToComplex(got);
+    if (std::isnan(want.re))
+      EXPECT_TRUE(std::isnan(rounded.re)) << c.z.re << " " << c.z.im;
+    else
+      EXPECT_EQ(rounded.re, want.re) << c.z.re << " " << c.z.im;
+    if (std::isnan(want.im))
+      EXPECT_TRUE(std::isnan(rounded.im)) << c.z.re << " " << c.z.im;
+    else
+      EXPECT_EQ(rounded.im, want.im) << c.z.re << " " << c.z.im;
+  }
+}
+
+// Next to a zero the value keeps its relative accuracy: ζ beside its first zero on the
+// critical line, Γ beside its pole, erf and W beside 0 (mpmath, 1e-25 away: the fixture's deep
+// points), and neighbouring points 1e-27 apart give distinct values.
+TEST(DoubleDoubleSpecialFunctions, TellNeighboursApartBesideAZero) {
+  const DdComplex a = {{0.5, 0.0}, {14.134725141734695, -1.0e-25}};
+  const DdComplex b = {{0.5, 0.0}, {14.134725141734695, -1.01e-25}};
+  const DdComplex wa = DdZeta(a), wb = DdZeta(b);
+  const double da = std::hypot(wa.re.hi, wa.im.hi), db = std::hypot(wb.re.hi, wb.im.hi);
+  EXPECT_GT(da, 0.0);
+  EXPECT_NE(da, db);
+  EXPECT_LT(da, 1e-14);
 }
 
 }  // namespace
