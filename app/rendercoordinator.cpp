@@ -12,12 +12,14 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
+#include "app/readout.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
 #include "app/riemannview.h"
 #include "app/statusfields.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
+#include "formula/ddevaluator.h"
 #include "overlay/overlay.h"
 #include "picture/picturetext.h"
 #include "view3d/gltexture.h"
@@ -172,7 +174,9 @@ void RenderCoordinator::ShowPicture(const std::shared_ptr<RenderedPicture>& pict
                       std::chrono::steady_clock::now() - picture->Started)
                       .count();
   RenderingNotice.stop();
-  FlatMessage = QStringLiteral("Render time: %1 ms").arg(ms);
+  FlatMessage = QStringLiteral("Render time: %1 ms").arg(ms) +
+                QString::fromStdString(
+                    PrecisionMarker(picture->Region, picture->Width, Model().RenderPrecision()));
   Parts.Bar->showMessage(FlatMessage);
   if (picture->Ticket == BusyTicket) {
     BusyShown = true;
@@ -354,6 +358,12 @@ void RenderCoordinator::ShowReadout() {
   const int32_t shown = ViewIsPicture ? std::min(Parts.PixelsWidth, ScreenWidth) : ScreenWidth;
   if (!Parts.Pixels || !Parts.Image->isVisible() || c < 0 || r < 0 || c >= shown || r >= shown) {
     Parts.Status->ClearReadout();
+    return;
+  }
+  if (DrawnInDoubleDouble(view, ScreenWidth, Model().RenderPrecision())) {
+    DdComplex z;
+    GridPointDd(view, c, r, ScreenWidth, &z.re, &z.im);
+    Parts.Status->ShowReadout(z, DdToComplex(EvaluateDd(Model().Compiler, z)), view, ScreenWidth);
     return;
   }
   const Complex z = GridPoint(view, c, r, ScreenWidth);
