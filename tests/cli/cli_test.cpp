@@ -1511,6 +1511,22 @@ TEST_F(Cli, APictureRendersAgainFromItsTextsWithItsParameters) {
   ASSERT_EQ(Run({"render", "--width", "8", "--output", "plain.png", "z"}).status, 0);
   const PngImage plain = ReadPng(Path("plain.png"));
   for (const auto& [keyword, text] : plain.Text) EXPECT_NE(keyword, "ChromaplaneParameters");
+  // Deep in double-double a parameter is the constant it stands for, on every engine.
+  const std::vector<std::string> deep{"render",      "--width",       "37",
+                                      "--precision", "double-double", "--center",
+                                      "0.7,0.1",     "--extent",      "1e-20"};
+  std::vector<std::string> constant = deep;
+  constant.insert(constant.end(), {"--output", "constant.png", "sqrt(z^2-c(0.5,0.25))"});
+  ASSERT_EQ(Run(constant).status, 0);
+  const PngImage want = ReadPng(Path("constant.png"));
+  for (const char* engine : {"scalar", "avx2", "avx512"}) {
+    if (!EngineSupported(ParseEngineOrScalar(engine))) continue;
+    std::vector<std::string> withParameter = deep;
+    withParameter.insert(withParameter.end(), {"--engine", engine, "--param", "a=0.5,0.25",
+                                               "--output", "deep.png", "sqrt(z^2-a)"});
+    ASSERT_EQ(Run(withParameter).status, 0) << engine;
+    EXPECT_EQ(ReadPng(Path("deep.png")).Pixels, want.Pixels) << engine;
+  }
   // A formula with a leading minus is a formula once its parameters are declared.
   const Result negated =
       Run({"render", "--width", "8", "--param", "a=1", "--output", "neg.png", "-a"});
