@@ -268,7 +268,7 @@ void RenderCoordinator::SetSphereView(bool on) {
   if (Sphere == nullptr || on == SphereOn) return;
   SphereOn = on;
   if (on) {
-    LeaveTurnedViews();
+    PutLandscapeAway();
     // The animation stops where it is: its idle count and angle wait for the way back.
     IdleTimer.stop();
     Parts.OpenGL->hide();
@@ -413,15 +413,17 @@ void RenderCoordinator::SetUpLandscape() {
   });
 }
 
-void RenderCoordinator::LeaveTurnedViews() {
-  if (SphereOn) {
-    SphereOn = false;
-    Sphere->SetShown(false);
-  }
-  if (LandscapeOn) {
-    LandscapeOn = false;
-    Landscape->SetShown(false);
-  }
+void RenderCoordinator::PutSphereAway() {
+  if (!SphereOn) return;
+  SphereOn = false;
+  Sphere->SetShown(false);
+  ForgetViewMessage();
+}
+
+void RenderCoordinator::PutLandscapeAway() {
+  if (!LandscapeOn) return;
+  LandscapeOn = false;
+  Landscape->SetShown(false);
   ForgetViewMessage();
 }
 
@@ -436,7 +438,7 @@ void RenderCoordinator::ForgetViewMessage() {
 void RenderCoordinator::SetLandscapeView(bool on) {
   if (Landscape == nullptr || on == LandscapeOn) return;
   if (on) {
-    LeaveTurnedViews();
+    PutSphereAway();
     LandscapeOn = true;
     // The animation stops where it is: its idle count and angle wait for the way back.
     IdleTimer.stop();

@@ -142,8 +142,10 @@ class RenderCoordinator : public QObject {
   void ShowOverlay();
   void SetUpSphere();
   void SetUpLandscape();
-  // Takes the sphere or the landscape off the panel without bringing back what they replaced.
-  void LeaveTurnedViews();
+  // Takes the sphere or the landscape off the panel, for the other one: what they replaced
+  // stays away.
+  void PutSphereAway();
+  void PutLandscapeAway();
   bool SaveView(const QString& fileName, bool landscape);
   void ForgetViewMessage();
 

@@ -30,6 +30,7 @@
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "model/landscapecamera.h"
+#include "model/spheremap.h"
 #include "picture/picturetext.h"
 #include "renderwait.h"
 #include "tests/pngreader.h"
@@ -42,7 +43,7 @@ namespace {
 
 // |f| = 1 everywhere and the phase runs along both axes: under atan the surface is flat, while
 // its picture changes colour from texel to texel in both directions.
-const QString FlatFormula = QStringLiteral("exp(i*(re(z)+2*im(z)))");
+const QString FlatFormula = QStringLiteral("exp(i*40*(re(z)+2*im(z)))");
 
 int Channel(uint32_t pixel, int shift) {
   return int((pixel >> shift) & 0xFF);
@@ -109,18 +110,25 @@ void LandscapeTest::WaitForSurface() {
   QVERIFY(View()->SurfaceUploads() > 0);
 }
 
-// Ctrl+L, as the user presses it in the formula box.
+// The landscape's command, as the menu or the shortcut map fires it.
 void LandscapeTest::EnterLandscape() {
-  QTest::keyClick(Form->eForm, Qt::Key_L, Qt::ControlModifier);
+  Landscape()->LandscapeAction->trigger();
   QVERIFY(Form->Render->LandscapeOn);
   WaitForSurface();
 }
 
 void LandscapeTest::ctrlLShowsTheLandscapeInPlaceOfTheSphere() {
   QCOMPARE(Landscape()->LandscapeAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+  QCOMPARE(Landscape()->LandscapeAction->shortcutContext(), Qt::WindowShortcut);
+  QVERIFY(Form->actions().contains(Landscape()->LandscapeAction));
   Form->Render->Sphere->SphereAction->trigger();
   QVERIFY(Form->Render->SphereOn);
-  EnterLandscape();
+  // Shortcuts reach the active window only; the formula box lets Ctrl+L through to them.
+  Form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form->eForm, Qt::Key_L, Qt::ControlModifier);
+  QVERIFY(Form->Render->LandscapeOn);
+  WaitForSurface();
   QVERIFY(!Form->Render->SphereOn);
   QVERIFY(!Form->Render->Sphere->SphereAction->isChecked());
   QVERIFY(!Form->Render->Sphere->View->isVisible());
@@ -137,6 +145,8 @@ void LandscapeTest::ctrlLShowsTheLandscapeInPlaceOfTheSphere() {
   QVERIFY(!View()->isVisible());
   // A second Ctrl+L leaves the landscape.
   EnterLandscape();
+  Form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form.get()));
   QTest::keyClick(Form->eForm, Qt::Key_L, Qt::ControlModifier);
   QVERIFY(!Form->Render->LandscapeOn);
   QVERIFY(!View()->isVisible());
@@ -207,12 +217,13 @@ void LandscapeTest::theSurfaceCarriesTheFlatPicturesPixelsAndFollowsTheZoom() {
     if (step == 1) Form->Exploring->ZoomInAction->trigger();
     if (step == 2) {
       // A pan made in the flat view before the landscape comes back.
-      QTest::keyClick(Form->eForm, Qt::Key_L, Qt::ControlModifier);
+      Landscape()->LandscapeAction->trigger();
+      QVERIFY(!Form->Render->LandscapeOn);
       PlaneRegion moved = Form->Model->Region();
       moved.Center = {moved.Center.re + 0.5, moved.Center.im - 0.25};
       QVERIFY(Form->Exploring->ExploreTo(moved));
       QVERIFY(RendersDone(*Form));
-      QTest::keyClick(Form->eForm, Qt::Key_L, Qt::ControlModifier);
+      Landscape()->LandscapeAction->trigger();
     }
     WaitForSurface();
     QVERIFY(Form->Model->Region() == Form->PictureRegion);
@@ -242,8 +253,18 @@ void LandscapeTest::eachPixelShowsTheNearestTexelUnderTheLight() {
   const double lit = LandscapeAmbient + LandscapeDiffuse * std::max(0.0f, LandscapeLightZ);
   const LandscapeSurface& surface = *View()->Surface();
   const int32_t w = surface.TextureWidth;
-  for (const auto& [elevation, azimuth] : {std::pair{90.0, 0.0}, {40.0, -120.0}}) {
+  // From above, where the picture is shrunk onto fewer pixels; at a slant; from above at the
+  // nearest eye, where it is enlarged.
+  const struct {
+    double Elevation, Azimuth;
+    int Notches;
+  } views[] = {{90, 0, 0}, {40, -120, 0}, {90, 0, 40}};
+  for (const auto& [elevation, azimuth, notches] : views) {
     View()->SetView(elevation, azimuth);
+    QWheelEvent wheel(QPointF(256, 256), View()->mapToGlobal(QPointF(256, 256)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    if (notches != 0) QApplication::sendEvent(View(), &wheel);
     const QImage shown = View()->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
     int compared = 0, distinct = 0;
     uint32_t last = 0;
@@ -276,7 +297,7 @@ void LandscapeTest::eachPixelShowsTheNearestTexelUnderTheLight() {
         last = texel;
       }
     }
-    QVERIFY2(compared > 1000, qPrintable(QString::number(compared)));
+    QVERIFY2(compared > 500, qPrintable(QString::number(compared)));
     QVERIFY(distinct > 100);
   }
 }
@@ -299,8 +320,8 @@ void LandscapeTest::pickingFindsWhatGLDrewUnderTheMouse() {
     View()->Camera().ProjectionMatrix(projection);
     const GLint viewport[4] = {0, 0, frame.width(), h};
     int picked = 0, missed = 0;
-    for (int y = 8; y < h; y += 24) {
-      for (int x = 8; x < frame.width(); x += 24) {
+    for (int y = 4; y < h; y += 12) {
+      for (int x = 4; x < frame.width(); x += 12) {
         GLfloat depth = 1;
         glReadPixels(x, h - 1 - y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
         LandscapeHit hit;
@@ -335,7 +356,7 @@ void LandscapeTest::pickingFindsWhatGLDrewUnderTheMouse() {
       }
     }
     View()->doneCurrent();
-    QVERIFY2(picked > 60, qPrintable(QString::number(picked)));
+    QVERIFY2(picked > 80, qPrintable(QString::number(picked)));
     QVERIFY(missed <= 2);
   }
 }
