@@ -28,6 +28,7 @@ void LandscapeJob::Request(const Chromaplane& model, HeightScaling scaling, int3
                RenderOutcome::Complete)
              return;
            BuildLandscapeMesh(surface->Grid, &surface->Mesh);
+           BuildOrbitMesh(surface->Grid, &surface->OrbitMesh);
            std::unique_ptr<uint32_t[]> pixels;
            std::string error;
            // Without memory for the picture the view keeps the surface it has.

@@ -70,6 +70,8 @@ void LandscapeView::ShowReadout(const zCompiler& program, StatusFields* status) 
 
 bool LandscapeView::Shown(const std::string& fileName, std::shared_ptr<const uint32_t[]>* pixels,
                           int32_t* width, std::string* error) {
+  // The whole mesh, also in the middle of a turn.
+  View->Settle();
   const QImage shown = View->grabFramebuffer().convertToFormat(QImage::Format_RGBX8888);
   *width = shown.width();
   if (!View->HasSurface() || *width < 1 || shown.height() != *width) {

@@ -32,7 +32,36 @@ bool WoundCounterClockwise(const LandscapeMesh& mesh) {
   return true;
 }
 
+// The grid's point nearest to point j of n along a side of size points.
+int32_t NearestPoint(int32_t j, int32_t n, int32_t size) {
+  return static_cast<int32_t>(std::lround(static_cast<double>(j) * (size - 1) / (n - 1)));
+}
+
 }  // namespace
+
+void BuildOrbitMesh(const HeightGrid& grid, LandscapeMesh* mesh) {
+  *mesh = LandscapeMesh{};
+  if (grid.Size <= OrbitGridSize) return;
+  HeightGrid thin;
+  thin.Size = OrbitGridSize;
+  thin.Region = grid.Region;
+  thin.Scaling = grid.Scaling;
+  thin.Floor = grid.Floor;
+  thin.Cap = grid.Cap;
+  thin.Median = grid.Median;
+  const size_t points = size_t(OrbitGridSize) * size_t(OrbitGridSize);
+  thin.Heights.resize(points);
+  thin.Unclamped.resize(points);
+  for (int32_t r = 0; r < OrbitGridSize; ++r) {
+    const size_t from = size_t(NearestPoint(r, OrbitGridSize, grid.Size)) * size_t(grid.Size);
+    for (int32_t c = 0; c < OrbitGridSize; ++c) {
+      const size_t source = from + size_t(NearestPoint(c, OrbitGridSize, grid.Size));
+      thin.Heights[size_t(r) * OrbitGridSize + c] = grid.Heights[source];
+      thin.Unclamped[size_t(r) * OrbitGridSize + c] = grid.Unclamped[source];
+    }
+  }
+  BuildLandscapeMesh(thin, mesh);
+}
 
 TLandscapeView::TLandscapeView(QWidget* panel) : QOpenGLWidget(panel) {
   MaskFloatingPointExceptions();
@@ -47,6 +76,10 @@ TLandscapeView::TLandscapeView(QWidget* panel) : QOpenGLWidget(panel) {
   format.setDepthBufferSize(24);
   setFormat(format);
   setMouseTracking(true);
+  RestTimer.setSingleShot(true);
+  RestTimer.setInterval(RestMs);
+  // At rest: the whole mesh again.
+  connect(&RestTimer, &QTimer::timeout, this, qOverload<>(&TLandscapeView::update));
   if (panel != nullptr) {
     setGeometry(panel->rect());
     panel->installEventFilter(this);
@@ -85,6 +118,22 @@ void TLandscapeView::ResetView() {
   Changed();
 }
 
+void TLandscapeView::StartMoving() {
+  RestTimer.start();
+}
+
+void TLandscapeView::Settle() {
+  if (!RestTimer.isActive()) return;
+  RestTimer.stop();
+  update();
+}
+
+void TLandscapeView::OrbitBy(double dx, double dy) {
+  StartMoving();
+  Eye.Orbit(dx, dy);
+  Changed();
+}
+
 bool TLandscapeView::PointAt(QPointF at, LandscapeHit* hit) const {
   if (Surface_ == nullptr) return false;
   return PickLandscape(Surface_->Grid, Eye, at.x(), at.y(), hit);
@@ -116,9 +165,8 @@ void TLandscapeView::FreeGLObjects() {
     glDeleteTextures(1, &name);
     Texture = 0;
   }
-  Vertices.reset();
-  Indices.reset();
-  IndexCount = 0;
+  Whole = MeshBuffers{};
+  Orbiting = MeshBuffers{};
   doneCurrent();
 }
 
@@ -144,24 +192,28 @@ void TLandscapeView::UploadSurface() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   UploadedTextureWidth = surface.TextureWidth;
 
-  // The mesh stays in the GL's buffers: a frame sends nothing but the matrices.
-  if (Vertices == nullptr) {
-    Vertices = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::VertexBuffer);
-    Indices = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::IndexBuffer);
-    Vertices->create();
-    Indices->create();
-  }
-  Vertices->bind();
-  Vertices->allocate(surface.Mesh.Vertices.data(),
-                     static_cast<int>(surface.Mesh.Vertices.size() * sizeof(LandscapeVertex)));
-  Vertices->release();
-  Indices->bind();
-  Indices->allocate(surface.Mesh.Indices.data(),
-                    static_cast<int>(surface.Mesh.Indices.size() * sizeof(uint32_t)));
-  Indices->release();
-  IndexCount = static_cast<int32_t>(surface.Mesh.Indices.size());
+  UploadMesh(surface.Mesh, &Whole);
+  UploadMesh(surface.OrbitMesh, &Orbiting);
   CounterClockwise = WoundCounterClockwise(surface.Mesh);
   ++Uploads;
+}
+
+void TLandscapeView::UploadMesh(const LandscapeMesh& mesh, MeshBuffers* buffers) {
+  if (buffers->Vertices == nullptr) {
+    buffers->Vertices = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::VertexBuffer);
+    buffers->Indices = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::IndexBuffer);
+    buffers->Vertices->create();
+    buffers->Indices->create();
+  }
+  buffers->Vertices->bind();
+  buffers->Vertices->allocate(mesh.Vertices.data(),
+                              static_cast<int>(mesh.Vertices.size() * sizeof(LandscapeVertex)));
+  buffers->Vertices->release();
+  buffers->Indices->bind();
+  buffers->Indices->allocate(mesh.Indices.data(),
+                             static_cast<int>(mesh.Indices.size() * sizeof(uint32_t)));
+  buffers->Indices->release();
+  buffers->IndexCount = static_cast<int32_t>(mesh.Indices.size());
 }
 
 void TLandscapeView::paintGL() {
@@ -209,7 +261,8 @@ void TLandscapeView::SetUpLight() {
 }
 
 void TLandscapeView::DrawSurface() {
-  if (IndexCount == 0 || Texture == 0) return;
+  const MeshBuffers& mesh = Moving() && Orbiting.IndexCount > 0 ? Orbiting : Whole;
+  if (mesh.IndexCount == 0 || Texture == 0) return;
   SetUpLight();
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, Texture);
@@ -225,20 +278,20 @@ void TLandscapeView::DrawSurface() {
 
   const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
   constexpr GLsizei stride = sizeof(LandscapeVertex);
-  Vertices->bind();
-  Indices->bind();
+  mesh.Vertices->bind();
+  mesh.Indices->bind();
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glVertexPointer(3, GL_FLOAT, stride, at(offsetof(LandscapeVertex, X)));
   glNormalPointer(GL_FLOAT, stride, at(offsetof(LandscapeVertex, NX)));
   glTexCoordPointer(2, GL_FLOAT, stride, at(offsetof(LandscapeVertex, U)));
-  glDrawElements(GL_TRIANGLES, IndexCount, GL_UNSIGNED_INT, at(0));
+  glDrawElements(GL_TRIANGLES, mesh.IndexCount, GL_UNSIGNED_INT, at(0));
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  Indices->release();
-  Vertices->release();
+  mesh.Indices->release();
+  mesh.Vertices->release();
 
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
@@ -280,8 +333,7 @@ void TLandscapeView::mouseMoveEvent(QMouseEvent* event) {
   if (!Dragging) return;
   const QPointF step = event->position() - DragLast;
   DragLast = event->position();
-  Eye.Orbit(step.x(), step.y());
-  Changed();
+  OrbitBy(step.x(), step.y());
   event->accept();
 }
 
@@ -299,6 +351,7 @@ void TLandscapeView::mouseDoubleClickEvent(QMouseEvent* event) {
     event->ignore();
     return;
   }
+  StartMoving();
   ResetView();
   event->accept();
 }
@@ -307,6 +360,7 @@ void TLandscapeView::wheelEvent(QWheelEvent* event) {
   const QPoint delta = event->angleDelta();
   const int units = delta.y() != 0 ? delta.y() : delta.x();
   if (units == 0) return;
+  StartMoving();
   Eye.Distance = Eye.DistanceAfter(units / 120.0);
   Changed();
   event->accept();

@@ -3,6 +3,7 @@
 
 #include <QOpenGLWidget>
 #include <QPointF>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,15 +13,30 @@
 
 class QOpenGLBuffer;
 
+// Points per side of the mesh drawn while the eye moves. A software rasteriser pays for every
+// triangle however small: measured under Xvfb with llvmpipe, a frame of the 512 × 512 mesh
+// (half a million triangles, most smaller than a pixel on the 512 panel) costs about 80 ms of
+// processor time, one of 128 × 128 about 12 ms. At 128 a cell is about three pixels of the panel
+// at the starting distance, and the picture on it keeps every texel, since colours come from
+// the texture per fragment, not from the mesh.
+constexpr int32_t OrbitGridSize = 128;
+
 // What the landscape view draws: the grid of heights of a region, its mesh, and the flat
 // picture of the same region (TextureWidth × TextureWidth packed pixels, top row first) that
 // the surface carries.
 struct LandscapeSurface {
   HeightGrid Grid;
   LandscapeMesh Mesh;
+  // The mesh drawn while the eye moves (BuildOrbitMesh); empty when Mesh is no finer.
+  LandscapeMesh OrbitMesh;
   std::shared_ptr<const uint32_t[]> Texture;
   int32_t TextureWidth = 0;
 };
+
+// The mesh of grid thinned to OrbitGridSize points per side: each point takes the height of the
+// grid's nearest point, so poles stay towers cut at the cap and holes stay open. Leaves *mesh
+// empty when grid has no more than OrbitGridSize points per side.
+void BuildOrbitMesh(const HeightGrid& grid, LandscapeMesh* mesh);
 
 // The modulus landscape, turned by hand: an OpenGL context of its own on the main window's
 // panel that draws the mesh of a LandscapeSurface with depth, lit by the landscape's one light
@@ -32,7 +48,9 @@ struct LandscapeSurface {
 //
 // A left drag orbits the eye about the box's centre (LandscapeCamera::Orbit), the wheel moves
 // it nearer or farther, a double click brings back the starting view. Turning only redraws:
-// the mesh and the picture are uploaded once per surface.
+// the meshes and the picture are uploaded once per surface. While the user moves the eye, and
+// until it has rested for RestMs, frames draw the surface's OrbitMesh; then one frame draws the
+// whole mesh again.
 //
 // Like TSphereView, the context exists once the widget is first shown; everything below is safe
 // before that, and a surface given meanwhile is uploaded with the first frame.
@@ -54,6 +72,13 @@ class TLandscapeView : public QOpenGLWidget {
   void SetView(double elevation, double azimuth);
   // The camera's starting elevation, azimuth and distance.
   void ResetView();
+  // Turns as a drag of dx, dy pixels does, the eye moving (Moving).
+  void OrbitBy(double dx, double dy);
+  // True from the user's last move of the eye until it has rested RestMs.
+  bool Moving() const { return RestTimer.isActive(); }
+  // Ends the move at once: the next frame draws the whole mesh (a save's frame does).
+  void Settle();
+  static constexpr int RestMs = 150;
 
   // What lies under widget position at: false where the ray misses the surface (or there is
   // none).
@@ -88,7 +113,10 @@ class TLandscapeView : public QOpenGLWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct MeshBuffers;
   void UploadSurface();
+  void UploadMesh(const LandscapeMesh& mesh, MeshBuffers* buffers);
+  void StartMoving();
   void SetUpLight();
   void DrawSurface();
   void FreeGLObjects();
@@ -100,9 +128,14 @@ class TLandscapeView : public QOpenGLWidget {
   bool SurfacePending = false;
 
   unsigned Texture = 0;
-  std::unique_ptr<QOpenGLBuffer> Vertices, Indices;
-  int32_t IndexCount = 0;
+  // A mesh in the GL's buffers: a frame sends nothing but the matrices.
+  struct MeshBuffers {
+    std::unique_ptr<QOpenGLBuffer> Vertices, Indices;
+    int32_t IndexCount = 0;
+  };
+  MeshBuffers Whole, Orbiting;
   int32_t UploadedTextureWidth = 0;
+  QTimer RestTimer;
   // The winding of the mesh's triangles seen from the side their normals point to: GL's two
   // sided light turns a normal towards the eye by the winding.
   bool CounterClockwise = true;

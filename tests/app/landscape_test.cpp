@@ -67,6 +67,8 @@ class LandscapeTest : public QObject {
   void pickingFindsWhatGLDrewUnderTheMouse();
   void theReadoutShowsZAndFUnderTheMouse();
   void orbitStaysWithinItsLimitsAndNeverRecomputes();
+  void whileTheEyeMovesAThinnerMeshIsDrawn();
+  void theOrbitMeshTakesTheNearestHeights();
   void aSlowSurfaceComesCoarseFirst();
   void panelMenuHoldsTheLandscapeBeforeTheSphere();
   void saveWritesTheViewAsShownAndReopensInTheLandscape();
@@ -441,6 +443,73 @@ void LandscapeTest::orbitStaysWithinItsLimitsAndNeverRecomputes() {
   // Turning redrew many frames and made no surface.
   QVERIFY(!Landscape()->Job->Busy());
   QCOMPARE(View()->SurfaceUploads(), uploads);
+}
+
+// A drag or a wheel notch draws the orbit mesh until the eye rests; then the whole mesh again,
+// and a save's frame never waits for that.
+void LandscapeTest::whileTheEyeMovesAThinnerMeshIsDrawn() {
+  EnterLandscape();
+  QVERIFY(!View()->Surface()->OrbitMesh.Indices.empty());
+  QVERIFY(!View()->Moving());
+  const QImage rest = View()->grabFramebuffer();
+  QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(200, 200));
+  QTest::mouseMove(View(), QPoint(210, 200));
+  QTest::mouseMove(View(), QPoint(200, 200));
+  QVERIFY(View()->Moving());
+  // Back where it was, but drawn thinner.
+  QCOMPARE(View()->Camera().Azimuth, LandscapeCamera::DefaultAzimuth);
+  const QImage moving = View()->grabFramebuffer();
+  QVERIFY(moving != rest);
+  QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(200, 200));
+  const int frames = View()->FramesDrawn();
+  QTRY_VERIFY(!View()->Moving());
+  QTRY_VERIFY(View()->FramesDrawn() > frames);
+  QVERIFY(View()->grabFramebuffer() == rest);
+  // A save in the middle of a move writes the whole mesh.
+  View()->OrbitBy(0, 0);
+  QVERIFY(View()->Moving());
+  std::shared_ptr<const uint32_t[]> pixels;
+  int32_t width = 0;
+  std::string error;
+  QVERIFY(Landscape()->Shown("Chromaplane.png", &pixels, &width, &error));
+  QVERIFY(!View()->Moving());
+  const QImage saved = rest.convertToFormat(QImage::Format_RGBX8888);
+  QCOMPARE(width, saved.width());
+  QVERIFY(std::equal(pixels.get(), pixels.get() + size_t(width) * width,
+                     reinterpret_cast<const uint32_t*>(saved.constBits())));
+}
+
+// The orbit mesh is the mesh of every other grid point or so, each at its own height: the
+// grid's points at the thin grid's positions, the poles still cut at the cap.
+void LandscapeTest::theOrbitMeshTakesTheNearestHeights() {
+  Chromaplane model;
+  model.SetFormula(u"1/z+z");
+  for (const int32_t size : {OrbitGridSize, DefaultLandscapeGrid, 301}) {
+    HeightGrid grid;
+    QCOMPARE(ComputeHeightGrid(model, size, HeightScaling::Log, RenderControl{}, &grid),
+             RenderOutcome::Complete);
+    LandscapeMesh thin;
+    BuildOrbitMesh(grid, &thin);
+    if (size <= OrbitGridSize) {
+      QVERIFY(thin.Vertices.empty() && thin.Indices.empty());
+      continue;
+    }
+    const int32_t n = OrbitGridSize;
+    QVERIFY(thin.Vertices.size() > size_t(n) * n);  // the cuts at the cap
+    QVERIFY(thin.Indices.size() >= size_t(n - 1) * (n - 1) * 6);
+    for (int32_t r = 0; r < n; r += 7) {
+      for (int32_t c = 0; c < n; c += 5) {
+        const LandscapeVertex& v = thin.Vertices[size_t(r) * n + c];
+        const int32_t gc = int32_t(std::lround(double(c) * (size - 1) / (n - 1)));
+        const int32_t gr = int32_t(std::lround(double(r) * (size - 1) / (n - 1)));
+        QCOMPARE(v.X, float(-1.0 + 2.0 * c / (n - 1)));
+        QCOMPARE(v.Y, float(1.0 - 2.0 * r / (n - 1)));
+        QCOMPARE(v.Z, float(grid.BoxZ(grid.Height(gc, gr))));
+      }
+    }
+    const float top = float(grid.BoxZ(grid.Cap));
+    for (const LandscapeVertex& v : thin.Vertices) QVERIFY(std::isnan(v.Z) || v.Z <= top);
+  }
 }
 
 // After a surface that took long, the next formula shows a quarter-size grid and picture
