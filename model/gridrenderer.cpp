@@ -132,7 +132,7 @@ class RowWriter {
       }
     }
     Grid.Values(r, 0, OutRe.data(), OutIm.data(), W);
-    Colourer->Write(OutRe.data(), OutIm.data(), W, row);
+    if (Grid.Coloured()) Colourer->Write(OutRe.data(), OutIm.data(), W, row);
     Last = {Re[W - 1], Im[W - 1]};
     LastF = {OutRe[W - 1], OutIm[W - 1]};
   }

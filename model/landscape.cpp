@@ -33,6 +33,7 @@ class ModulusGrid final : public PointGrid {
   void Prepare() override { Plane.Prepare(); }
   void Points(int32_t r, double* re, double* im) const override { Plane.Points(r, re, im); }
   Complex Point(int32_t c, int32_t r) const override { return Plane.Point(c, r); }
+  bool Coloured() const override { return false; }
   void Values(int32_t r, int32_t c0, const double* re, const double* im, int32_t n) const override {
     double* out = Moduli + size_t(r) * size_t(Width) + c0;
     for (int32_t i = 0; i < n; ++i)
@@ -52,25 +53,37 @@ double MedianOf(std::vector<double> values) {
 }
 
 // Where the floor and the cap lie for the scaled heights that the grid reaches (lowest and
-// highest, infinities included), as LogCapSpan and AbsCapFactor say.
+// highest, infinities included, and the CapQuantile one), as the constants say.
 void ChooseBounds(HeightScaling scaling, double median, double lowest, double highest,
-                  double* floor, double* cap) {
+                  double quantile, double* floor, double* cap) {
+  // Where more than the quantile's share of the grid is infinite, the typical value decides.
+  if (!std::isfinite(quantile)) quantile = -std::numeric_limits<double>::infinity();
   switch (scaling) {
-    case HeightScaling::Log: {
-      const double middle = std::log(median);
-      *floor = std::max(lowest, middle - LogCapSpan);
-      *cap = std::min(highest, middle + LogCapSpan);
+    case HeightScaling::Log:
+      *cap = std::min(highest, std::max(std::log(median) + LogCapSpan, quantile));
+      *floor = std::max(lowest, *cap - 2.0 * LogCapSpan);
       return;
-    }
     case HeightScaling::Atan:
       *floor = 0.0;
       *cap = 1.0;
       return;
     case HeightScaling::Abs:
       *floor = std::max(lowest, 0.0);
-      *cap = std::min(highest, AbsCapFactor * median);
+      *cap = std::min(highest, std::max(AbsCapFactor * median, quantile));
       return;
   }
+}
+
+// The height that a share q of the heights (NaN left out) does not exceed.
+double QuantileOf(const std::vector<double>& heights, double q) {
+  std::vector<double> known;
+  known.reserve(heights.size());
+  for (double h : heights)
+    if (!std::isnan(h)) known.push_back(h);
+  if (known.empty()) return NaN;
+  const size_t at = size_t(q * double(known.size() - 1));
+  std::nth_element(known.begin(), known.begin() + at, known.end());
+  return known[at];
 }
 
 }  // namespace
@@ -117,7 +130,7 @@ RenderOutcome ComputeHeightGrid(const Chromaplane& model, int32_t size, HeightSc
   try {
     made.Unclamped.resize(count);
     made.Heights.resize(count);
-    // The colours that the pixel loop writes beside the values are not needed.
+    // The rows that the pixel loop would colour; left unwritten (Coloured).
     std::unique_ptr<uint32_t[]> colours(new uint32_t[count]);
     ModulusGrid points(model.Region(), size, made.Unclamped.data());
     RenderControl told = control;
@@ -142,7 +155,9 @@ RenderOutcome ComputeHeightGrid(const Chromaplane& model, int32_t size, HeightSc
       highest = std::max(highest, h);
     }
     double floor = 0.0, cap = 1.0;
-    if (lowest <= highest) ChooseBounds(scaling, median, lowest, highest, &floor, &cap);
+    if (lowest <= highest)
+      ChooseBounds(scaling, median, lowest, highest, QuantileOf(made.Unclamped, CapQuantile),
+                   &floor, &cap);
     for (size_t i = 0; i < count; ++i) {
       const double h = made.Unclamped[i];
       made.Heights[i] = std::isnan(h) ? NaN : std::clamp(h, floor, cap);
@@ -271,13 +286,17 @@ class MeshBuilder {
 
   void Triangle(uint32_t a, uint32_t b, uint32_t c) {
     const std::array<uint32_t, 3> corners = {a, b, c};
-    bool inside = true;
+    bool inside = true, above = true, below = true;
     for (uint32_t i : corners) {
       const double t = Grid.Unclamped[i];
       if (std::isnan(t)) return;
       inside = inside && t >= Grid.Floor && t <= Grid.Cap;
+      above = above && t >= Grid.Cap;
+      below = below && t <= Grid.Floor;
     }
-    if (inside) {
+    // Wholly within the box, or wholly beyond the cap or the floor, where the grid's points
+    // already lie flat on it: the grid's own points, shared with the neighbours.
+    if (inside || above || below) {
       Mesh.Indices.insert(Mesh.Indices.end(), {a, b, c});
       return;
     }

@@ -37,12 +37,15 @@ constexpr int32_t DefaultLandscapeGrid = 256;
 constexpr int32_t MaxLandscapeGrid = 1024;
 constexpr int32_t MinLandscapeGrid = 2;
 
-// Where the floor and the cap lie, in scaled units. For log the grid's heights are kept within
-// LogCapSpan of their median (a factor e³ ≈ 20 of |f| above and below the typical value), for
-// abs below AbsCapFactor times the median |f| (and above 0); within those bounds the floor and
-// the cap are the lowest and the highest height that the grid reaches, so that a gentle
-// function fills the box's height. atan has the fixed floor 0 and cap 1, reached only at zeros
-// and poles.
+// Where the floor and the cap lie, in scaled units. The cap is the higher of a typical value's
+// reach and CapQuantile of the grid's heights, so that a pole is cut above the landscape around
+// it even where |f| is tiny over most of the region (cos(z)/sin(z^4-1) beyond |z| = 2): for
+// log, LogCapSpan above log of the median |f| (a factor e³ ≈ 20), and the floor twice
+// LogCapSpan below the cap; for abs, AbsCapFactor times the median |f|, and the floor 0.
+// Within those bounds the floor and the cap are the lowest and the highest height that the
+// grid reaches, so that a gentle function fills the box's height. atan has the fixed floor 0
+// and cap 1, reached only at zeros and poles.
+constexpr double CapQuantile = 0.99;
 constexpr double LogCapSpan = 3.0;
 constexpr double AbsCapFactor = 4.0;
 
@@ -108,8 +111,10 @@ struct LandscapeMesh {
 // crosses the cap is cut along the line where the plane of its unclamped corners meets the cap:
 // the part below keeps its slope and the part above lies flat at the cap, so a pole is a tower
 // with a flat top, never a spike; at the floor likewise. No vertex lies above the cap or below
-// the floor. Normals: at grid points from the clamped heights' central differences (one-sided
-// beside edges and holes), on cut parts the flat part's (0, 0, 1) and the cut triangle's own.
+// the floor. Triangles wholly within the box, or wholly beyond the cap or the floor (lying flat
+// on it), use the grid's points; only cut parts have vertices of their own. Normals: at grid
+// points from the clamped heights' central differences (one-sided beside edges and holes), on
+// cut parts the flat part's (0, 0, 1) and the cut triangle's own.
 void BuildLandscapeMesh(const HeightGrid& grid, LandscapeMesh* mesh);
 
 // The one light of the landscape, the same for the window's view and the command-line tool:

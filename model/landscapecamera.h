@@ -27,7 +27,7 @@ struct LandscapeCamera {
   static constexpr double MinElevation = 5.0;
   static constexpr double MaxElevation = 90.0;
   // In the box's units (the region is 2 wide). The default shows the whole box with a margin.
-  static constexpr double DefaultDistance = 6.5;
+  static constexpr double DefaultDistance = 6.0;
   static constexpr double NearestDistance = 2.5;
   static constexpr double FarthestDistance = 30.0;
   // Vertical, in degrees: the solids' and the sphere's perspective.

@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "model/gridrenderer.h"
+#include "model/pointgrid.h"
+
 namespace {
 
 // A corner on the screen: its position, 1/depth (which runs linearly across the screen), and
@@ -126,4 +129,27 @@ void RasteriseLandscape(const LandscapeMesh& mesh, const LandscapeCamera& camera
                         const uint32_t* texture, int32_t textureWidth, int32_t textureHeight,
                         uint32_t* pixels) {
   Rasteriser(camera, texture, textureWidth, textureHeight, pixels).Draw(mesh);
+}
+
+RenderOutcome DrawLandscape(const Chromaplane& model, const LandscapeCamera& camera,
+                            HeightScaling scaling, int32_t gridSize, uint32_t* pixels,
+                            const RenderControl& control) {
+  const auto finish = [&control](RenderOutcome outcome) {
+    if (control.Outcome != nullptr) *control.Outcome = outcome;
+    return outcome;
+  };
+  const int32_t W = camera.Width;
+  std::unique_ptr<uint32_t[]> texture(new uint32_t[size_t(W) * size_t(W)]);
+  PlaneGrid flat(model.Region(), W, W);
+  RenderControl told = control;
+  told.Outcome = nullptr;
+  RenderOutcome outcome = RenderGrid(model, flat, texture.get(), told);
+  if (outcome != RenderOutcome::Complete) return finish(outcome);
+  HeightGrid grid;
+  outcome = ComputeHeightGrid(model, gridSize, scaling, told, &grid);
+  if (outcome != RenderOutcome::Complete) return finish(outcome);
+  LandscapeMesh mesh;
+  BuildLandscapeMesh(grid, &mesh);
+  RasteriseLandscape(mesh, camera, texture.get(), W, W, pixels);
+  return finish(RenderOutcome::Complete);
 }

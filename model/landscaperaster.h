@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "model/chromaplane.h"
 #include "model/landscape.h"
 #include "model/landscapecamera.h"
 
@@ -26,5 +27,15 @@
 void RasteriseLandscape(const LandscapeMesh& mesh, const LandscapeCamera& camera,
                         const uint32_t* texture, int32_t textureWidth, int32_t textureHeight,
                         uint32_t* pixels);
+
+// The landscape of the model's current function over the model's region as camera sees it,
+// into pixels (camera.Width × camera.Height): the texture is the flat picture of the region at
+// camera.Width × camera.Width (the pixels that a flat render of that width gives), the heights
+// a gridSize grid in scaling, rendered as control says. Returns the outcome, also in
+// control.Outcome when set; the pixels are the picture only when it is Complete. Throws
+// std::bad_alloc when its own buffers cannot be had.
+RenderOutcome DrawLandscape(const Chromaplane& model, const LandscapeCamera& camera,
+                            HeightScaling scaling, int32_t gridSize, uint32_t* pixels,
+                            const RenderControl& control);
 
 #endif

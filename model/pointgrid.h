@@ -31,6 +31,9 @@ class PointGrid {
   // render's threads, once for each point written, before the row is coloured.
   virtual void Values(int32_t /*r*/, int32_t /*c0*/, const double* /*re*/, const double* /*im*/,
                       int32_t /*n*/) const {}
+  // False for a grid that wants only the Values: a render in rows (RenderGrid) then leaves its
+  // pixels unwritten instead of colouring them.
+  virtual bool Coloured() const { return true; }
 
   const int32_t Width, Height;
 };

@@ -105,7 +105,8 @@ bool ReadLandscapeView(const std::string& text, double* elevation, double* azimu
 // text chunk larger than MaxTextChunkBytes, stored or inflated, is passed over unread; when it is
 // one of ours, the picture is refused. Errors: "it is not a PNG file.", "it is damaged: ...",
 // those of ReadDescription, and "unreadable" when the source failed (its reason is its own).
-// When view is given, it receives how a view of the sphere was drawn, read from the same run.
+// When view is given, it receives how a view of the sphere or the landscape was drawn, read from
+// the same run.
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
                             PlaneRegion* region, std::string* error, PictureLook* look = nullptr,
                             SavedSphereView* view = nullptr);

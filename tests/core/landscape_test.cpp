@@ -42,6 +42,15 @@ double MedianModulus(const std::vector<double>& moduli) {
   return finite.empty() || finite[finite.size() / 2] == 0.0 ? 1.0 : finite[finite.size() / 2];
 }
 
+// The height that the share q of the heights (NaN left out) does not exceed.
+double Quantile(std::vector<double> heights, double q) {
+  heights.erase(
+      std::remove_if(heights.begin(), heights.end(), [](double h) { return std::isnan(h); }),
+      heights.end());
+  std::sort(heights.begin(), heights.end());
+  return heights[size_t(q * double(heights.size() - 1))];
+}
+
 TEST(Landscape, ScalingNamesBothWays) {
   const struct {
     const char* name;
@@ -121,21 +130,31 @@ TEST(Landscape, FloorAndCapByScaling) {
   EXPECT_DOUBLE_EQ(grid.Floor, -3.0);
   EXPECT_DOUBLE_EQ(grid.Cap, 3.0);
   // Near the pole of 1/(z-0.001) on the centre point of an odd grid the height is far above the
-  // cap, which lies the median's span away; the same under abs, and atan's cap is 1.
+  // cap, which lies the median's span away or at the 99th percentile; the same under abs, and
+  // atan's cap is 1.
   grid = GridOf("1/(z-0.001)", 65, HeightScaling::Log);
-  EXPECT_DOUBLE_EQ(grid.Cap, std::log(grid.Median) + LogCapSpan);
+  EXPECT_DOUBLE_EQ(grid.Cap, std::max(std::log(grid.Median) + LogCapSpan,
+                                      Quantile(grid.Unclamped, CapQuantile)));
+  // Its floor is the lowest height, within twice the span of the cap.
+  EXPECT_LT(grid.Cap - 2 * LogCapSpan, grid.Floor);
+  EXPECT_EQ(grid.Floor, Quantile(grid.Unclamped, 0.0));
   EXPECT_GT(grid.Unclamped[32 * 65 + 32], grid.Cap);
   EXPECT_EQ(grid.Height(32, 32), grid.Cap);
   grid = GridOf("1/(z-0.001)", 65, HeightScaling::Abs);
-  EXPECT_EQ(grid.Cap, AbsCapFactor * grid.Median);
+  EXPECT_EQ(grid.Cap, std::max(AbsCapFactor * grid.Median, Quantile(grid.Unclamped, CapQuantile)));
   EXPECT_EQ(grid.Height(32, 32), grid.Cap);
   grid = GridOf("1/(z-0.001)", 65, HeightScaling::Atan);
   EXPECT_EQ(grid.Floor, 0.0);
   EXPECT_EQ(grid.Cap, 1.0);
   EXPECT_GT(grid.Height(32, 32), 0.999);
-  // The zero of z on the centre point is at the floor.
+  // Where |f| is tiny over most of the square, the cap is the 99th percentile, far above the
+  // median's reach, so that the poles among the zeros stand above the rest.
+  grid = GridOf("cos(z)/sin(z^4-1)", 65, HeightScaling::Log);
+  EXPECT_GT(grid.Cap, std::log(grid.Median) + LogCapSpan + 5);
+  EXPECT_EQ(grid.Cap, Quantile(grid.Unclamped, CapQuantile));
+  // The zero of z on the centre point is at the floor, twice the span below the cap.
   grid = GridOf("z", 65, HeightScaling::Log);
-  EXPECT_DOUBLE_EQ(grid.Floor, std::log(grid.Median) - LogCapSpan);
+  EXPECT_DOUBLE_EQ(grid.Floor, grid.Cap - 2 * LogCapSpan);
   EXPECT_EQ(grid.Height(32, 32), grid.Floor);
   // An infinite |f| is at the cap and a zero one at the floor: exp overflows to infinity for
   // Re z above about 0.71 and underflows to 0 beyond -0.75.
