@@ -77,7 +77,6 @@ TLandscapeView::TLandscapeView(QWidget* panel) : QOpenGLWidget(panel) {
   setFormat(format);
   setMouseTracking(true);
   RestTimer.setSingleShot(true);
-  RestTimer.setInterval(RestMs);
   // At rest: the whole mesh again.
   connect(&RestTimer, &QTimer::timeout, this, qOverload<>(&TLandscapeView::update));
   if (panel != nullptr) {
@@ -119,7 +118,7 @@ void TLandscapeView::ResetView() {
 }
 
 void TLandscapeView::StartMoving() {
-  RestTimer.start();
+  RestTimer.start(RestMs);
 }
 
 void TLandscapeView::Settle() {

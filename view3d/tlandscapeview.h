@@ -78,7 +78,8 @@ class TLandscapeView : public QOpenGLWidget {
   bool Moving() const { return RestTimer.isActive(); }
   // Ends the move at once: the next frame draws the whole mesh (a save's frame does).
   void Settle();
-  static constexpr int RestMs = 150;
+  // How long the eye rests before the whole mesh is drawn again (a test may lengthen it).
+  int RestMs = 150;
 
   // What lies under widget position at: false where the ray misses the surface (or there is
   // none).

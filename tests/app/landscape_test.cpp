@@ -452,6 +452,8 @@ void LandscapeTest::whileTheEyeMovesAThinnerMeshIsDrawn() {
   QVERIFY(!View()->Surface()->OrbitMesh.Indices.empty());
   QVERIFY(!View()->Moving());
   const QImage rest = View()->grabFramebuffer();
+  // However slow the machine, the eye does not come to rest in the middle of the drag.
+  View()->RestMs = 600000;
   QTest::mousePress(View(), Qt::LeftButton, {}, QPoint(200, 200));
   QTest::mouseMove(View(), QPoint(210, 200));
   QTest::mouseMove(View(), QPoint(200, 200));
@@ -460,12 +462,16 @@ void LandscapeTest::whileTheEyeMovesAThinnerMeshIsDrawn() {
   QCOMPARE(View()->Camera().Azimuth, LandscapeCamera::DefaultAzimuth);
   const QImage moving = View()->grabFramebuffer();
   QVERIFY(moving != rest);
+  // A last step of the drag that turns by nothing, then a rest.
+  View()->RestMs = 150;
+  View()->OrbitBy(0, 0);
   QTest::mouseRelease(View(), Qt::LeftButton, {}, QPoint(200, 200));
   const int frames = View()->FramesDrawn();
   QTRY_VERIFY(!View()->Moving());
   QTRY_VERIFY(View()->FramesDrawn() > frames);
   QVERIFY(View()->grabFramebuffer() == rest);
   // A save in the middle of a move writes the whole mesh.
+  View()->RestMs = 600000;
   View()->OrbitBy(0, 0);
   QVERIFY(View()->Moving());
   std::shared_ptr<const uint32_t[]> pixels;
