@@ -64,6 +64,8 @@ bool PictureOpener::Open(const QString& fileName) {
   emit LookFound(look);
   emit ParametersFound(parameters);
   if (!view.Projection.empty()) emit SphereViewFound(view.HasFront, view.Front);
+  if (view.HasLandscape)
+    emit LandscapeViewFound(view.LandscapeElevation, view.LandscapeAzimuth, view.LandscapeScaling);
   emit Opened(QString::fromStdString(formula), region);
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "formula/parameters.h"
 #include "model/colouring.h"
+#include "model/landscape.h"
 #include "model/planeregion.h"
 
 class QWidget;
@@ -36,6 +37,8 @@ class PictureOpener : public QObject {
   // Just before Opened: the parameters the picture was rendered with, none for a picture that
   // has none (or a list that cannot be read), so that its formula compiles as it did then.
   void ParametersFound(ParameterSet parameters);
+  // Just before Opened, for a picture of the landscape: how it was seen and scaled.
+  void LandscapeViewFound(double elevation, double azimuth, HeightScaling scaling);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

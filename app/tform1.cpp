@@ -16,6 +16,7 @@
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
 #include "app/functionmenu.h"
+#include "app/landscapemenu.h"
 #include "app/lookmenu.h"
 #include "app/pictureimage.h"
 #include "app/pictureopener.h"
@@ -241,6 +242,7 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
   connect(Opener, &PictureOpener::ParametersFound, this,
           [this](const ParameterSet& p) { Model->SetParameters(p); });
+  AddLandscapeEntry(PanelMenu, Render, Opener);
 }
 
 TForm1::~TForm1() {
@@ -275,8 +277,8 @@ void TForm1::eFormKeyPress(QObject*, char16_t& key) {
 }
 
 void TForm1::sbSaveClick() {
-  if (Render->SphereOn) {
-    Render->SaveSphere(QString::fromLatin1(SaveFlow::SaveFileName));
+  if (Render->ShowsTurnedView()) {
+    Render->SaveShownView(QString::fromLatin1(SaveFlow::SaveFileName));
     return;
   }
   int32_t width = 0;

@@ -90,6 +90,8 @@ void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
                                 "Axes",
                                 "Legend",
                                 "-",
+                                "&Landscape",
+                                "-",
                                 "&Riemann sphere",
                                 "&Default orientation",
                                 "-",
