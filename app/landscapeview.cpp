@@ -44,9 +44,11 @@ void LandscapeView::Update(const Chromaplane& model) {
   const ColourOptions colours = model.RenderColours();
   if (HaveSource && model.Compiler.Source == Source && model.Region() == Region &&
       Scaling == SourceScaling && colours.Kind == Colours.Kind &&
-      colours.PhaseLines == Colours.PhaseLines && colours.GridStep == Colours.GridStep)
+      colours.PhaseLines == Colours.PhaseLines && colours.GridStep == Colours.GridStep &&
+      model.Parameters() == SourceParameters)
     return;
   Source = model.Compiler.Source;
+  SourceParameters = model.Parameters();
   Colours = colours;
   Region = model.Region();
   SourceScaling = Scaling;

@@ -63,6 +63,7 @@ class LandscapeView : public QObject {
   int32_t TextureWidth;
   // What the view's surface shows or waits for.
   std::u16string Source;
+  ParameterSet SourceParameters;  // a new value changes the surface with no new text
   ColourOptions Colours;
   PlaneRegion Region;
   HeightScaling SourceScaling = DefaultHeightScaling;

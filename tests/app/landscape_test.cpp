@@ -72,6 +72,7 @@ class LandscapeTest : public QObject {
   void aSlowSurfaceComesCoarseFirst();
   void panelMenuHoldsTheLandscapeBeforeTheSphere();
   void saveWritesTheViewAsShownAndReopensInTheLandscape();
+  void aNewParameterValueMakesANewSurface();
 
  private:
   void EnterFormula(const QString& text);
@@ -110,6 +111,20 @@ void LandscapeTest::WaitForSurface() {
   QVERIFY(RendersDone(*Form));
   View()->grabFramebuffer();
   QVERIFY(View()->SurfaceUploads() > 0);
+}
+
+// A parameter's value changes the function without changing its text: the surface is made
+// again; the same value again makes none.
+void LandscapeTest::aNewParameterValueMakesANewSurface() {
+  QCOMPARE(Form->Model->DeclareParameter("a", {0.0, 0.0}), std::string());
+  EnterFormula("z^3-a");
+  EnterLandscape();
+  const int uploads = View()->SurfaceUploads();
+  Landscape()->Update(*Form->Model);
+  QVERIFY(!Landscape()->Job->Busy());
+  QVERIFY(Form->Model->SetParameterValue(0, {1.0, 0.0}));
+  Landscape()->Update(*Form->Model);
+  QTRY_VERIFY_WITH_TIMEOUT(View()->SurfaceUploads() > uploads, 60000);
 }
 
 // The landscape's command, as the menu or the shortcut map fires it.
