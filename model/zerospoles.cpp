@@ -1,0 +1,414 @@
+#include "model/zerospoles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <limits>
+
+#include "model/gridvalues.h"
+#include "model/pointgrid.h"
+
+namespace {
+
+using C = std::complex<double>;
+
+constexpr int8_t BadOctant = -1;
+constexpr int32_t UndecidedEdge = std::numeric_limits<int32_t>::min();
+// Where a node or a sample without a phase is moved, in pixels and in parts of an edge.
+constexpr double NudgeColumn = 0.0137, NudgeRow = 0.0071;
+constexpr double BendFraction = 0.0173;
+// The circle around a cluster.
+constexpr int32_t CirclePoints = 256;
+constexpr double CircleMargin = 0.25;  // cells beyond the half-diagonal of the cluster's box
+// Wider clusters are not one feature: a zero of order 10 spreads over about 10 × 10 cells.
+constexpr int32_t MaxClusterCells = 16;
+// A cluster's second moment beyond this (in cells squared) holds more than one feature.
+constexpr double SpreadLimit = 0.05 * 0.05;
+constexpr int32_t NewtonSteps = 6;
+constexpr double DifferenceStep = 1e-4;  // pixels
+
+bool Usable(C v) {
+  return std::isfinite(v.real()) && std::isfinite(v.imag()) && (v.real() != 0.0 || v.imag() != 0.0);
+}
+
+// The eighth of the turn that v's phase lies in, 0 (from 0 up to 45 degrees) to 7.
+int8_t Octant(C v) {
+  const double x = v.real(), y = v.imag();
+  if (!Usable(v)) return BadOctant;
+  if (x > 0 && y >= 0) return y < x ? 0 : 1;
+  if (x <= 0 && y > 0) return -x < y ? 2 : 3;
+  if (x < 0 && y <= 0) return -y < -x ? 4 : 5;
+  return x < -y ? 6 : 7;
+}
+
+// The octant step from a to b, -4 to 3.
+int32_t Step(int8_t a, int8_t b) {
+  int32_t d = (int32_t(b) - int32_t(a) + 8) % 8;
+  return d >= 4 ? d - 8 : d;
+}
+
+struct Cluster {
+  std::vector<int32_t> Cells;
+  int32_t C0 = 0, C1 = 0, R0 = 0, R1 = 0;  // the box, in cells
+  bool Undecided = false;
+};
+
+class Finder {
+ public:
+  Finder(Chromaplane& model, const PlaneRegion& region, int32_t width,
+         const std::vector<Complex>& values, const std::atomic<bool>* cancel)
+      : Model(model), Region(region), W(width), Values(values), Cancel(cancel) {
+    Pixel = 2.0 * region.HalfWidth / (width - 1);
+  }
+
+  bool Run(ZerosAndPoles* found) {
+    ReadNodes();
+    if (Cancelled()) return false;
+    MeasureEdges();
+    if (Cancelled()) return false;
+    All = Clusters();
+    for (const Cluster& cluster : All) {
+      if (Cancelled()) return false;
+      Resolve(cluster, found);
+    }
+    KeepOnce(found);
+    for (const Cluster* cluster : Windless)
+      if (!NearMultiple(*cluster, *found)) Undecided(*cluster, found);
+    std::sort(found->Features.begin(), found->Features.end(),
+              [](const ZeroOrPole& a, const ZeroOrPole& b) {
+                if (a.Position.im != b.Position.im) return a.Position.im > b.Position.im;
+                return a.Position.re < b.Position.re;
+              });
+    return true;
+  }
+
+ private:
+  bool Cancelled() const { return Cancel != nullptr && Cancel->load(std::memory_order_relaxed); }
+
+  C Eval(C z) {
+    const Complex w = (Model.*Model.CurrentFunction)({z.real(), z.imag()});
+    return {w.re, w.im};
+  }
+
+  C At(double c, double r) const {
+    const Complex z = GridPoint(Region, c, r, W);
+    return {z.re, z.im};
+  }
+
+  size_t Node(int32_t c, int32_t r) const { return size_t(r) * size_t(W) + size_t(c); }
+
+  C NodePoint(int32_t c, int32_t r) const {
+    return Nudged[Node(c, r)] ? At(c + NudgeColumn, r + NudgeRow) : At(c, r);
+  }
+
+  void ReadNodes() {
+    const size_t n = size_t(W) * size_t(W);
+    NodeValue.resize(n);
+    Octants.resize(n);
+    Nudged.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+      NodeValue[i] = {Values[i].re, Values[i].im};
+      Octants[i] = Octant(NodeValue[i]);
+      if (Octants[i] != BadOctant) continue;
+      // A node on a zero or a pole: the same moved node for all four cells around it.
+      const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
+      Nudged[i] = 1;
+      NodeValue[i] = Eval(At(c + NudgeColumn, r + NudgeRow));
+      Octants[i] = Octant(NodeValue[i]);
+    }
+  }
+
+  // The sum of octant steps from a to b, refined where a step exceeds two octants; or
+  // UndecidedEdge.
+  int32_t Refine(C za, C zb, C fa, C fb, int8_t oa, int8_t ob, int32_t depth, int32_t* budget) {
+    const int32_t d = Step(oa, ob);
+    if (d >= -2 && d <= 2) return d;
+    if (depth >= MaxRefineDepth || *budget <= 0) return UndecidedEdge;
+    C zm = 0.5 * (za + zb);
+    C fm = Eval(zm);
+    --*budget;
+    if (!Usable(fm)) {
+      // The path bends around a zero or pole on the edge; both cells use the same bend.
+      zm += C(0.0, BendFraction) * (zb - za);
+      fm = Eval(zm);
+      --*budget;
+    }
+    const int8_t om = Octant(fm);
+    if (om == BadOctant) return UndecidedEdge;
+    const int32_t first = Refine(za, zm, fa, fm, oa, om, depth + 1, budget);
+    if (first == UndecidedEdge) return UndecidedEdge;
+    const int32_t second = Refine(zm, zb, fm, fb, om, ob, depth + 1, budget);
+    if (second == UndecidedEdge) return UndecidedEdge;
+    return first + second;
+  }
+
+  int32_t Edge(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    const size_t a = Node(c0, r0), b = Node(c1, r1);
+    if (Octants[a] == BadOctant || Octants[b] == BadOctant) return UndecidedEdge;
+    const int32_t d = Step(Octants[a], Octants[b]);
+    if (d >= -2 && d <= 2) return d;
+    int32_t budget = MaxEdgeSamples;
+    return Refine(NodePoint(c0, r0), NodePoint(c1, r1), NodeValue[a], NodeValue[b], Octants[a],
+                  Octants[b], 0, &budget);
+  }
+
+  // Across[r][c]: node (c, r) to (c + 1, r); Down[r][c]: node (c, r) to (c, r + 1).
+  void MeasureEdges() {
+    Across.resize(size_t(W) * size_t(W - 1));
+    Down.resize(size_t(W - 1) * size_t(W));
+    for (int32_t r = 0; r < W && !Cancelled(); ++r)
+      for (int32_t c = 0; c + 1 < W; ++c)
+        Across[size_t(r) * size_t(W - 1) + c] = Edge(c, r, c + 1, r);
+    for (int32_t r = 0; r + 1 < W && !Cancelled(); ++r)
+      for (int32_t c = 0; c < W; ++c) Down[size_t(r) * size_t(W) + c] = Edge(c, r, c, r + 1);
+  }
+
+  // The winding of cell (c, r), counter-clockwise in the plane (columns run to smaller Re and
+  // rows to smaller Im, a half turn of the plane, which keeps the sense); UndecidedEdge if an
+  // edge is undecided.
+  int32_t Winding(int32_t c, int32_t r) const {
+    const int32_t top = Across[size_t(r) * size_t(W - 1) + c];
+    const int32_t right = Down[size_t(r) * size_t(W) + c + 1];
+    const int32_t bottom = Across[size_t(r + 1) * size_t(W - 1) + c];
+    const int32_t left = Down[size_t(r) * size_t(W) + c];
+    if (top == UndecidedEdge || right == UndecidedEdge || bottom == UndecidedEdge ||
+        left == UndecidedEdge)
+      return UndecidedEdge;
+    return (top + right - bottom - left) / 8;
+  }
+
+  std::vector<Cluster> Clusters() {
+    const int32_t cells = W - 1;
+    std::vector<int32_t> winding(size_t(cells) * size_t(cells));
+    for (int32_t r = 0; r < cells; ++r)
+      for (int32_t c = 0; c < cells; ++c) winding[size_t(r) * cells + c] = Winding(c, r);
+    std::vector<uint8_t> seen(winding.size(), 0);
+    std::vector<Cluster> clusters;
+    for (size_t start = 0; start < winding.size(); ++start) {
+      if (seen[start] || winding[start] == 0) continue;
+      Cluster cluster;
+      cluster.C0 = cluster.C1 = int32_t(start % cells);
+      cluster.R0 = cluster.R1 = int32_t(start / cells);
+      std::vector<size_t> stack{start};
+      seen[start] = 1;
+      while (!stack.empty()) {
+        const size_t i = stack.back();
+        stack.pop_back();
+        const int32_t c = int32_t(i % cells), r = int32_t(i / cells);
+        cluster.Cells.push_back(int32_t(i));
+        cluster.C0 = std::min(cluster.C0, c);
+        cluster.C1 = std::max(cluster.C1, c);
+        cluster.R0 = std::min(cluster.R0, r);
+        cluster.R1 = std::max(cluster.R1, r);
+        if (winding[i] == UndecidedEdge) cluster.Undecided = true;
+        for (int32_t dr = -1; dr <= 1; ++dr)
+          for (int32_t dc = -1; dc <= 1; ++dc) {
+            const int32_t nc = c + dc, nr = r + dr;
+            if (nc < 0 || nr < 0 || nc >= cells || nr >= cells) continue;
+            const size_t j = size_t(nr) * cells + nc;
+            if (seen[j] || winding[j] == 0) continue;
+            seen[j] = 1;
+            stack.push_back(j);
+          }
+      }
+      clusters.push_back(std::move(cluster));
+    }
+    return clusters;
+  }
+
+  // A circle around cells near a multiple feature may hold it too: one feature is kept once,
+  // with the smallest error.
+  void KeepOnce(ZerosAndPoles* found) const {
+    std::vector<ZeroOrPole> kept;
+    for (const ZeroOrPole& f : found->Features) {
+      bool merged = false;
+      for (ZeroOrPole& k : kept) {
+        if (k.Kind != f.Kind || k.Order != f.Order ||
+            std::hypot(k.Position.re - f.Position.re, k.Position.im - f.Position.im) > 0.5 * Pixel)
+          continue;
+        if (f.Error < k.Error) k = f;
+        merged = true;
+      }
+      if (!merged) kept.push_back(f);
+    }
+    found->Features = std::move(kept);
+  }
+
+  // Cells whose windings cancel, within reach of a feature of order m: an edge there turns by
+  // more than a half turn, which its octants cannot tell, and the feature's circle has
+  // counted what they hold. Order m turns an edge d pixels away by about m/d radians, more
+  // than the octants read (3π/4) within m/2.3 pixels.
+  bool NearMultiple(const Cluster& cluster, const ZerosAndPoles& found) const {
+    for (const ZeroOrPole& f : found.Features) {
+      if (f.Order < 2) continue;
+      const double reach = (f.Order / 2.3 + 2.0) * Pixel;
+      for (int32_t cell : cluster.Cells) {
+        const C z = At(cell % (W - 1) + 0.5, cell / (W - 1) + 0.5);
+        if (std::hypot(z.real() - f.Position.re, z.imag() - f.Position.im) <= reach) return true;
+      }
+    }
+    return false;
+  }
+
+  void Undecided(const Cluster& cluster, ZerosAndPoles* found) const {
+    const C a = At(cluster.C0, cluster.R0), b = At(cluster.C1 + 1, cluster.R1 + 1);
+    found->Undecided.push_back({{std::min(a.real(), b.real()), std::min(a.imag(), b.imag())},
+                                {std::max(a.real(), b.real()), std::max(a.imag(), b.imag())}});
+  }
+
+  // The first two moments about the circle's centre (S1/m and S2/m) from every step-th point.
+  struct Moments {
+    C Mean, Square;
+  };
+  static Moments CircleMoments(const std::vector<C>& logs, const std::vector<C>& turns,
+                               double radius, int32_t m, int32_t step) {
+    C s1 = 0.0, s2 = 0.0;
+    int32_t n = 0;
+    for (size_t j = 0; j < logs.size(); j += size_t(step), ++n) {
+      s1 += logs[j] * turns[j];
+      s2 += logs[j] * turns[j] * turns[j];
+    }
+    s1 *= -radius / double(n);
+    s2 *= -2.0 * radius * radius / double(n);
+    return {s1 / double(m), s2 / double(m)};
+  }
+
+  void Resolve(const Cluster& cluster, ZerosAndPoles* found) {
+    const int32_t wide = cluster.C1 - cluster.C0 + 1, high = cluster.R1 - cluster.R0 + 1;
+    if (cluster.Undecided || wide > MaxClusterCells || high > MaxClusterCells) {
+      Undecided(cluster, found);
+      return;
+    }
+    const C centre = At(cluster.C0 + 0.5 * wide, cluster.R0 + 0.5 * high);
+    const double radius = (0.5 * std::hypot(wide, high) + CircleMargin) * Pixel;
+    std::vector<C> turns(CirclePoints), values(CirclePoints);
+    std::vector<double> phases(CirclePoints);
+    double phase = 0.0;
+    for (int32_t j = 0; j <= CirclePoints; ++j) {
+      if (j < CirclePoints) {
+        turns[j] = std::polar(1.0, 2.0 * M_PI * j / CirclePoints);
+        values[j] = Eval(centre + radius * turns[j]);
+        if (!Usable(values[j])) {
+          Undecided(cluster, found);
+          return;
+        }
+      }
+      const double a = std::arg(values[j % CirclePoints]);
+      if (j > 0) {
+        // Each step of the circle must be well under half a turn for its winding to count.
+        double d = a - std::arg(values[j - 1]);
+        if (d > M_PI) d -= 2.0 * M_PI;
+        if (d < -M_PI) d += 2.0 * M_PI;
+        if (std::fabs(d) > 0.5 * M_PI) {
+          Undecided(cluster, found);
+          return;
+        }
+        phase += d;
+      } else {
+        phase = a;
+      }
+      if (j < CirclePoints) phases[j] = phase;
+    }
+    // The circle's winding is the cluster's order: cells near a multiple zero may share its
+    // winding out among themselves, even with both signs, where an edge turns by more than
+    // the octants can tell.
+    const int32_t m = int32_t(std::lround((phase - phases[0]) / (2.0 * M_PI)));
+    if (m == 0) {
+      Windless.push_back(&cluster);
+      return;
+    }
+    std::vector<C> logs(CirclePoints);
+    for (int32_t j = 0; j < CirclePoints; ++j)
+      logs[j] = C(std::log(std::abs(values[j])), phases[j] - m * 2.0 * M_PI * j / CirclePoints);
+    const Moments fine = CircleMoments(logs, turns, radius, m, 1);
+    const Moments coarse = CircleMoments(logs, turns, radius, m, 2);
+    const C spread = fine.Square - fine.Mean * fine.Mean;
+    if (std::abs(spread) > SpreadLimit * Pixel * Pixel) {
+      Undecided(cluster, found);
+      return;
+    }
+    C z = centre + fine.Mean;
+    double error = std::abs(fine.Mean - coarse.Mean);
+    const double lowRe = std::min(At(cluster.C0 - 0.25, 0).real(), At(cluster.C1 + 1.25, 0).real());
+    const double highRe =
+        std::max(At(cluster.C0 - 0.25, 0).real(), At(cluster.C1 + 1.25, 0).real());
+    const double lowIm = std::min(At(0, cluster.R0 - 0.25).imag(), At(0, cluster.R1 + 1.25).imag());
+    const double highIm =
+        std::max(At(0, cluster.R0 - 0.25).imag(), At(0, cluster.R1 + 1.25).imag());
+    const auto inside = [&](C p) {
+      return p.real() >= lowRe && p.real() <= highRe && p.imag() >= lowIm && p.imag() <= highIm;
+    };
+    if (!inside(z)) {
+      Undecided(cluster, found);
+      return;
+    }
+    const bool pole = m < 0;
+    const int32_t order = std::abs(m);
+    const auto g = [&](C p) {
+      const C v = Eval(p);
+      return pole ? 1.0 / v : v;
+    };
+    const double h = DifferenceStep * Pixel;
+    C gz = g(z);
+    double lastStep = 0.0;
+    for (int32_t i = 0; i < NewtonSteps && Usable(gz); ++i) {
+      const C slope = (g(z + h) - g(z - h)) / (2.0 * h);
+      if (!Usable(slope)) break;
+      const C step = -double(order) * gz / slope;
+      const C next = z + step;
+      const C gNext = g(next);
+      if (!inside(next) || !(std::abs(gNext) < std::abs(gz))) break;
+      lastStep = std::abs(step);
+      z = next;
+      gz = gNext;
+      if (lastStep == 0.0) break;
+    }
+    const double rounding = std::ldexp(std::max(std::fabs(z.real()), std::fabs(z.imag())), -52);
+    error = std::max({error, lastStep, rounding});
+    found->Features.push_back(
+        {pole ? FeatureKind::Pole : FeatureKind::Zero, order, {z.real(), z.imag()}, error});
+  }
+
+  Chromaplane& Model;
+  const PlaneRegion Region;
+  const int32_t W;
+  const std::vector<Complex>& Values;
+  const std::atomic<bool>* Cancel;
+  double Pixel = 0.0;
+  std::vector<C> NodeValue;
+  std::vector<int8_t> Octants;
+  std::vector<uint8_t> Nudged;
+  std::vector<int32_t> Across, Down;
+  std::vector<Cluster> All;
+  std::vector<const Cluster*> Windless;  // clusters whose circle does not wind
+};
+
+}  // namespace
+
+bool FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+                       const std::vector<Complex>& values, ZerosAndPoles* found,
+                       const std::atomic<bool>* cancel) {
+  *found = {};
+  if (width < 3 || values.size() != size_t(width) * size_t(width)) return true;
+  // The search evaluates point by point with a model of its own: the caller's may be in use.
+  Chromaplane copy(model);
+  return Finder(copy, region, width, values, cancel).Run(found);
+}
+
+RenderOutcome FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+                                const RenderControl& control, ZerosAndPoles* found) {
+  *found = {};
+  std::vector<Complex> values;
+  PlaneGrid grid(region, width, width);
+  const RenderOutcome outcome = EvaluateGrid(model, grid, &values, control);
+  if (outcome != RenderOutcome::Complete) return outcome;
+  try {
+    if (!FindZerosAndPoles(model, region, width, values, found, control.Cancel))
+      return RenderOutcome::Cancelled;
+  } catch (...) {
+    return CurrentRenderFailure();
+  }
+  return RenderOutcome::Complete;
+}
