@@ -19,6 +19,7 @@ class RowEvaluator {
       : Grid(grid) {
     const int32_t blocks = (grid.Width + BatchEvaluator::BlockSize - 1) / BatchEvaluator::BlockSize;
     const size_t padded = size_t(blocks) * BatchEvaluator::BlockSize;
+    Values.resize(size_t(grid.Width));
     Re.resize(padded);
     Im.resize(padded);
     OutRe.resize(padded);
@@ -29,12 +30,14 @@ class RowEvaluator {
       Copy.emplace(model);
   }
 
-  void Row(int32_t r, Complex* out) {
+  // The values of row r, until the next Row.
+  const Complex* Row(int32_t r) {
+    Complex* out = Values.data();
     const int32_t W = Grid.Width;
     Grid.Points(r, Re.data(), Im.data());
     if (!Batch) {
       for (int32_t c = 0; c < W; ++c) out[c] = (*Copy.*Copy->CurrentFunction)({Re[c], Im[c]});
-      return;
+      return out;
     }
     // Padded with the row's last point, as the pixel loop pads, so each value has its bits.
     std::fill(Re.begin() + W, Re.end(), Re[W - 1]);
@@ -44,6 +47,7 @@ class RowEvaluator {
       Batch->Evaluate(Re.data() + c0, Im.data() + c0, OutRe.data() + c0, OutIm.data() + c0, n);
     }
     for (int32_t c = 0; c < W; ++c) out[c] = {OutRe[c], OutIm[c]};
+    return out;
   }
 
  private:
@@ -51,11 +55,12 @@ class RowEvaluator {
   std::unique_ptr<BatchEvaluator> Batch;
   std::optional<Chromaplane> Copy;
   std::vector<double> Re, Im, OutRe, OutIm;
+  std::vector<Complex> Values;
 };
 
 }  // namespace
 
-RenderOutcome EvaluateGrid(const Chromaplane& model, PointGrid& grid, std::vector<Complex>* values,
+RenderOutcome EvaluateGrid(const Chromaplane& model, PointGrid& grid, const GridRowTaker& take,
                            const RenderControl& control) {
   const int32_t W = grid.Width, H = grid.Height;
   if (W < 1 || H < 1) return RenderOutcome::Complete;
@@ -65,7 +70,6 @@ RenderOutcome EvaluateGrid(const Chromaplane& model, PointGrid& grid, std::vecto
   threads = std::min({threads, Chromaplane::MaxThreads, H});
   std::vector<std::unique_ptr<RowEvaluator>> rows;
   try {
-    values->resize(size_t(W) * size_t(H));
     grid.Prepare();
     for (int32_t i = 0; i < threads; ++i)
       rows.push_back(std::make_unique<RowEvaluator>(model, kernel, grid));
@@ -83,7 +87,7 @@ RenderOutcome EvaluateGrid(const Chromaplane& model, PointGrid& grid, std::vecto
           return;
         const int32_t r = next.fetch_add(1, std::memory_order_relaxed);
         if (r >= H) return;
-        rows[size_t(index)]->Row(r, values->data() + size_t(r) * size_t(W));
+        take(r, rows[size_t(index)]->Row(r));
         done.fetch_add(1, std::memory_order_relaxed);
       }
     } catch (...) {
@@ -104,4 +108,17 @@ RenderOutcome EvaluateGrid(const Chromaplane& model, PointGrid& grid, std::vecto
   if (done.load() == H) return RenderOutcome::Complete;
   const RenderOutcome why = failure.load();
   return why != RenderOutcome::Complete ? why : RenderOutcome::Cancelled;
+}
+
+RenderOutcome EvaluateGrid(const Chromaplane& model, PointGrid& grid, std::vector<Complex>* values,
+                           const RenderControl& control) {
+  try {
+    values->resize(size_t(std::max(grid.Width, 0)) * size_t(std::max(grid.Height, 0)));
+  } catch (...) {
+    return CurrentRenderFailure();
+  }
+  const GridRowTaker keep = [&](int32_t r, const Complex* row) {
+    std::copy(row, row + grid.Width, values->data() + size_t(r) * size_t(grid.Width));
+  };
+  return EvaluateGrid(model, grid, keep, control);
 }

@@ -7,15 +7,22 @@
 // from; the pictures themselves do not pass through here.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/chromaplane.h"
 #include "model/pointgrid.h"
 
-// Fills *values with grid.Width × grid.Height values f(grid point), top row first, for the
-// model's current function, on control.Threads threads with control.Engine. Returns Complete,
-// or why it stopped (cancelled, out of memory, an evaluation threw); *values is then
-// incomplete. The model is not changed.
+// Evaluates the model's current function at every point of grid, a row at a time, on
+// control.Threads threads with control.Engine, and hands each row's grid.Width values to take
+// (on the thread that evaluated it; rows come in any order, each once). Returns Complete, or
+// why it stopped (cancelled, out of memory, an evaluation or take threw); rows not handed over
+// are then never handed over. The model is not changed.
+using GridRowTaker = std::function<void(int32_t r, const Complex* values)>;
+RenderOutcome EvaluateGrid(const Chromaplane& model, PointGrid& grid, const GridRowTaker& take,
+                           const RenderControl& control);
+
+// The same into *values: grid.Width × grid.Height values, top row first.
 RenderOutcome EvaluateGrid(const Chromaplane& model, PointGrid& grid, std::vector<Complex>* values,
                            const RenderControl& control);
 

@@ -15,7 +15,7 @@ namespace {
 using C = std::complex<double>;
 
 constexpr int8_t BadOctant = -1;
-constexpr int32_t UndecidedEdge = std::numeric_limits<int32_t>::min();
+constexpr int16_t UndecidedEdge = std::numeric_limits<int16_t>::min();
 // Where a node or a sample without a phase is moved, in pixels and in parts of an edge.
 constexpr double NudgeColumn = 0.0137, NudgeRow = 0.0071;
 constexpr double BendFraction = 0.0173;
@@ -57,14 +57,16 @@ struct Cluster {
 
 class Finder {
  public:
-  Finder(Chromaplane& model, const PlaneRegion& region, int32_t width,
-         const std::vector<Complex>& values, const std::atomic<bool>* cancel)
-      : Model(model), Region(region), W(width), Values(values), Cancel(cancel) {
+  // Throws what allocating its tables throws.
+  Finder(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+         const std::atomic<bool>* cancel)
+      : Model(model), Region(region), W(width), Cancel(cancel) {
     Pixel = 2.0 * region.HalfWidth / (width - 1);
+    Octants.resize(size_t(W) * size_t(W));
   }
 
   bool Run(ZerosAndPoles* found) {
-    ReadNodes();
+    MoveBadNodes();
     if (Cancelled()) return false;
     MeasureEdges();
     if (Cancelled()) return false;
@@ -99,30 +101,34 @@ class Finder {
 
   size_t Node(int32_t c, int32_t r) const { return size_t(r) * size_t(W) + size_t(c); }
 
+  // Nodes moved off a zero or a pole carry this bit beside their octant.
+  static constexpr int8_t NudgedBit = 8;
+
   C NodePoint(int32_t c, int32_t r) const {
-    return Nudged[Node(c, r)] ? At(c + NudgeColumn, r + NudgeRow) : At(c, r);
+    return (Octants[Node(c, r)] & NudgedBit) != 0 ? At(c + NudgeColumn, r + NudgeRow) : At(c, r);
   }
 
-  void ReadNodes() {
-    const size_t n = size_t(W) * size_t(W);
-    NodeValue.resize(n);
-    Octants.resize(n);
-    Nudged.assign(n, 0);
-    for (size_t i = 0; i < n; ++i) {
-      NodeValue[i] = {Values[i].re, Values[i].im};
-      Octants[i] = Octant(NodeValue[i]);
+ public:
+  // Reads the octants of row r's values; called for each row once, from any thread.
+  void Take(int32_t r, const Complex* values) {
+    int8_t* row = Octants.data() + Node(0, r);
+    for (int32_t c = 0; c < W; ++c) row[c] = Octant({values[c].re, values[c].im});
+  }
+
+ private:
+  // A node on a zero or a pole: the same moved node for all four cells around it.
+  void MoveBadNodes() {
+    for (size_t i = 0; i < Octants.size(); ++i) {
       if (Octants[i] != BadOctant) continue;
-      // A node on a zero or a pole: the same moved node for all four cells around it.
       const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
-      Nudged[i] = 1;
-      NodeValue[i] = Eval(At(c + NudgeColumn, r + NudgeRow));
-      Octants[i] = Octant(NodeValue[i]);
+      const int8_t moved = Octant(Eval(At(c + NudgeColumn, r + NudgeRow)));
+      Octants[i] = moved == BadOctant ? BadOctant : int8_t(moved | NudgedBit);
     }
   }
 
   // The sum of octant steps from a to b, refined where a step exceeds two octants; or
   // UndecidedEdge.
-  int32_t Refine(C za, C zb, C fa, C fb, int8_t oa, int8_t ob, int32_t depth, int32_t* budget) {
+  int32_t Refine(C za, C zb, int8_t oa, int8_t ob, int32_t depth, int32_t* budget) {
     const int32_t d = Step(oa, ob);
     if (d >= -2 && d <= 2) return d;
     if (depth >= MaxRefineDepth || *budget <= 0) return UndecidedEdge;
@@ -137,21 +143,20 @@ class Finder {
     }
     const int8_t om = Octant(fm);
     if (om == BadOctant) return UndecidedEdge;
-    const int32_t first = Refine(za, zm, fa, fm, oa, om, depth + 1, budget);
+    const int32_t first = Refine(za, zm, oa, om, depth + 1, budget);
     if (first == UndecidedEdge) return UndecidedEdge;
-    const int32_t second = Refine(zm, zb, fm, fb, om, ob, depth + 1, budget);
+    const int32_t second = Refine(zm, zb, om, ob, depth + 1, budget);
     if (second == UndecidedEdge) return UndecidedEdge;
     return first + second;
   }
 
   int32_t Edge(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
-    const size_t a = Node(c0, r0), b = Node(c1, r1);
-    if (Octants[a] == BadOctant || Octants[b] == BadOctant) return UndecidedEdge;
-    const int32_t d = Step(Octants[a], Octants[b]);
+    const int8_t a = Octants[Node(c0, r0)], b = Octants[Node(c1, r1)];
+    if (a == BadOctant || b == BadOctant) return UndecidedEdge;
+    const int32_t d = Step(a & 7, b & 7);
     if (d >= -2 && d <= 2) return d;
     int32_t budget = MaxEdgeSamples;
-    return Refine(NodePoint(c0, r0), NodePoint(c1, r1), NodeValue[a], NodeValue[b], Octants[a],
-                  Octants[b], 0, &budget);
+    return Refine(NodePoint(c0, r0), NodePoint(c1, r1), a & 7, b & 7, 0, &budget);
   }
 
   // Across[r][c]: node (c, r) to (c + 1, r); Down[r][c]: node (c, r) to (c, r + 1).
@@ -160,9 +165,10 @@ class Finder {
     Down.resize(size_t(W - 1) * size_t(W));
     for (int32_t r = 0; r < W && !Cancelled(); ++r)
       for (int32_t c = 0; c + 1 < W; ++c)
-        Across[size_t(r) * size_t(W - 1) + c] = Edge(c, r, c + 1, r);
+        Across[size_t(r) * size_t(W - 1) + c] = int16_t(Edge(c, r, c + 1, r));
     for (int32_t r = 0; r + 1 < W && !Cancelled(); ++r)
-      for (int32_t c = 0; c < W; ++c) Down[size_t(r) * size_t(W) + c] = Edge(c, r, c, r + 1);
+      for (int32_t c = 0; c < W; ++c)
+        Down[size_t(r) * size_t(W) + c] = int16_t(Edge(c, r, c, r + 1));
   }
 
   // The winding of cell (c, r), counter-clockwise in the plane (columns run to smaller Re and
@@ -181,9 +187,9 @@ class Finder {
 
   std::vector<Cluster> Clusters() {
     const int32_t cells = W - 1;
-    std::vector<int32_t> winding(size_t(cells) * size_t(cells));
+    std::vector<int16_t> winding(size_t(cells) * size_t(cells));
     for (int32_t r = 0; r < cells; ++r)
-      for (int32_t c = 0; c < cells; ++c) winding[size_t(r) * cells + c] = Winding(c, r);
+      for (int32_t c = 0; c < cells; ++c) winding[size_t(r) * cells + c] = int16_t(Winding(c, r));
     std::vector<uint8_t> seen(winding.size(), 0);
     std::vector<Cluster> clusters;
     for (size_t start = 0; start < winding.size(); ++start) {
@@ -371,42 +377,31 @@ class Finder {
         {pole ? FeatureKind::Pole : FeatureKind::Zero, order, {z.real(), z.imag()}, error});
   }
 
-  Chromaplane& Model;
+  // Evaluates point by point, apart from the caller's model, which may be in use.
+  Chromaplane Model;
   const PlaneRegion Region;
   const int32_t W;
-  const std::vector<Complex>& Values;
   const std::atomic<bool>* Cancel;
   double Pixel = 0.0;
-  std::vector<C> NodeValue;
-  std::vector<int8_t> Octants;
-  std::vector<uint8_t> Nudged;
-  std::vector<int32_t> Across, Down;
+  std::vector<int8_t> Octants;  // of each node, top row first, with NudgedBit
+  std::vector<int16_t> Across, Down;
   std::vector<Cluster> All;
   std::vector<const Cluster*> Windless;  // clusters whose circle does not wind
 };
 
 }  // namespace
 
-bool FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
-                       const std::vector<Complex>& values, ZerosAndPoles* found,
-                       const std::atomic<bool>* cancel) {
-  *found = {};
-  if (width < 3 || values.size() != size_t(width) * size_t(width)) return true;
-  // The search evaluates point by point with a model of its own: the caller's may be in use.
-  Chromaplane copy(model);
-  return Finder(copy, region, width, values, cancel).Run(found);
-}
-
 RenderOutcome FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
                                 const RenderControl& control, ZerosAndPoles* found) {
   *found = {};
-  std::vector<Complex> values;
-  PlaneGrid grid(region, width, width);
-  const RenderOutcome outcome = EvaluateGrid(model, grid, &values, control);
-  if (outcome != RenderOutcome::Complete) return outcome;
+  if (width < 3) return RenderOutcome::Complete;
   try {
-    if (!FindZerosAndPoles(model, region, width, values, found, control.Cancel))
-      return RenderOutcome::Cancelled;
+    Finder finder(model, region, width, control.Cancel);
+    PlaneGrid grid(region, width, width);
+    const RenderOutcome outcome = EvaluateGrid(
+        model, grid, [&finder](int32_t r, const Complex* row) { finder.Take(r, row); }, control);
+    if (outcome != RenderOutcome::Complete) return outcome;
+    if (!finder.Run(found)) return RenderOutcome::Cancelled;
   } catch (...) {
     return CurrentRenderFailure();
   }

@@ -67,15 +67,10 @@ constexpr int32_t MaxRefineDepth = 24;
 constexpr int32_t MaxEdgeSamples = 512;
 
 // Finds the zeros and poles of the model's current function in region from its values on the
-// width × width grid of pixel centres (values: width × width, top row first, as EvaluateGrid
-// fills them). Further values are computed with a copy of the model. width is at least 3.
-// Returns false (and *found incomplete) when cancel was set.
-bool FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
-                       const std::vector<Complex>& values, ZerosAndPoles* found,
-                       const std::atomic<bool>* cancel = nullptr);
-
-// The same from the function alone: the grid evaluated with control's engine and threads.
-// Returns Complete, or why the evaluation or the search stopped.
+// width × width grid of pixel centres (width at least 3; below that nothing is found),
+// evaluated with control's engine and threads; further values are computed point by point
+// with a copy of the model. Returns Complete, or why the evaluation or the search stopped
+// (control.Cancel is read between its stages); *found is then incomplete.
 RenderOutcome FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
                                 const RenderControl& control, ZerosAndPoles* found);
 
