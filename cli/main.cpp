@@ -31,6 +31,9 @@
 #include "picture/picturetext.h"
 #include "picture/utf8.h"
 
+// The commands in files of their own.
+int Roots(int argc, char** argv);  // cli/roots.cpp
+
 namespace {
 
 constexpr const char* Program = "chromaplane-cli";
@@ -87,6 +90,15 @@ void PrintUsage(FILE* out) {
                "                                0 to %d, 0: none); --axes draws the axes\n"
                "                                with ticks, --legend the colour wheel and\n"
                "                                the modulus steps\n"
+               "  roots [--center RE,IM] [--extent HALF_WIDTH] [--width W] [--json]\n"
+               "        [--threads N] [--engine E] (--preset K | FORMULA)\n"
+               "                                list the zeros and poles in the square of\n"
+               "                                render, found on its W x W pixel centres\n"
+               "                                (default 512, at least 3): kind, order, RE,\n"
+               "                                IM and an error estimate split by tabs, or\n"
+               "                                'undecided' and the corners of a box that\n"
+               "                                could not be decided; --json prints them as\n"
+               "                                JSON\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "  functions                     list the functions of the formula language:\n"
                "                                name, meaning, branch cuts, values at\n"
@@ -542,6 +554,7 @@ const Command Commands[] = {
     {"compile",   Compile},
     {"eval",      Eval},
     {"render",    Render},
+    {"roots",     Roots},
     {"presets",   Presets},
     {"functions", Functions},
     {"--help",    Help},
@@ -551,6 +564,11 @@ const Command Commands[] = {
 // clang-format on
 
 }  // namespace
+
+// The help, for the commands in files of their own.
+void PrintCliUsage(FILE* out) {
+  PrintUsage(out);
+}
 
 // Reports a failure to write standard output (a full disk, a closed pipe's EPIPE aside from
 // the signal): the answer is the program's product, so losing it is an error.

@@ -131,7 +131,10 @@ class Finder {
   int32_t Refine(C za, C zb, int8_t oa, int8_t ob, int32_t depth, int32_t* budget) {
     const int32_t d = Step(oa, ob);
     if (d >= -2 && d <= 2) return d;
-    if (depth >= MaxRefineDepth || *budget <= 0) return UndecidedEdge;
+    if (depth >= MaxRefineDepth || *budget <= 0) {
+      Failed = {za, zb};
+      return UndecidedEdge;
+    }
     C zm = 0.5 * (za + zb);
     C fm = Eval(zm);
     --*budget;
@@ -156,29 +159,58 @@ class Finder {
     const int32_t d = Step(a & 7, b & 7);
     if (d >= -2 && d <= 2) return d;
     int32_t budget = MaxEdgeSamples;
-    return Refine(NodePoint(c0, r0), NodePoint(c1, r1), a & 7, b & 7, 0, &budget);
+    const C za = NodePoint(c0, r0), zb = NodePoint(c1, r1);
+    const int32_t turn = Refine(za, zb, a & 7, b & 7, 0, &budget);
+    // A jump that stays at an end sits on the node: a zero or pole there that rounding kept
+    // from giving 0 or infinity.
+    if (turn == UndecidedEdge && Failed.first == za && (a & NudgedBit) == 0)
+      Suspects.push_back(Node(c0, r0));
+    if (turn == UndecidedEdge && Failed.second == zb && (b & NudgedBit) == 0)
+      Suspects.push_back(Node(c1, r1));
+    return turn;
   }
 
-  // Across[r][c]: node (c, r) to (c + 1, r); Down[r][c]: node (c, r) to (c, r + 1).
+  void Across(int32_t c, int32_t r) {
+    if (c >= 0 && c + 1 < W)
+      AcrossTurn[size_t(r) * size_t(W - 1) + c] = int16_t(Edge(c, r, c + 1, r));
+  }
+  void Down(int32_t c, int32_t r) {
+    if (r >= 0 && r + 1 < W) DownTurn[size_t(r) * size_t(W) + c] = int16_t(Edge(c, r, c, r + 1));
+  }
+
+  // AcrossTurn[r][c]: node (c, r) to (c + 1, r); DownTurn[r][c]: node (c, r) to (c, r + 1).
   void MeasureEdges() {
-    Across.resize(size_t(W) * size_t(W - 1));
-    Down.resize(size_t(W - 1) * size_t(W));
+    AcrossTurn.resize(size_t(W) * size_t(W - 1));
+    DownTurn.resize(size_t(W - 1) * size_t(W));
     for (int32_t r = 0; r < W && !Cancelled(); ++r)
-      for (int32_t c = 0; c + 1 < W; ++c)
-        Across[size_t(r) * size_t(W - 1) + c] = int16_t(Edge(c, r, c + 1, r));
+      for (int32_t c = 0; c + 1 < W; ++c) Across(c, r);
     for (int32_t r = 0; r + 1 < W && !Cancelled(); ++r)
-      for (int32_t c = 0; c < W; ++c)
-        Down[size_t(r) * size_t(W) + c] = int16_t(Edge(c, r, c, r + 1));
+      for (int32_t c = 0; c < W; ++c) Down(c, r);
+    // Nodes on a zero or pole are moved, as those that gave no phase, and their edges measured
+    // again.
+    std::vector<size_t> suspects;
+    suspects.swap(Suspects);
+    std::sort(suspects.begin(), suspects.end());
+    suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
+    for (size_t i : suspects) {
+      const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
+      const int8_t moved = Octant(Eval(At(c + NudgeColumn, r + NudgeRow)));
+      Octants[i] = moved == BadOctant ? BadOctant : int8_t(moved | NudgedBit);
+      Across(c - 1, r);
+      Across(c, r);
+      Down(c, r - 1);
+      Down(c, r);
+    }
   }
 
   // The winding of cell (c, r), counter-clockwise in the plane (columns run to smaller Re and
   // rows to smaller Im, a half turn of the plane, which keeps the sense); UndecidedEdge if an
   // edge is undecided.
   int32_t Winding(int32_t c, int32_t r) const {
-    const int32_t top = Across[size_t(r) * size_t(W - 1) + c];
-    const int32_t right = Down[size_t(r) * size_t(W) + c + 1];
-    const int32_t bottom = Across[size_t(r + 1) * size_t(W - 1) + c];
-    const int32_t left = Down[size_t(r) * size_t(W) + c];
+    const int32_t top = AcrossTurn[size_t(r) * size_t(W - 1) + c];
+    const int32_t right = DownTurn[size_t(r) * size_t(W) + c + 1];
+    const int32_t bottom = AcrossTurn[size_t(r + 1) * size_t(W - 1) + c];
+    const int32_t left = DownTurn[size_t(r) * size_t(W) + c];
     if (top == UndecidedEdge || right == UndecidedEdge || bottom == UndecidedEdge ||
         left == UndecidedEdge)
       return UndecidedEdge;
@@ -384,7 +416,9 @@ class Finder {
   const std::atomic<bool>* Cancel;
   double Pixel = 0.0;
   std::vector<int8_t> Octants;  // of each node, top row first, with NudgedBit
-  std::vector<int16_t> Across, Down;
+  std::vector<int16_t> AcrossTurn, DownTurn;
+  std::pair<C, C> Failed;        // the piece of the last edge that stayed undecided
+  std::vector<size_t> Suspects;  // nodes next to such pieces
   std::vector<Cluster> All;
   std::vector<const Cluster*> Windless;  // clusters whose circle does not wind
 };

@@ -128,6 +128,8 @@ const RationalCase RationalCases[] = {
      0.00001,
      256,
      {{Z, 1, {1.000001, 0.000002}}, {P, 1, {1.000003, 0}}}},
+    // i is a node of this grid where rounding leaves z^2+1 not quite 0: the node is moved too.
+    {"OnANodeRoundedAway", "(z^2+1)/z", {0.1, 1.1}, 0.5, 101, {{Z, 1, {0, 1}}}},
     {"NothingButAConstant", "z*0+2+i", {0, 0}, 3, 256, {}},
 };
 
