@@ -33,6 +33,9 @@
 
 // The commands in files of their own.
 int Roots(int argc, char** argv);  // cli/roots.cpp
+// Marks the zeros and poles over a flat picture; false when that was stopped or memory ran out.
+bool MarkRoots(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+               const RenderControl& control, uint32_t* pixels);  // cli/roots.cpp
 
 namespace {
 
@@ -90,6 +93,8 @@ void PrintUsage(FILE* out) {
                "                                0 to %d, 0: none); --axes draws the axes\n"
                "                                with ticks, --legend the colour wheel and\n"
                "                                the modulus steps\n"
+               "         [--roots]              mark the zeros and poles (as roots finds\n"
+               "                                them) with their orders\n"
                "  roots [--center RE,IM] [--extent HALF_WIDTH] [--width W] [--json]\n"
                "        [--threads N] [--engine E] (--preset K | FORMULA)\n"
                "                                list the zeros and poles in the square of\n"
@@ -231,6 +236,7 @@ struct RenderArgs {
   std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent, View;
   std::optional<std::string> Colouring, PhaseLines;
   bool Axes = false, Legend = false;
+  bool Roots = false;  // --roots
   std::optional<std::string> Formula;
   bool Help = false;
   bool Sphere = false;     // --sphere
@@ -297,6 +303,8 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
       args->Axes = true;
     } else if (!optionsEnded && arg == "--legend") {
       args->Legend = true;
+    } else if (!optionsEnded && arg == "--roots") {
+      args->Roots = true;
     } else if (!optionsEnded && arg == "--sphere") {
       args->Sphere = true;
     } else if (!optionsEnded && arg == "--sphere-map") {
@@ -339,6 +347,8 @@ int CheckSphereArgs(const RenderArgs& args, RenderJob* job) {
     return UsageError("center and extent choose a square of the plane; the sphere shows it all");
   if ((args.Sphere || args.SphereMap) && (args.Axes || args.Legend))
     return UsageError("axes and legend are drawn on the flat picture, not on the sphere");
+  if ((args.Sphere || args.SphereMap) && args.Roots)
+    return UsageError("the zeros and poles are marked on the flat picture, not on the sphere");
   if (args.SphereMap) {
     job->Picture = RenderJob::Kind::SphereMap;
     if (job->Width < 2)
@@ -400,6 +410,7 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   }
   job->Look.Axes = args.Axes;
   job->Look.Legend = args.Legend;
+  job->Look.Roots = args.Roots;
   std::string message;
   // The same reading as a saved picture's region gets in the window.
   if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width,
@@ -479,6 +490,12 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
+  if (job.Look.Roots && !MarkRoots(model, job.Region, job.Width, control, pixels.get())) {
+    if (Interrupted.load()) return Stopped();
+    std::fprintf(stderr, "%s: not enough memory to mark the zeros and poles; nothing written\n",
+                 Program);
+    return ExitFailure;
+  }
   if (job.Picture == RenderJob::Kind::Square && job.Look.Legend &&
       !LegendFits(job.Region, job.Width, job.Look))
     std::fprintf(stderr,

@@ -38,6 +38,9 @@ constexpr const char* ColouringKeyword = "ChromaplaneColouring";
 constexpr const char* PhaseLinesKeyword = "ChromaplanePhaseLines";
 constexpr const char* AxesKeyword = "ChromaplaneAxes";
 constexpr const char* LegendKeyword = "ChromaplaneLegend";
+// "on" when the zeros and poles are marked (PictureLook::Roots): written only then, read as on
+// for that value only.
+constexpr const char* RootsKeyword = "ChromaplaneRoots";
 
 // Appends the chunks of look to chunks.
 void DescribeLook(const PictureLook& look, PngTextChunks* chunks);

@@ -271,6 +271,8 @@ const char* const Usage =
     "                                0 to 360, 0: none); --axes draws the axes\n"
     "                                with ticks, --legend the colour wheel and\n"
     "                                the modulus steps\n"
+    "         [--roots]              mark the zeros and poles (as roots finds\n"
+    "                                them) with their orders\n"
     "  roots [--center RE,IM] [--extent HALF_WIDTH] [--width W] [--json]\n"
     "        [--threads N] [--engine E] (--preset K | FORMULA)\n"
     "                                list the zeros and poles in the square of\n"

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/picturetext.h"
+
 namespace {
 
 struct Result {
@@ -195,6 +197,54 @@ TEST(Roots, RefusesAFormulaThatDoesNotCompileWithStatus1) {
   // "-z" is a formula, and "--" ends the options.
   EXPECT_EQ(RunRoots({"-z"}).status, 0);
   EXPECT_EQ(RunRoots({"--", "-w"}).status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// render --roots marks the picture and says so in the file; the same picture without it is
+// another, with no such chunk.
+TEST(RenderRoots, MarksThePictureAndRemembersIt) {
+  char dir[] = "/tmp/chromaplane-marks-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string marked = std::string(dir) + "/marked.png",
+                    plain = std::string(dir) + "/plain.png";
+  const auto render = [](const std::vector<std::string>& words) {
+    std::string line = CHROMAPLANE_CLI;
+    for (const std::string& w : words) line += " '" + w + "'";
+    return std::system((line + " > /dev/null").c_str());
+  };
+  const std::string formula = "(z-1)*(z-i)^2*(z+1)^3/(z+i)";
+  ASSERT_EQ(render({"render", "--width", "200", "--roots", "--output", marked, formula}), 0);
+  ASSERT_EQ(render({"render", "--width", "200", "--output", plain, formula}), 0);
+  std::string formulaRead, error;
+  PlaneRegion region;
+  PictureLook look;
+  ASSERT_TRUE(ReadPictureFile(marked, 200, &formulaRead, &region, &error, &look)) << error;
+  EXPECT_TRUE(look.Roots);
+  EXPECT_EQ(formulaRead, formula);
+  ASSERT_TRUE(ReadPictureFile(plain, 200, &formulaRead, &region, &error, &look)) << error;
+  EXPECT_FALSE(look.Roots);
+  EXPECT_NE(Slurp(marked), Slurp(plain));
+  EXPECT_EQ(Slurp(plain).find("ChromaplaneRoots"), std::string::npos);
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+TEST(RenderRoots, NotOnTheSphere) {
+  char dir[] = "/tmp/chromaplane-marks-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string err = std::string(dir) + "/err";
+  for (const char* sphere : {"--sphere", "--sphere-map"}) {
+    const int status = std::system((std::string(CHROMAPLANE_CLI) + " render --roots " + sphere +
+                                    " z 2> '" + err + "' > /dev/null")
+                                       .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(Slurp(err),
+              "chromaplane-cli: the zeros and poles are marked on the flat picture, not on the "
+              "sphere\nTry 'chromaplane-cli --help' for more information.\n");
+  }
+  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
 }  // namespace
