@@ -21,6 +21,7 @@
 #include "app/pictureopener.h"
 #include "app/rendercoordinator.h"
 #include "app/riemannview.h"
+#include "app/rootsoverlay.h"
 #include "app/saveflow.h"
 #include "app/spheremenu.h"
 #include "app/statusfields.h"
@@ -239,6 +240,8 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::LookFound, Looks, &LookMenu::Show);
   connect(Opener, &PictureOpener::SphereViewFound, Render, &RenderCoordinator::OpenSphere);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
+  new RootsOverlay(PanelMenu, Looks->LegendAction, this, Render, Image1, Exploring, Status, Model,
+                   ScreenWidth);
 }
 
 TForm1::~TForm1() {

@@ -97,7 +97,45 @@ void Compose(const std::vector<uint32_t>& layer, int32_t side, int32_t x0, int32
   }
 }
 
+// The layer of one marker over a premultiplied ARGB32 layer, source over.
+void ComposeLayer(const std::vector<uint32_t>& marker, int32_t side, int32_t x0, int32_t y0,
+                  uint32_t* layer, int32_t width) {
+  for (int32_t ly = 0; ly < side; ++ly) {
+    const int32_t py = y0 + ly;
+    if (py < 0 || py >= width) continue;
+    for (int32_t lx = 0; lx < side; ++lx) {
+      const int32_t px = x0 + lx;
+      if (px < 0 || px >= width) continue;
+      const uint32_t s = marker[size_t(ly) * size_t(side) + lx];
+      const uint32_t a = s >> 24;
+      if (a == 0) continue;
+      uint32_t& d = layer[size_t(py) * size_t(width) + px];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t v =
+            ((s >> shift) & 0xFF) + (((d >> shift) & 0xFF) * (255u - a) + 127u) / 255u;
+        out |= std::min(v, 255u) << shift;
+      }
+      d = out;
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<uint32_t> RootMarkersLayer(int32_t width, const std::vector<RootMarker>& markers) {
+  std::vector<uint32_t> layer(size_t(std::max(width, 0)) * size_t(std::max(width, 0)), 0u);
+  const double scale = OverlayScale(width);
+  const int32_t reach = int32_t(std::ceil(MarkerReach * scale));
+  const int32_t side = 2 * reach + 1;
+  std::vector<uint32_t> marker;
+  for (const RootMarker& m : markers) {
+    const int32_t x0 = int32_t(std::lround(m.X)) - reach, y0 = int32_t(std::lround(m.Y)) - reach;
+    if (!DrawMarker(&marker, side, x0, y0, m, scale)) throw std::bad_alloc();
+    ComposeLayer(marker, side, x0, y0, layer.data(), width);
+  }
+  return layer;
+}
 
 std::vector<RootMarker> PlaceRootMarkers(const ZerosAndPoles& found, const PlaneRegion& region,
                                          int32_t width) {

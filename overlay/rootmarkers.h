@@ -26,6 +26,11 @@ std::vector<RootMarker> PlaceRootMarkers(const ZerosAndPoles& found, const Plane
 const RootMarker* MarkerAt(const std::vector<RootMarker>& markers, int32_t width, double x,
                            double y);
 
+// The markers as a layer of cairo's premultiplied ARGB32 over a width × width picture,
+// transparent where nothing is drawn (as OverlayLayer), for the screen. Throws std::bad_alloc
+// when memory runs out.
+std::vector<uint32_t> RootMarkersLayer(int32_t width, const std::vector<RootMarker>& markers);
+
 // Draws markers over pixels (width × width packed pixels as the renderer writes them). False
 // when memory ran out: the pixels may then be marked in part.
 bool DrawRootMarkers(uint32_t* pixels, int32_t width, const std::vector<RootMarker>& markers);
