@@ -6,6 +6,8 @@
 #include <complex>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "model/gridvalues.h"
 #include "model/pointgrid.h"
@@ -15,7 +17,7 @@ namespace {
 using C = std::complex<double>;
 
 constexpr int8_t BadOctant = -1;
-constexpr int16_t UndecidedEdge = std::numeric_limits<int16_t>::min();
+constexpr int32_t UndecidedEdge = std::numeric_limits<int32_t>::min();
 // Where a node or a sample without a phase is moved, in pixels and in parts of an edge.
 constexpr double NudgeColumn = 0.0137, NudgeRow = 0.0071;
 constexpr double BendFraction = 0.0173;
@@ -68,7 +70,7 @@ class Finder {
   bool Run(ZerosAndPoles* found) {
     MoveBadNodes();
     if (Cancelled()) return false;
-    MeasureEdges();
+    MeasureCells();
     if (Cancelled()) return false;
     All = Clusters();
     for (const Cluster& cluster : All) {
@@ -170,23 +172,51 @@ class Finder {
     return turn;
   }
 
-  void Across(int32_t c, int32_t r) {
-    if (c >= 0 && c + 1 < W)
-      AcrossTurn[size_t(r) * size_t(W - 1) + c] = int16_t(Edge(c, r, c + 1, r));
-  }
-  void Down(int32_t c, int32_t r) {
-    if (r >= 0 && r + 1 < W) DownTurn[size_t(r) * size_t(W) + c] = int16_t(Edge(c, r, c, r + 1));
+  // The turn of the edge from node (c, r) across (to c + 1) or down (to r + 1), measured once.
+  int32_t Turn(bool down, int32_t c, int32_t r) {
+    const uint64_t key = (uint64_t(down) << 40) | Node(c, r);
+    const auto known = Refined.find(key);
+    if (known != Refined.end()) return known->second;
+    const int32_t turn = down ? Edge(c, r, c, r + 1) : Edge(c, r, c + 1, r);
+    Refined.emplace(key, turn);
+    return turn;
   }
 
-  // AcrossTurn[r][c]: node (c, r) to (c + 1, r); DownTurn[r][c]: node (c, r) to (c, r + 1).
-  void MeasureEdges() {
-    AcrossTurn.resize(size_t(W) * size_t(W - 1));
-    DownTurn.resize(size_t(W - 1) * size_t(W));
-    for (int32_t r = 0; r < W && !Cancelled(); ++r)
-      for (int32_t c = 0; c + 1 < W; ++c) Across(c, r);
+  // The winding of cell (c, r), counter-clockwise in the plane (columns run to smaller Re and
+  // rows to smaller Im, a half turn of the plane, which keeps the sense); UndecidedEdge if an
+  // edge is undecided. Most cells need no more than their corners' octants.
+  int32_t Winding(int32_t c, int32_t r) {
+    const int8_t a = Octants[Node(c, r)], b = Octants[Node(c + 1, r)];
+    const int8_t d = Octants[Node(c + 1, r + 1)], e = Octants[Node(c, r + 1)];
+    if ((a | b | d | e) >= 0) {
+      const int32_t top = Step(a & 7, b & 7), right = Step(b & 7, d & 7);
+      const int32_t bottom = Step(e & 7, d & 7), left = Step(a & 7, e & 7);
+      if (std::abs(top) <= 2 && std::abs(right) <= 2 && std::abs(bottom) <= 2 &&
+          std::abs(left) <= 2)
+        return (top + right - bottom - left) / 8;
+    }
+    const int32_t top = Turn(false, c, r), right = Turn(true, c + 1, r);
+    const int32_t bottom = Turn(false, c, r + 1), left = Turn(true, c, r);
+    if (top == UndecidedEdge || right == UndecidedEdge || bottom == UndecidedEdge ||
+        left == UndecidedEdge)
+      return UndecidedEdge;
+    return (top + right - bottom - left) / 8;
+  }
+
+  void Record(int32_t c, int32_t r) {
+    const int32_t cell = r * (W - 1) + c;
+    const int32_t w = Winding(c, r);
+    if (w == 0)
+      Windings.erase(cell);
+    else
+      Windings[cell] = w;
+  }
+
+  // Every cell's winding; only those that are not zero are kept.
+  void MeasureCells() {
     for (int32_t r = 0; r + 1 < W && !Cancelled(); ++r)
-      for (int32_t c = 0; c < W; ++c) Down(c, r);
-    // Nodes on a zero or pole are moved, as those that gave no phase, and their edges measured
+      for (int32_t c = 0; c + 1 < W; ++c) Record(c, r);
+    // Nodes on a zero or pole are moved, as those that gave no phase, and their cells measured
     // again.
     std::vector<size_t> suspects;
     suspects.swap(Suspects);
@@ -196,61 +226,51 @@ class Finder {
       const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
       const int8_t moved = Octant(Eval(At(c + NudgeColumn, r + NudgeRow)));
       Octants[i] = moved == BadOctant ? BadOctant : int8_t(moved | NudgedBit);
-      Across(c - 1, r);
-      Across(c, r);
-      Down(c, r - 1);
-      Down(c, r);
+      for (const bool down : {false, true}) {
+        Refined.erase((uint64_t(down) << 40) | Node(c, r));
+        if (c > 0) Refined.erase((uint64_t(false) << 40) | Node(c - 1, r));
+        if (r > 0) Refined.erase((uint64_t(true) << 40) | Node(c, r - 1));
+      }
+      for (int32_t dr = -1; dr <= 0; ++dr)
+        for (int32_t dc = -1; dc <= 0; ++dc)
+          if (c + dc >= 0 && r + dr >= 0 && c + dc + 1 < W && r + dr + 1 < W)
+            Record(c + dc, r + dr);
     }
-  }
-
-  // The winding of cell (c, r), counter-clockwise in the plane (columns run to smaller Re and
-  // rows to smaller Im, a half turn of the plane, which keeps the sense); UndecidedEdge if an
-  // edge is undecided.
-  int32_t Winding(int32_t c, int32_t r) const {
-    const int32_t top = AcrossTurn[size_t(r) * size_t(W - 1) + c];
-    const int32_t right = DownTurn[size_t(r) * size_t(W) + c + 1];
-    const int32_t bottom = AcrossTurn[size_t(r + 1) * size_t(W - 1) + c];
-    const int32_t left = DownTurn[size_t(r) * size_t(W) + c];
-    if (top == UndecidedEdge || right == UndecidedEdge || bottom == UndecidedEdge ||
-        left == UndecidedEdge)
-      return UndecidedEdge;
-    return (top + right - bottom - left) / 8;
   }
 
   std::vector<Cluster> Clusters() {
     const int32_t cells = W - 1;
-    std::vector<int16_t> winding(size_t(cells) * size_t(cells));
-    for (int32_t r = 0; r < cells; ++r)
-      for (int32_t c = 0; c < cells; ++c) winding[size_t(r) * cells + c] = int16_t(Winding(c, r));
-    std::vector<uint8_t> seen(winding.size(), 0);
+    std::vector<int32_t> starts;
+    for (const auto& cell : Windings) starts.push_back(cell.first);
+    std::sort(starts.begin(), starts.end());
+    std::unordered_set<int32_t> seen;
     std::vector<Cluster> clusters;
-    for (size_t start = 0; start < winding.size(); ++start) {
-      if (seen[start] || winding[start] == 0) continue;
+    for (const int32_t start : starts) {
+      if (!seen.insert(start).second) continue;
       Cluster cluster;
-      cluster.C0 = cluster.C1 = int32_t(start % cells);
-      cluster.R0 = cluster.R1 = int32_t(start / cells);
-      std::vector<size_t> stack{start};
-      seen[start] = 1;
+      cluster.C0 = cluster.C1 = start % cells;
+      cluster.R0 = cluster.R1 = start / cells;
+      std::vector<int32_t> stack{start};
       while (!stack.empty()) {
-        const size_t i = stack.back();
+        const int32_t i = stack.back();
         stack.pop_back();
-        const int32_t c = int32_t(i % cells), r = int32_t(i / cells);
-        cluster.Cells.push_back(int32_t(i));
+        const int32_t c = i % cells, r = i / cells;
+        cluster.Cells.push_back(i);
         cluster.C0 = std::min(cluster.C0, c);
         cluster.C1 = std::max(cluster.C1, c);
         cluster.R0 = std::min(cluster.R0, r);
         cluster.R1 = std::max(cluster.R1, r);
-        if (winding[i] == UndecidedEdge) cluster.Undecided = true;
+        if (Windings[i] == UndecidedEdge) cluster.Undecided = true;
         for (int32_t dr = -1; dr <= 1; ++dr)
           for (int32_t dc = -1; dc <= 1; ++dc) {
             const int32_t nc = c + dc, nr = r + dr;
             if (nc < 0 || nr < 0 || nc >= cells || nr >= cells) continue;
-            const size_t j = size_t(nr) * cells + nc;
-            if (seen[j] || winding[j] == 0) continue;
-            seen[j] = 1;
+            const int32_t j = nr * cells + nc;
+            if (Windings.count(j) == 0 || !seen.insert(j).second) continue;
             stack.push_back(j);
           }
       }
+      std::sort(cluster.Cells.begin(), cluster.Cells.end());
       clusters.push_back(std::move(cluster));
     }
     return clusters;
@@ -415,8 +435,9 @@ class Finder {
   const int32_t W;
   const std::atomic<bool>* Cancel;
   double Pixel = 0.0;
-  std::vector<int8_t> Octants;  // of each node, top row first, with NudgedBit
-  std::vector<int16_t> AcrossTurn, DownTurn;
+  std::vector<int8_t> Octants;                    // of each node, top row first, with NudgedBit
+  std::unordered_map<uint64_t, int32_t> Refined;  // the turns of edges that needed more
+  std::unordered_map<int32_t, int32_t> Windings;  // of the cells whose winding is not 0
   std::pair<C, C> Failed;        // the piece of the last edge that stayed undecided
   std::vector<size_t> Suspects;  // nodes next to such pieces
   std::vector<Cluster> All;
