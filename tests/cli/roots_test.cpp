@@ -244,6 +244,13 @@ TEST(RenderRoots, NotOnTheSphere) {
               "chromaplane-cli: the zeros and poles are marked on the flat picture, not on the "
               "sphere\nTry 'chromaplane-cli --help' for more information.\n");
   }
+  const int status = std::system(
+      (std::string(CHROMAPLANE_CLI) + " render --roots --landscape z 2> '" + err + "' > /dev/null")
+          .c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(Slurp(err),
+            "chromaplane-cli: the zeros and poles are marked on the flat picture, not on the "
+            "landscape\nTry 'chromaplane-cli --help' for more information.\n");
   std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
