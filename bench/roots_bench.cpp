@@ -12,6 +12,7 @@
 
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
+#include "model/gridrenderer.h"
 #include "model/zerospoles.h"
 
 namespace {
@@ -51,6 +52,39 @@ void Roots(benchmark::State& state) {
   state.counters["undecided"] = double(undecided);
 }
 BENCHMARK(Roots)->DenseRange(0, 16)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The search fed by the render itself (ZeroPoleSearch): the render through the search's grid
+// and Finish, against the plain render; "ratio" is the added time over the plain render's.
+void RootsFromRender(benchmark::State& state) {
+  MaskFloatingPointExceptions();
+  Chromaplane model;
+  model.SelectPreset(int32_t(state.range(0)));
+  const std::unique_ptr<uint32_t[]> pixels(new uint32_t[size_t(Width) * Width]);
+  RenderControl control;
+  double plain = 0.0, searched = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    model.RenderPixels(pixels.get(), Width, Width, control);
+    const auto t1 = std::chrono::steady_clock::now();
+    ZeroPoleSearch search(model, model.Region(), Width);
+    RenderGridInPlace(model, search.Grid(), pixels.get(), control);
+    ZerosAndPoles found;
+    search.Finish(&found);
+    const auto t2 = std::chrono::steady_clock::now();
+    plain += Milliseconds(t1 - t0);
+    searched += Milliseconds(t2 - t1);
+    state.SetIterationTime(Milliseconds(t2 - t1) / 1000.0);
+  }
+  const double n = double(state.iterations());
+  state.counters["render_ms"] = plain / n;
+  state.counters["with_roots_ms"] = searched / n;
+  state.counters["ratio"] = (searched - plain) / plain;
+}
+BENCHMARK(RootsFromRender)
+    ->DenseRange(0, 16)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -57,11 +57,13 @@ struct Cluster {
   bool Undecided = false;
 };
 
-class Finder {
+}  // namespace
+
+class ZeroPoleFinder {
  public:
   // Throws what allocating its tables throws.
-  Finder(const Chromaplane& model, const PlaneRegion& region, int32_t width,
-         const std::atomic<bool>* cancel)
+  ZeroPoleFinder(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+                 const std::atomic<bool>* cancel)
       : Model(model), Region(region), W(width), Cancel(cancel) {
     Pixel = 2.0 * region.HalfWidth / (width - 1);
     Octants.resize(size_t(W) * size_t(W));
@@ -115,6 +117,11 @@ class Finder {
   void Take(int32_t r, const Complex* values) {
     int8_t* row = Octants.data() + Node(0, r);
     for (int32_t c = 0; c < W; ++c) row[c] = Octant({values[c].re, values[c].im});
+  }
+  // The same for n values of row r from column c0 on.
+  void Take(int32_t r, int32_t c0, const double* re, const double* im, int32_t n) {
+    int8_t* row = Octants.data() + Node(c0, r);
+    for (int32_t i = 0; i < n; ++i) row[i] = Octant({re[i], im[i]});
   }
 
  private:
@@ -444,19 +451,57 @@ class Finder {
   std::vector<const Cluster*> Windless;  // clusters whose circle does not wind
 };
 
-}  // namespace
-
 RenderOutcome FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
                                 const RenderControl& control, ZerosAndPoles* found) {
   *found = {};
   if (width < 3) return RenderOutcome::Complete;
   try {
-    Finder finder(model, region, width, control.Cancel);
+    ZeroPoleFinder finder(model, region, width, control.Cancel);
     PlaneGrid grid(region, width, width);
     const RenderOutcome outcome = EvaluateGrid(
         model, grid, [&finder](int32_t r, const Complex* row) { finder.Take(r, row); }, control);
     if (outcome != RenderOutcome::Complete) return outcome;
     if (!finder.Run(found)) return RenderOutcome::Cancelled;
+  } catch (...) {
+    return CurrentRenderFailure();
+  }
+  return RenderOutcome::Complete;
+}
+
+namespace {
+
+// The flat picture's grid, whose values the render hands to the search as it colours them.
+class SearchGrid final : public PointGrid {
+ public:
+  SearchGrid(const PlaneRegion& region, int32_t width, ZeroPoleFinder* finder)
+      : PointGrid(width, width), Plane(region, width, width), Finder(finder) {}
+
+  void Prepare() override { Plane.Prepare(); }
+  void Points(int32_t r, double* re, double* im) const override { Plane.Points(r, re, im); }
+  Complex Point(int32_t c, int32_t r) const override { return Plane.Point(c, r); }
+  void Values(int32_t r, int32_t c0, const double* re, const double* im, int32_t n) const override {
+    if (Finder != nullptr) Finder->Take(r, c0, re, im, n);
+  }
+
+ private:
+  PlaneGrid Plane;
+  ZeroPoleFinder* Finder;
+};
+
+}  // namespace
+
+ZeroPoleSearch::ZeroPoleSearch(const Chromaplane& model, const PlaneRegion& region, int32_t width) {
+  if (width >= 3) Finder = std::make_unique<ZeroPoleFinder>(model, region, width, nullptr);
+  Grid_ = std::make_unique<SearchGrid>(region, width, Finder.get());
+}
+
+ZeroPoleSearch::~ZeroPoleSearch() = default;
+
+RenderOutcome ZeroPoleSearch::Finish(ZerosAndPoles* found) {
+  *found = {};
+  if (!Finder) return RenderOutcome::Complete;
+  try {
+    Finder->Run(found);
   } catch (...) {
     return CurrentRenderFailure();
   }

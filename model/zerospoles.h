@@ -36,11 +36,13 @@
 // the position is within 1e-12 of the region's width (measured: tests/core/zerospoles_test).
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formula/complex.h"
 #include "model/chromaplane.h"
 #include "model/planeregion.h"
+#include "model/pointgrid.h"
 
 enum class FeatureKind { Zero, Pole };
 
@@ -73,5 +75,25 @@ constexpr int32_t MaxEdgeSamples = 512;
 // (control.Cancel is read between its stages); *found is then incomplete.
 RenderOutcome FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
                                 const RenderControl& control, ZerosAndPoles* found);
+
+class ZeroPoleFinder;
+
+// The same search from the values of a render that computes them anyway: render the flat
+// picture of model over region at width × width through Grid() (RenderGrid or
+// RenderGridInPlace: the same points, the same pixels as the plane's grid, the values handed
+// on as they are coloured), then Finish after a complete render finds the zeros and poles
+// without evaluating the grid again.
+class ZeroPoleSearch {
+ public:
+  // Throws std::bad_alloc when its table (a byte a pixel) cannot be had.
+  ZeroPoleSearch(const Chromaplane& model, const PlaneRegion& region, int32_t width);
+  ~ZeroPoleSearch();
+  PointGrid& Grid() { return *Grid_; }
+  RenderOutcome Finish(ZerosAndPoles* found);
+
+ private:
+  std::unique_ptr<ZeroPoleFinder> Finder;
+  std::unique_ptr<PointGrid> Grid_;
+};
 
 #endif

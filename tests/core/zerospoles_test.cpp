@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "formula/matherror.h"
+#include "model/gridrenderer.h"
 #include "model/gridvalues.h"
 #include "model/pointgrid.h"
 #include "tests/core/testing.h"
@@ -152,6 +154,31 @@ TEST_P(RationalFunctions, EveryEngineFindsTheSame) {
     if (!EngineSupported(engine)) continue;
     EXPECT_EQ(Describe(Find(c.Formula, c.Centre, c.HalfWidth, c.Width, engine)), want)
         << EngineName(engine);
+  }
+}
+
+// Fed by a render, the search finds the same, and the render draws the same pixels.
+TEST_P(RationalFunctions, TheRendersOwnValuesFindTheSame) {
+  const RationalCase& c = GetParam();
+  const std::string want = Describe(Find(c.Formula, c.Centre, c.HalfWidth, c.Width));
+  Chromaplane model;
+  model.SetFormula(std::u16string(c.Formula, c.Formula + std::strlen(c.Formula)));
+  PlaneRegion region;
+  region.Center = c.Centre;
+  region.HalfWidth = c.HalfWidth;
+  model.SetRegion(region);
+  std::vector<uint32_t> plain(size_t(c.Width) * c.Width), searched(plain.size());
+  for (int32_t threads : {1, 2}) {
+    RenderControl control;
+    control.Threads = threads;
+    ASSERT_TRUE(model.RenderPixels(plain.data(), c.Width, c.Width, control));
+    ZeroPoleSearch search(model, region, c.Width);
+    ASSERT_EQ(RenderGridInPlace(model, search.Grid(), searched.data(), control),
+              RenderOutcome::Complete);
+    EXPECT_EQ(searched, plain);
+    ZerosAndPoles found;
+    ASSERT_EQ(search.Finish(&found), RenderOutcome::Complete);
+    EXPECT_EQ(Describe(found), want) << threads;
   }
 }
 
