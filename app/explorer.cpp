@@ -84,6 +84,9 @@ bool Explorer::ExploreTo(PlaneRegion region) {
 }
 
 bool Explorer::Choose(PlaneRegion region) {
+  // A part brought back to the limit is the limit, without a rest.
+  if (std::fabs(region.Center.re) > PlaneRegion::MaxCenter) region.CenterLow.re = 0.0;
+  if (std::fabs(region.Center.im) > PlaneRegion::MaxCenter) region.CenterLow.im = 0.0;
   region.Center.re = std::clamp(region.Center.re, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
   region.Center.im = std::clamp(region.Center.im, -PlaneRegion::MaxCenter, PlaneRegion::MaxCenter);
   region.HalfWidth = std::min(region.HalfWidth, PlaneRegion::MaxHalfWidth);
@@ -100,7 +103,18 @@ QTransform Explorer::ViewTransform(const PlaneRegion& pictureRegion, int32_t pic
   if (pictureWidth < 2) return QTransform();
   const double toView = (width - 1) / (2 * view.HalfWidth);
   const double scale = toView * (2 * pictureRegion.HalfWidth) / (pictureWidth - 1);
-  const double dx = 0.5 - 0.5 * scale + (view.Right() - pictureRegion.Right()) * toView;
-  const double dy = 0.5 - 0.5 * scale + (view.Top() - pictureRegion.Top()) * toView;
+  double right = view.Right() - pictureRegion.Right(), top = view.Top() - pictureRegion.Top();
+  // Deep in a zoom the edges' doubles no longer hold the difference of the two regions: it is
+  // taken from the centres in double-double.
+  if (DrawnInDoubleDouble(view, width, Precision::Auto) ||
+      DrawnInDoubleDouble(pictureRegion, pictureWidth, Precision::Auto)) {
+    const double halves = view.HalfWidth - pictureRegion.HalfWidth;
+    right = doubledouble::ToDouble(doubledouble::Sub(view.CenterRe(), pictureRegion.CenterRe())) +
+            halves;
+    top = doubledouble::ToDouble(doubledouble::Sub(view.CenterIm(), pictureRegion.CenterIm())) +
+          halves;
+  }
+  const double dx = 0.5 - 0.5 * scale + right * toView;
+  const double dy = 0.5 - 0.5 * scale + top * toView;
   return QTransform(scale, 0, 0, scale, dx, dy);
 }

@@ -62,6 +62,8 @@ bool PictureOpener::Open(const QString& fileName) {
     return Refuse(fileName, QString::fromStdString(error));
   emit LookFound(look);
   if (!view.Projection.empty()) emit SphereViewFound(view.HasFront, view.Front);
+  if (view.HasLandscape)
+    emit LandscapeViewFound(view.LandscapeElevation, view.LandscapeAzimuth, view.LandscapeScaling);
   emit Opened(QString::fromStdString(formula), region);
   return true;
 }

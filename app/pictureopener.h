@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "model/colouring.h"
+#include "model/landscape.h"
 #include "model/planeregion.h"
 
 class QWidget;
@@ -32,6 +33,8 @@ class PictureOpener : public QObject {
   // Just before Opened, for a picture of the Riemann sphere: the latitude (re) and longitude
   // (im) in degrees of the point it showed in front, when it says.
   void SphereViewFound(bool hasFront, Complex front);
+  // Just before Opened, for a picture of the landscape: how it was seen and scaled.
+  void LandscapeViewFound(double elevation, double azimuth, HeightScaling scaling);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/ddnumber.h"
+
 namespace {
 
 // Enough to read a value off the picture; the status bar has room for little more.
@@ -50,7 +52,7 @@ int CoordinateDigits(const PlaneRegion& region, int32_t width) {
       std::max(std::fabs(region.Center.re), std::fabs(region.Center.im)) + region.HalfWidth;
   if (!(step > 0) || !std::isfinite(largest)) return 17;
   const int digits = static_cast<int>(std::ceil(std::log10(largest / step))) + 1;
-  return std::clamp(digits, 4, 17);
+  return std::clamp(digits, 4, DrawnInDoubleDouble(region, width, Precision::Auto) ? 34 : 17);
 }
 
 std::string ComplexText(Complex z, int digits) {
@@ -58,9 +60,29 @@ std::string ComplexText(Complex z, int digits) {
          RoundedNumber(std::fabs(z.im), digits) + "i";
 }
 
+std::string ComplexText(DdComplex z, int digits) {
+  if (z.re.lo == 0.0 && z.im.lo == 0.0) return ComplexText(DdToComplex(z), digits);
+  const bool negative = std::signbit(z.im.hi);
+  const doubledouble::Dd im = negative ? doubledouble::Neg(z.im) : z.im;
+  return RoundedDoubleDouble(z.re, digits) + (negative ? "-" : "+") +
+         RoundedDoubleDouble(im, digits) + "i";
+}
+
+std::string PrecisionMarker(const PlaneRegion& region, int32_t width, Precision precision) {
+  return DrawnInDoubleDouble(region, width, precision) ? " (double-double)" : "";
+}
+
+namespace {
+
+DdComplex CenterOf(const PlaneRegion& region) {
+  return {region.CenterRe(), region.CenterIm()};
+}
+
+}  // namespace
+
 std::string RegionText(const PlaneRegion& region, int32_t width) {
-  return "centre " + ComplexText(region.Center, CoordinateDigits(region, width)) + ", half-width " +
-         RoundedNumber(region.HalfWidth, 4);
+  return "centre " + ComplexText(CenterOf(region), CoordinateDigits(region, width)) +
+         ", half-width " + RoundedNumber(region.HalfWidth, 4);
 }
 
 std::string ReadoutText(Complex z, Complex f, int zDigits) {
@@ -74,13 +96,24 @@ std::vector<std::string> RegionVariants(const PlaneRegion& region, int32_t width
   for (int fewer : {ShortDigits, ValueDigits})
     if (fewer < counts.back()) counts.push_back(fewer);
   for (int digits : counts)
-    texts.push_back(ComplexText(region.Center, digits) + " \u00b1 " +
+    texts.push_back(ComplexText(CenterOf(region), digits) + " \u00b1 " +
                     RoundedNumber(region.HalfWidth, ValueDigits));
   return texts;
 }
 
 std::vector<std::string> ReadoutVariants(Complex z, Complex f, int zDigits) {
   return ReadoutsOf(ComplexText(z, zDigits), f);
+}
+
+std::vector<std::string> ReadoutVariants(DdComplex z, Complex f, int zDigits) {
+  return ReadoutsOf(ComplexText(z, zDigits), f);
+}
+
+std::string ReadoutCopyText(DdComplex z, Complex f) {
+  if (z.re.lo == 0.0 && z.im.lo == 0.0) return ReadoutCopyText(DdToComplex(z), f);
+  constexpr int Exact = 17, DoubleDoubleDigits = 34;
+  return ComplexText(z, DoubleDoubleDigits) + ", " +
+         (std::isnan(f.re) || std::isnan(f.im) ? std::string("undefined") : ComplexText(f, Exact));
 }
 
 std::string ReadoutCopyText(Complex z, Complex f) {

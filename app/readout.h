@@ -8,15 +8,24 @@
 #include <vector>
 
 #include "formula/complex.h"
+#include "formula/ddcomplex.h"
 #include "model/planeregion.h"
 
 // Significant digits that tell neighbouring pixels of a width × width picture of region
-// apart, and no more: 4 for the square -3..3 at 512, up to 17 deep in a zoom.
+// apart, and no more: 4 for the square -3..3 at 512, up to 17 where double ends and up to 34
+// in double-double.
 int CoordinateDigits(const PlaneRegion& region, int32_t width);
 
 // z as "RE+IMi" or "RE-IMi", each part with at most digits significant digits
 // ("0.25-1.5i", "-3+0i", "nan+nani").
 std::string ComplexText(Complex z, int digits);
+// The same for z in double-double: up to 34 digits where its low parts say more than the
+// doubles; with zero low parts exactly ComplexText.
+std::string ComplexText(DdComplex z, int digits);
+
+// " (double-double)" when a width × width picture of region is drawn in double-double with
+// precision, else nothing: what the status bar adds to the render time.
+std::string PrecisionMarker(const PlaneRegion& region, int32_t width, Precision precision);
 
 // "centre RE+IMi, half-width H": the centre as precise as the pixels of a width × width
 // picture are, the half-width to 4 digits.
@@ -36,10 +45,13 @@ std::string ReadoutText(Complex z, Complex f, int zDigits);
 // without its modulus, then without its phase, and last z stands alone.
 std::vector<std::string> RegionVariants(const PlaneRegion& region, int32_t width);
 std::vector<std::string> ReadoutVariants(Complex z, Complex f, int zDigits);
+std::vector<std::string> ReadoutVariants(DdComplex z, Complex f, int zDigits);
 
 // "RE+IMi, RE+IMi": z and f(z) to 17 significant digits, enough to read back each double
 // exactly; "RE+IMi, undefined" where f is NaN. For the clipboard.
 std::string ReadoutCopyText(Complex z, Complex f);
+// The same with z in double-double: its parts to 34 digits where their low parts are not 0.
+std::string ReadoutCopyText(DdComplex z, Complex f);
 
 // Significant digits that tell z from a neighbouring point step away, and no more (4 to 17):
 // for the sphere, where a pixel spans a different piece of the plane at every point.

@@ -12,15 +12,19 @@
 
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
+#include "app/landscapeview.h"
+#include "app/readout.h"
 #include "app/renderjob.h"
 #include "app/renderprogress.h"
 #include "app/riemannview.h"
 #include "app/statusfields.h"
 #include "app/timage.h"
 #include "app/tpanel.h"
+#include "formula/ddevaluator.h"
 #include "overlay/overlay.h"
 #include "picture/picturetext.h"
 #include "view3d/gltexture.h"
+#include "view3d/tlandscapeview.h"
 #include "view3d/topengl.h"
 #include "view3d/tsphereview.h"
 
@@ -53,6 +57,7 @@ RenderCoordinator::RenderCoordinator(const PanelParts& parts, int32_t screenWidt
   });
   if (Parts.Animating) IdleTimer.start();
   if (Parts.OpenGL != nullptr) SetUpSphere();
+  if (Parts.OpenGL != nullptr) SetUpLandscape();
 }
 
 RenderCoordinator::~RenderCoordinator() {
@@ -79,6 +84,7 @@ void RenderCoordinator::SetUpSphere() {
 bool RenderCoordinator::RenderPicture(int32_t W) {
   // The sphere follows the formula even when the flat render has to wait.
   if (SphereOn) Sphere->Update(Model());
+  if (LandscapeOn) Landscape->Update(Model());
   return StartRender(W, QString());
 }
 
@@ -95,23 +101,41 @@ void RenderCoordinator::WaitCursor() {
 }
 
 bool RenderCoordinator::SaveSphere(const QString& fileName) {
+  return SaveView(fileName, false);
+}
+
+bool RenderCoordinator::SaveLandscape(const QString& fileName) {
+  return SaveView(fileName, true);
+}
+
+bool RenderCoordinator::SaveShownView(const QString& fileName) {
+  return SaveView(fileName, LandscapeOn);
+}
+
+bool RenderCoordinator::SaveView(const QString& fileName, bool landscape) {
   if (RenderBusy) return false;
-  // The sphere is saved as the user sees it, at the panel's size: no width to ask. The pixels
-  // are taken here, where the view draws; the writing is the job's.
+  // The sphere and the landscape are saved as the user sees them, at the panel's size: no width
+  // to ask. The pixels are taken here, where the view draws; the writing is the job's.
   RenderRequest request{Model(), 0};
   std::string error;
-  if (!Sphere->Shown(fileName.toStdString(), &request.Ready, &request.Width, &error)) {
+  const std::string name = fileName.toStdString();
+  const bool shown = landscape ? Landscape->Shown(name, &request.Ready, &request.Width, &error)
+                               : Sphere->Shown(name, &request.Ready, &request.Width, &error);
+  if (!shown) {
     emit Saved(PictureResult::Failed, QString::fromStdString(error));
     return false;
   }
   request.SaveTo = fileName.toStdString();
-  // The colours the sphere shows; the overlays belong to the flat view and are neither drawn
-  // over the sphere nor said of it.
+  // The colours the view shows; the overlays belong to the flat view and are neither drawn
+  // over the sphere or the landscape nor said of them.
   PictureLook colours;
   colours.Colours = Look_.Colours;
   request.Description = {QString::fromStdU16String(Model().Compiler.Source).toStdString(),
                          Model().Region(), colours};
-  Sphere->DescribeView(&request.Description);
+  if (landscape)
+    Landscape->DescribeView(&request.Description);
+  else
+    Sphere->DescribeView(&request.Description);
   Start(std::move(request), fileName);
   WaitCursor();
   return true;
@@ -170,7 +194,9 @@ void RenderCoordinator::ShowPicture(const std::shared_ptr<RenderedPicture>& pict
                       std::chrono::steady_clock::now() - picture->Started)
                       .count();
   RenderingNotice.stop();
-  FlatMessage = QStringLiteral("Render time: %1 ms").arg(ms);
+  FlatMessage = QStringLiteral("Render time: %1 ms").arg(ms) +
+                QString::fromStdString(
+                    PrecisionMarker(picture->Region, picture->Width, Model().RenderPrecision()));
   Parts.Bar->showMessage(FlatMessage);
   if (picture->Ticket == BusyTicket) {
     BusyShown = true;
@@ -212,7 +238,8 @@ void RenderCoordinator::RenderDone(uint64_t ticket) {
 }
 
 void RenderCoordinator::ResumeAnimation() {
-  if (Parts.Animating && Parts.OpenGL != nullptr && !RenderBusy && !SphereOn) IdleTimer.start();
+  if (Parts.Animating && Parts.OpenGL != nullptr && !RenderBusy && !SphereOn && !LandscapeOn)
+    IdleTimer.start();
 }
 
 void RenderCoordinator::SwitchView() {
@@ -223,6 +250,10 @@ void RenderCoordinator::SwitchView() {
   // Out of the sphere first, back to the view it replaced.
   if (SphereOn) {
     SetSphereView(false);
+    return;
+  }
+  if (LandscapeOn) {
+    SetLandscapeView(false);
     return;
   }
   Parts.Animating = !Parts.Animating;
@@ -241,6 +272,7 @@ void RenderCoordinator::SetSphereView(bool on) {
   if (Sphere == nullptr || on == SphereOn) return;
   SphereOn = on;
   if (on) {
+    PutLandscapeAway();
     // The animation stops where it is: its idle count and angle wait for the way back.
     IdleTimer.stop();
     Parts.OpenGL->hide();
@@ -266,6 +298,7 @@ void RenderCoordinator::ShowLook(const PictureLook& look, bool recolour) {
   ShowOverlay();
   if (!recolour || !Parts.Window->isVisible()) return;
   if (SphereOn) Sphere->Update(Model());
+  if (LandscapeOn) Landscape->Update(Model());
   // As a new region does: the picture now shown waits for its new colours.
   ViewIsPicture = false;
   RequestView();
@@ -294,6 +327,7 @@ PlaneRegion RenderCoordinator::ViewRegion() const {
 
 void RenderCoordinator::ShowRegion(const PlaneRegion& region) {
   Model().SetRegion(region);
+  if (LandscapeOn) Landscape->Update(Model());
   ViewIsPicture = false;
   ShowViewTransform();
   ShowStatusFields();
@@ -312,6 +346,11 @@ void RenderCoordinator::ShowOpened() {
     if (OpenHasFront) Sphere->View->SetOrientation(ViewFrom(OpenFront.re, OpenFront.im));
   }
   OpenOnSphere = false;
+  if (OpenOnLandscape && Landscape != nullptr) {
+    Landscape->OpenView(OpenElevation, OpenAzimuth, OpenScaling);
+    SetLandscapeView(true);
+  }
+  OpenOnLandscape = false;
   ViewIsPicture = false;
   ShowStatusFields();
   if (Parts.Window->isVisible()) RenderPicture(ScreenWidth);
@@ -344,6 +383,10 @@ void RenderCoordinator::ShowReadout() {
     Sphere->ShowReadout(Model().Compiler, Parts.Status);
     return;
   }
+  if (LandscapeOn) {
+    Landscape->ShowReadout(Model().Compiler, Parts.Status);
+    return;
+  }
   const PlaneRegion view = ViewRegion();
   const QPointF at = Exploring != nullptr ? Exploring->MouseAt() : QPointF(-1, -1);
   const int c = static_cast<int>(std::floor(at.x()));
@@ -354,8 +397,79 @@ void RenderCoordinator::ShowReadout() {
     Parts.Status->ClearReadout();
     return;
   }
+  if (DrawnInDoubleDouble(view, ScreenWidth, Model().RenderPrecision())) {
+    DdComplex z;
+    GridPointDd(view, c, r, ScreenWidth, &z.re, &z.im);
+    Parts.Status->ShowReadout(z, DdToComplex(EvaluateDd(Model().Compiler, z)), view, ScreenWidth);
+    return;
+  }
   const Complex z = GridPoint(view, c, r, ScreenWidth);
   // A copy evaluates, so that the model's error flag stays the compiler's.
   zCompiler probe = Model().Compiler;
   Parts.Status->ShowReadout(z, probe.Evaluate(z), view, ScreenWidth);
+}
+
+// The landscape shares the panel with the solids and the sphere, and needs GL as they do.
+void RenderCoordinator::SetUpLandscape() {
+  Landscape = new LandscapeView(Parts.Panel, Parts.Window, ScreenWidth);
+  connect(Landscape->LandscapeAction, &QAction::toggled, this,
+          &RenderCoordinator::SetLandscapeView);
+  connect(Landscape->View, &TLandscapeView::MouseMoved, this, &RenderCoordinator::ShowReadout);
+  connect(Landscape->View, &TLandscapeView::ViewChanged, this, &RenderCoordinator::ShowReadout);
+  connect(Landscape, &LandscapeView::SurfaceShown, this, [this](qint64 ms) {
+    LandscapeMessage = QStringLiteral("Landscape render time: %1 ms").arg(ms);
+    Parts.Bar->showMessage(LandscapeMessage);
+    ShowReadout();
+  });
+}
+
+void RenderCoordinator::PutSphereAway() {
+  if (!SphereOn) return;
+  SphereOn = false;
+  Sphere->SetShown(false);
+  ForgetViewMessage();
+}
+
+void RenderCoordinator::PutLandscapeAway() {
+  if (!LandscapeOn) return;
+  LandscapeOn = false;
+  Landscape->SetShown(false);
+  ForgetViewMessage();
+}
+
+// The render time of a view that went does not describe what the panel shows now.
+void RenderCoordinator::ForgetViewMessage() {
+  const QString shown = Parts.Bar->currentMessage();
+  if ((!LandscapeMessage.isEmpty() && shown == LandscapeMessage) ||
+      (!SphereMessage.isEmpty() && shown == SphereMessage))
+    Parts.Bar->showMessage(FlatMessage);
+}
+
+void RenderCoordinator::SetLandscapeView(bool on) {
+  if (Landscape == nullptr || on == LandscapeOn) return;
+  if (on) {
+    PutSphereAway();
+    LandscapeOn = true;
+    // The animation stops where it is: its idle count and angle wait for the way back.
+    IdleTimer.stop();
+    Parts.OpenGL->hide();
+    Parts.Image->hide();
+    Landscape->Update(Model());
+    Landscape->SetShown(true);
+  } else {
+    LandscapeOn = false;
+    Landscape->SetShown(false);
+    Parts.OpenGL->show();
+    Parts.Image->setVisible(!Parts.Animating);
+    ResumeAnimation();
+    ForgetViewMessage();
+  }
+  ShowStatusFields();
+}
+
+void RenderCoordinator::OpenLandscape(double elevation, double azimuth, HeightScaling scaling) {
+  OpenOnLandscape = true;
+  OpenElevation = elevation;
+  OpenAzimuth = azimuth;
+  OpenScaling = scaling;
 }

@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "model/chromaplane.h"
+#include "model/landscape.h"
 
 class Explorer;
+class LandscapeView;
 class QStatusBar;
 class QWidget;
 class RenderJob;
@@ -66,6 +68,10 @@ class RenderCoordinator : public QObject {
   // True while the panel shows the Riemann sphere in place of the solids or the flat picture,
   // which come back as they were (the animation's count and angle untouched) when it goes.
   bool SphereOn = false;
+  // The modulus landscape and its command; null where there is no 3-D view. It takes the panel
+  // as the sphere does, and either of the two leaves the other.
+  LandscapeView* Landscape = nullptr;
+  bool LandscapeOn = false;
 
   // The window's RenderPicture: starts rendering the model at W × W off the window's thread,
   // or returns false, doing nothing, while another render runs. Throws std::length_error for
@@ -77,12 +83,20 @@ class RenderCoordinator : public QObject {
   // Writes the sphere as shown to fileName off the window's thread, behind the same progress
   // and with the same guard as a save of the flat picture; the outcome comes as Saved.
   bool SaveSphere(const QString& fileName);
+  // The landscape as shown, the same way.
+  bool SaveLandscape(const QString& fileName);
+  // True while the panel shows a view that is saved as shown (the sphere, the landscape), which
+  // SaveShownView then writes.
+  bool ShowsTurnedView() const { return SphereOn || LandscapeOn; }
+  bool SaveShownView(const QString& fileName);
 
   // A click on the panel (or the Tab character): out of the sphere, or between the solids and
   // the flat picture. Without a 3-D view it only says why in the status bar.
   void SwitchView();
   // Shows the Riemann sphere on the panel, or goes back to the view it replaced.
   void SetSphereView(bool on);
+  // Shows the landscape on the panel, or goes back to the view it replaced.
+  void SetLandscapeView(bool on);
   // The animation's idle handler is installed: the solids turn.
   bool Animates() const { return IdleTimer.isActive(); }
 
@@ -94,6 +108,8 @@ class RenderCoordinator : public QObject {
   void ShowOpened();
   // The picture being opened shows the Riemann sphere, turned to front when hasFront.
   void OpenSphere(bool hasFront, Complex front);
+  // The picture being opened shows the landscape, seen and scaled so.
+  void OpenLandscape(double elevation, double azimuth, HeightScaling scaling);
   // The window's look changed; colours that changed draw the picture again.
   void ShowLook(const PictureLook& look, bool recolour);
   const PictureLook& Look() const { return Look_; }
@@ -125,6 +141,13 @@ class RenderCoordinator : public QObject {
   void ShowViewTransform();
   void ShowOverlay();
   void SetUpSphere();
+  void SetUpLandscape();
+  // Takes the sphere or the landscape off the panel, for the other one: what they replaced
+  // stays away.
+  void PutSphereAway();
+  void PutLandscapeAway();
+  bool SaveView(const QString& fileName, bool landscape);
+  void ForgetViewMessage();
 
   Chromaplane& Model() const { return *Parts.Model; }
 
@@ -144,8 +167,13 @@ class RenderCoordinator : public QObject {
   bool OpenOnSphere = false;
   bool OpenHasFront = false;
   Complex OpenFront{0.0, 0.0};
-  QString FlatMessage;    // the status text of the last whole flat picture
-  QString SphereMessage;  // the status text of the last sphere map
+  // The opened picture's landscape view, until ShowOpened shows it.
+  bool OpenOnLandscape = false;
+  double OpenElevation = 0.0, OpenAzimuth = 0.0;
+  HeightScaling OpenScaling = DefaultHeightScaling;
+  QString FlatMessage;       // the status text of the last whole flat picture
+  QString SphereMessage;     // the status text of the last sphere map
+  QString LandscapeMessage;  // the status text of the last landscape
   // The region and width of the picture in Image1 (a stand-in's, while one is shown).
   PlaneRegion ShownRegion;
   int32_t ShownWidth = 0;

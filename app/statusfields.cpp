@@ -59,6 +59,13 @@ void StatusFields::ShowRegion(const PlaneRegion& region, int32_t width) {
   Fit();
 }
 
+void StatusFields::ShowReadout(DdComplex z, Complex f, const PlaneRegion& region, int32_t width) {
+  ReadoutTexts = FromStd(ReadoutVariants(z, f, CoordinateDigits(region, width)));
+  Readout->setToolTip(ReadoutTexts.value(0));
+  SetCopyText(QString::fromStdString(ReadoutCopyText(z, f)));
+  Fit();
+}
+
 void StatusFields::ShowReadout(Complex z, Complex f, const PlaneRegion& region, int32_t width) {
   ReadoutTexts = FromStd(ReadoutVariants(z, f, CoordinateDigits(region, width)));
   Readout->setToolTip(ReadoutTexts.value(0));

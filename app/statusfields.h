@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formula/complex.h"
+#include "formula/ddcomplex.h"
 #include "model/planeregion.h"
 
 class QLabel;
@@ -37,6 +38,9 @@ class StatusFields : public QObject {
   void ShowRegion(const PlaneRegion& region, int32_t width);
   // z and f(z) at a pixel of a width × width grid of region.
   void ShowReadout(Complex z, Complex f, const PlaneRegion& region, int32_t width);
+  // The same with z in double-double, for a picture drawn in it: z with the digits that tell
+  // its pixels apart.
+  void ShowReadout(DdComplex z, Complex f, const PlaneRegion& region, int32_t width);
   // Texts for the value under the mouse made elsewhere, most detailed first (the sphere's).
   void ShowReadoutTexts(const std::vector<std::string>& texts);
   void ClearReadout();

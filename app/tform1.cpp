@@ -16,6 +16,7 @@
 #include "app/chromaplaneapplication.h"
 #include "app/explorer.h"
 #include "app/functionmenu.h"
+#include "app/landscapemenu.h"
 #include "app/lookmenu.h"
 #include "app/pictureimage.h"
 #include "app/pictureopener.h"
@@ -240,6 +241,7 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::LookFound, Looks, &LookMenu::Show);
   connect(Opener, &PictureOpener::SphereViewFound, Render, &RenderCoordinator::OpenSphere);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
+  AddLandscapeEntry(PanelMenu, Render, Opener);
   new RootsOverlay(PanelMenu, Looks->LegendAction, this, Render, Image1, Exploring, Status, Model,
                    ScreenWidth);
 }
@@ -276,8 +278,8 @@ void TForm1::eFormKeyPress(QObject*, char16_t& key) {
 }
 
 void TForm1::sbSaveClick() {
-  if (Render->SphereOn) {
-    Render->SaveSphere(QString::fromLatin1(SaveFlow::SaveFileName));
+  if (Render->ShowsTurnedView()) {
+    Render->SaveShownView(QString::fromLatin1(SaveFlow::SaveFileName));
     return;
   }
   int32_t width = 0;

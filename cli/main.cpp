@@ -88,6 +88,12 @@ void PrintUsage(FILE* out) {
                "                                writes the whole sphere as an\n"
                "                                equirectangular map, W x W/2, north at the\n"
                "                                top, longitude -180 at the left edge\n"
+               "         [--precision P]        P chooses the arithmetic of the flat picture:\n"
+               "                                auto (the default: double while it tells\n"
+               "                                the pixels apart, double-double deeper,\n"
+               "                                down to a half-width of 1e-28 of the\n"
+               "                                largest coordinate in view), double or\n"
+               "                                double-double; --center keeps 32 digits\n"
                "         [--colouring NAME] [--phase-lines N] [--axes] [--legend]\n"
                "                                colour by NAME: classic (the default),\n"
                "                                phase-portrait, perceptual, colour-blind or\n"
@@ -247,6 +253,7 @@ void DrawProgress(const char* label, int32_t done, int32_t rows) {
 struct RenderArgs {
   std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent, View;
   std::optional<std::string> Colouring, PhaseLines;
+  std::optional<std::string> Precision;
   bool Axes = false, Legend = false;
   bool Roots = false;  // --roots
   std::optional<std::string> Formula;
@@ -276,6 +283,7 @@ const ValueOption RenderOptions[] = {
     {"--phase-lines", &RenderArgs::PhaseLines},
     {"--view",    &RenderArgs::View},
     {"--height",  &RenderArgs::Height},
+    {"--precision", &RenderArgs::Precision},
 };
 // clang-format on
 
@@ -351,6 +359,7 @@ struct RenderJob {
   std::string Output = "Chromaplane.png";
   PlaneRegion Region;
   PictureLook Look;
+  ::Precision Precision = ::Precision::Auto;
   enum class Kind { Square, Sphere, SphereMap, Landscape } Picture = Kind::Square;
   double ViewLatitude = DefaultViewLatitude, ViewLongitude = DefaultViewLongitude;
   LandscapeCamera Camera;  // of Kind::Landscape, with Scaling
@@ -458,10 +467,14 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   job->Look.Axes = args.Axes;
   job->Look.Legend = args.Legend;
   job->Look.Roots = args.Roots;
+  const std::string precisionText = args.Precision.value_or("auto");
+  if (!ParsePrecision(precisionText, &job->Precision))
+    return UsageError("precision must be auto, double or double-double, not '" + precisionText +
+                      "'");
   std::string message;
   // The same reading as a saved picture's region gets in the window.
   if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width,
-                      &job->Region, &message))
+                      &job->Region, &message, job->Precision))
     return UsageError(message);
   if (args.Landscape || args.Height) return CheckLandscapeArgs(args, job);
   return CheckSphereArgs(args, job);
@@ -607,6 +620,7 @@ int Render(int argc, char** argv) {
   MaskFloatingPointExceptions();
   Chromaplane model;
   model.SetRegion(job.Region);
+  model.SetPrecision(job.Precision);
   model.SetColours(job.Look.Colours);
   if (const int status = ChooseFunction(args, &model); status >= 0) return status;
   try {

@@ -105,6 +105,10 @@ class Chromaplane {
   // The region that renders show: the square -3..3 until SetRegion.
   const PlaneRegion& Region() const { return Region_; }
 
+  // Which arithmetic draws the flat picture (DrawnInDoubleDouble): Auto until SetPrecision.
+  void SetPrecision(::Precision precision) { Precision_ = precision; }
+  ::Precision RenderPrecision() const { return Precision_; }
+
   // How renders colour the values: the classic mapping until SetColours. The grid step is
   // the renderer's to choose from the region; what is set here is ignored.
   void SetColours(const ColourOptions& colours) { Colours_ = colours; }
@@ -130,6 +134,7 @@ class Chromaplane {
  private:
   PlaneRegion Region_;
   ColourOptions Colours_;
+  ::Precision Precision_ = ::Precision::Auto;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/batchevaluator.h"
+#include "model/ddbatchevaluator.h"
 #include "model/pixelcolor.h"
 #include "model/renderpool.h"
 #include "model/rowcolourer.h"
@@ -54,6 +55,15 @@ class RowWriter {
     OutRe.resize(padded);
     OutIm.resize(padded);
     Colourer.emplace(Colours, kernel, grid.Width);
+    // A deep grid's points are evaluated in double-double, with the kernel's vectors when there
+    // is one (the same bits either way), and the values coloured rounded to double. Only the
+    // compiled program has a double-double form.
+    if (grid.DoubleDouble() && model.CurrentFunction == &Chromaplane::CompiledFormula) {
+      ReLo.resize(padded);
+      ImLo.resize(padded);
+      Deep = std::make_unique<DdBatchEvaluator>(model.Compiler, kernel);
+      return;
+    }
     if (Kernel == nullptr) {
       Copy.emplace(model);
       Model = &*Copy;
@@ -79,7 +89,10 @@ class RowWriter {
   // Pixels written of a row whose Write threw (the reference loop colours as it goes).
   int32_t Unfinished() const { return Unfinished_; }
   // Whether an evaluation set (or found) the compiler's error flag.
-  bool Error() const { return Kernel != nullptr ? Batch->Failed() : Model->Compiler.Error; }
+  bool Error() const {
+    if (Deep) return Deep->Failed();
+    return Kernel != nullptr ? Batch->Failed() : Model->Compiler.Error;
+  }
 
  private:
   // Each pixel is coloured once the next is known, the last of a row with none, without memory
@@ -114,6 +127,10 @@ class RowWriter {
 
   void WriteRow(int32_t r, uint32_t* row) {
     const int32_t W = Grid.Width;
+    if (Deep) {
+      WriteDeepRow(r, row);
+      return;
+    }
     Grid.Points(r, Re.data(), Im.data());
     if (Kernel == nullptr) {
       for (int32_t c = 0; c < W; ++c) {
@@ -137,6 +154,23 @@ class RowWriter {
     LastF = {OutRe[W - 1], OutIm[W - 1]};
   }
 
+  void WriteDeepRow(int32_t r, uint32_t* row) {
+    const int32_t W = Grid.Width;
+    Grid.PointsDd(r, Re.data(), ReLo.data(), Im.data(), ImLo.data());
+    // Padded as WriteRow pads, for the same reason.
+    for (std::vector<double>* v : {&Re, &ReLo, &Im, &ImLo})
+      std::fill(v->begin() + W, v->end(), (*v)[W - 1]);
+    for (int32_t c0 = 0; c0 < W; c0 += DdBatchEvaluator::BlockSize) {
+      const int32_t n = std::min(DdBatchEvaluator::BlockSize, W - c0);
+      Deep->Evaluate(Re.data() + c0, ReLo.data() + c0, Im.data() + c0, ImLo.data() + c0,
+                     OutRe.data() + c0, OutIm.data() + c0, n);
+    }
+    Grid.Values(r, 0, OutRe.data(), OutIm.data(), W);
+    if (Grid.Coloured()) Colourer->Write(OutRe.data(), OutIm.data(), W, row);
+    Last = {Re[W - 1] + ReLo[W - 1], Im[W - 1] + ImLo[W - 1]};
+    LastF = {OutRe[W - 1], OutIm[W - 1]};
+  }
+
   const PointGrid& Grid;
   const ColourOptions Colours;
   const VectorKernel* Kernel = nullptr;
@@ -144,7 +178,9 @@ class RowWriter {
   std::optional<Chromaplane> Copy;
   Chromaplane* Model = nullptr;  // evaluates without a kernel
   std::unique_ptr<BatchEvaluator> Batch;
+  std::unique_ptr<DdBatchEvaluator> Deep;    // a deep grid's evaluator
   std::vector<double> Re, Im, OutRe, OutIm;  // the row's points and values
+  std::vector<double> ReLo, ImLo;            // the low parts of a deep grid's points
   Complex Last{0.0, 0.0}, LastF{0.0, 0.0};
   int32_t Unfinished_ = 0;
 };
@@ -188,7 +224,8 @@ class GridRender {
   RenderOutcome RenderHere(const VectorKernel* kernel) {
     std::optional<RowWriter> writer;
     try {
-      if (Working != nullptr && kernel == nullptr) {
+      // The reference loop evaluates in double; a deep grid takes the row form on every engine.
+      if (Working != nullptr && kernel == nullptr && !Grid.DoubleDouble()) {
         writer.emplace(*Working, Grid);
       } else {
         Grid.Prepare();

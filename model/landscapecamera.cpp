@@ -149,8 +149,11 @@ double SurfaceAt(const HeightGrid& grid, double x, double y, double* c, double* 
   const int32_t S = grid.Size;
   *c = (x + 1.0) / 2.0 * (S - 1);
   *r = (1.0 - y) / 2.0 * (S - 1);
-  // A ray that meets the surface right on the box's edge lands there within rounding.
-  constexpr double slack = 1e-7;
+  // A ray that meets the surface right on the box's edge lands there within rounding, and the
+  // ray enters the box up to 1e-9 beyond its sides (PickLandscape's slabs), which is up to
+  // 5.2e-7 grid units on the largest grid: the first point of the ray must not count as off the
+  // grid, or a crossing right behind the edge is missed.
+  constexpr double slack = 1e-6;
   if (!(*c >= -slack && *c <= S - 1 + slack && *r >= -slack && *r <= S - 1 + slack))
     return std::nan("");
   *c = std::clamp(*c, 0.0, double(S - 1));

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <utility>
+
+#include "model/ddnumber.h"
 
 namespace {
 
@@ -25,6 +28,32 @@ std::string Written(double value, std::chars_format format, int precision) {
       precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, value)
                     : std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
   return std::string(buffer, result.ptr);
+}
+
+using doubledouble::Dd;
+
+bool StrictlyFallingDd(Dd centre, double half, int32_t n) {
+  Dd previous = GridCoordinateDd(centre, half, 0, n);
+  for (int32_t i = 1; i < n; ++i) {
+    const Dd next = GridCoordinateDd(centre, half, i, n);
+    if (!(next.hi < previous.hi || (next.hi == previous.hi && next.lo < previous.lo))) return false;
+    previous = next;
+  }
+  return true;
+}
+
+double LargestCoordinate(const PlaneRegion& region) {
+  return std::max(std::fabs(region.Center.re), std::fabs(region.Center.im)) + region.HalfWidth;
+}
+
+// Whether the region's own double arithmetic, today's, serves: no low parts and drawn in double.
+bool PlainDouble(const PlaneRegion& region, int32_t width) {
+  return region.CenterLow.re == 0.0 && region.CenterLow.im == 0.0 &&
+         !DrawnInDoubleDouble(region, width, Precision::Auto);
+}
+
+Dd Shift(Dd centre, double step, double by) {
+  return doubledouble::Add(centre, doubledouble::TwoProd(step, by));
 }
 
 // How a number text read.
@@ -77,8 +106,44 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-RegionProblem CheckRegion(const PlaneRegion& region, int32_t width) {
+const char* PrecisionName(Precision precision) {
+  switch (precision) {
+    case Precision::Double: return "double";
+    case Precision::DoubleDouble: return "double-double";
+    case Precision::Auto: break;
+  }
+  return "auto";
+}
+
+bool ParsePrecision(const std::string& name, Precision* precision) {
+  for (Precision p : {Precision::Auto, Precision::Double, Precision::DoubleDouble})
+    if (name == PrecisionName(p)) {
+      *precision = p;
+      return true;
+    }
+  return false;
+}
+
+bool DrawnInDoubleDouble(const PlaneRegion& region, int32_t width, Precision precision) {
+  if (precision != Precision::Auto) return precision == Precision::DoubleDouble;
+  const double largest = LargestCoordinate(region);
+  if (width < 2 || !std::isfinite(largest) || !(region.HalfWidth > 0)) return false;
+  const double step = 2 * region.HalfWidth / (width - 1);
+  const double ulp = std::ldexp(1.0, std::ilogb(largest) - 52);
+  return step < 64 * ulp;
+}
+
+Dd GridOffsetDd(double half, double i, int32_t width) {
+  return doubledouble::Div(doubledouble::TwoProd(half, (width - 1) - 2 * i), width - 1);
+}
+
+Dd GridCoordinateDd(Dd centre, double half, double i, int32_t width) {
+  return doubledouble::Add(centre, GridOffsetDd(half, i, width));
+}
+
+RegionProblem CheckRegion(const PlaneRegion& region, int32_t width, Precision precision) {
   if (!std::isfinite(region.Center.re) || !std::isfinite(region.Center.im) ||
+      !std::isfinite(region.CenterLow.re) || !std::isfinite(region.CenterLow.im) ||
       !std::isfinite(region.HalfWidth))
     return RegionProblem::NotFinite;
   if (!(region.HalfWidth > 0.0)) return RegionProblem::NotPositive;
@@ -86,18 +151,37 @@ RegionProblem CheckRegion(const PlaneRegion& region, int32_t width) {
   if (std::fabs(region.Center.re) > PlaneRegion::MaxCenter ||
       std::fabs(region.Center.im) > PlaneRegion::MaxCenter)
     return RegionProblem::TooFar;
-  if (width > 1 && (!StrictlyFalling(region.Right(), region.Left(), width) ||
-                    !StrictlyFalling(region.Top(), region.Bottom(), width)))
+  if (width < 2) return RegionProblem::None;
+  if (!DrawnInDoubleDouble(region, width, precision)) {
+    if (!StrictlyFalling(region.Right(), region.Left(), width) ||
+        !StrictlyFalling(region.Top(), region.Bottom(), width))
+      return RegionProblem::TooNarrow;
+    return RegionProblem::None;
+  }
+  if (!StrictlyFallingDd(region.CenterRe(), region.HalfWidth, width) ||
+      !StrictlyFallingDd(region.CenterIm(), region.HalfWidth, width))
     return RegionProblem::TooNarrow;
+  if (region.HalfWidth < PlaneRegion::DeepestZoom * std::max(LargestCoordinate(region), 1.0))
+    return RegionProblem::TooDeep;
   return RegionProblem::None;
 }
 
+// Each of these keeps today's double arithmetic, and so today's regions, while both the region
+// it starts from and the one it makes are plain doubles drawn in double; deeper, the same
+// geometry in double-double, so that the point under the mouse stays under it.
 PlaneRegion ZoomedAbout(const PlaneRegion& view, double c, double r, int32_t width, double factor) {
   const Complex fixed = GridPoint(view, c, r, width);
   PlaneRegion zoomed;
   zoomed.HalfWidth = view.HalfWidth * factor;
   const double step = 2 * zoomed.HalfWidth / (width - 1);
   zoomed.Center = {fixed.re - zoomed.HalfWidth + step * c, fixed.im - zoomed.HalfWidth + step * r};
+  if (PlainDouble(view, width) && PlainDouble(zoomed, width)) return zoomed;
+  // The point that stays is the one the view samples there: in double while it is drawn so.
+  Dd re{fixed.re, 0.0}, im{fixed.im, 0.0};
+  if (!PlainDouble(view, width)) GridPointDd(view, c, r, width, &re, &im);
+  // The fixed point lies at the same (c, r) of the zoomed grid: centre = point - offset there.
+  zoomed.SetCenter(doubledouble::Sub(re, GridOffsetDd(zoomed.HalfWidth, c, width)),
+                   doubledouble::Sub(im, GridOffsetDd(zoomed.HalfWidth, r, width)));
   return zoomed;
 }
 
@@ -105,13 +189,23 @@ PlaneRegion Shifted(const PlaneRegion& view, double dx, double dy, int32_t width
   // The real axis grows to the left and the imaginary one upwards, so a picture moved right
   // or down shows larger parts at the same pixel.
   const double step = 2 * view.HalfWidth / (width - 1);
-  return {{view.Center.re + step * dx, view.Center.im + step * dy}, view.HalfWidth};
+  const PlaneRegion shifted{{view.Center.re + step * dx, view.Center.im + step * dy},
+                            view.HalfWidth};
+  if (PlainDouble(view, width)) return shifted;
+  PlaneRegion deep = view;
+  deep.SetCenter(Shift(view.CenterRe(), step, dx), Shift(view.CenterIm(), step, dy));
+  return deep;
 }
 
 PlaneRegion TopLeftPart(const PlaneRegion& region, int32_t pictureWidth, int32_t width) {
   if (pictureWidth == width) return region;
   const double half = region.HalfWidth * (width - 1) / (pictureWidth - 1);
-  return {{region.Right() - half, region.Top() - half}, half};
+  PlaneRegion part{{region.Right() - half, region.Top() - half}, half};
+  if (PlainDouble(region, pictureWidth) && PlainDouble(part, width)) return part;
+  const Dd toCorner = doubledouble::TwoSum(region.HalfWidth, -half);
+  part.SetCenter(doubledouble::Add(region.CenterRe(), toCorner),
+                 doubledouble::Add(region.CenterIm(), toCorner));
+  return part;
 }
 
 std::string ExactNumber(double value) {
@@ -154,8 +248,15 @@ std::string WritePoint(Complex value) {
   return ExactNumber(value.re) + "," + ExactNumber(value.im);
 }
 
+std::string WriteCenter(const PlaneRegion& region) {
+  const auto part = [](Dd value) {
+    return value.lo == 0.0 ? ExactNumber(value.hi) : ExactDoubleDouble(value);
+  };
+  return part(region.CenterRe()) + "," + part(region.CenterIm());
+}
+
 bool ReadRegionText(const std::string& center, const std::string& extent, int32_t width,
-                    PlaneRegion* region, std::string* message) {
+                    PlaneRegion* region, std::string* message, Precision precision) {
   PlaneRegion read;
   const std::string maxCenter = RoundedNumber(PlaneRegion::MaxCenter, 17);
   const std::string maxHalfWidth = RoundedNumber(PlaneRegion::MaxHalfWidth, 17);
@@ -179,6 +280,14 @@ bool ReadRegionText(const std::string& center, const std::string& extent, int32_
     *message = "center " + Quoted(center) + " has a part too small to tell apart from 0";
     return false;
   }
+  // A centre written with up to 17 digits reads as it always has, to the nearest doubles; a
+  // longer one says more than a double holds, and the rest goes to the low parts. The high
+  // part is the same double either way.
+  for (const auto& [text, low] : {std::make_pair(center.substr(0, comma), &read.CenterLow.re),
+                                  std::make_pair(center.substr(comma + 1), &read.CenterLow.im)}) {
+    Dd value;
+    if (SignificantDigits(text) > 17 && ReadDoubleDouble(text, &value)) *low = value.lo;
+  }
   switch (ReadRegionNumber(extent, &read.HalfWidth)) {
     case NumberRead::Number:
       if (std::isfinite(read.HalfWidth)) break;
@@ -193,7 +302,7 @@ bool ReadRegionText(const std::string& center, const std::string& extent, int32_
       *message = "extent must be at most " + maxHalfWidth + ", not " + Quoted(extent);
       return false;
   }
-  switch (CheckRegion(read, width)) {
+  switch (CheckRegion(read, width, precision)) {
     case RegionProblem::None: *region = read; return true;
     case RegionProblem::NotFinite: break;
     case RegionProblem::NotPositive:
@@ -210,6 +319,11 @@ bool ReadRegionText(const std::string& center, const std::string& extent, int32_
       *message = "extent " + Quoted(extent) + " is too small around " + Quoted(center) + " for " +
                  std::to_string(width) +
                  " pixels: neighbouring pixels would get the same coordinates";
+      return false;
+    case RegionProblem::TooDeep:
+      *message = "extent " + Quoted(extent) + " is too small around " + Quoted(center) +
+                 ": zooming stops at a half-width of " + ExactNumber(PlaneRegion::DeepestZoom) +
+                 " of the largest coordinate in view";
       return false;
   }
   *message = "center and extent must be finite";

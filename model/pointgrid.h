@@ -5,6 +5,7 @@
 // Each view of the model is a grid (the flat picture here, the sphere's map and view in
 // model/spheremap.cpp); a later view adds a grid, never a loop.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,13 @@ class PointGrid {
   // The point at column c of row r. Needs nothing prepared and allocates nothing, so that the
   // reference loop runs without memory of its own.
   virtual Complex Point(int32_t c, int32_t r) const = 0;
+  // Whether the points are known in double-double (PointsDd), for formulas evaluated in it:
+  // the deep grid of the flat picture. Points and Point then give them rounded to double.
+  virtual bool DoubleDouble() const { return false; }
+  // Writes the Width points of row r as high and low parts, after Prepare; for a grid that is
+  // DoubleDouble only.
+  virtual void PointsDd(int32_t /*r*/, double* /*reHi*/, double* /*reLo*/, double* /*imHi*/,
+                        double* /*imLo*/) const {}
   // Replaces the pixels of row r that show no point, after they were coloured.
   virtual void Finish(int32_t /*r*/, uint32_t* /*row*/) const {}
   // Receives the values f of n points of row r from column c0 on, as the render computed them
@@ -40,23 +48,38 @@ class PointGrid {
 
 // The flat picture: W × H pixel centres on the region's bounds, the largest Re z at the left
 // edge and the largest Im z at the top (Chromaplane::ColumnX and RowY). The region is copied:
-// a render keeps the region it started with.
+// a render keeps the region it started with. Where precision asks for double-double
+// (DrawnInDoubleDouble at the larger of W and H), the points are centre + offset formed in
+// double-double (GridCoordinateDd) instead.
 class PlaneGrid final : public PointGrid {
  public:
-  PlaneGrid(const PlaneRegion& region, int32_t W, int32_t H) : PointGrid(W, H), Region(region) {}
+  PlaneGrid(const PlaneRegion& region, int32_t W, int32_t H, Precision precision = Precision::Auto)
+      : PointGrid(W, H),
+        Region(region),
+        Deep(DrawnInDoubleDouble(region, std::max(W, H), precision)) {}
 
   void Prepare() override;
   void Points(int32_t r, double* re, double* im) const override;
-  Complex Point(int32_t c, int32_t r) const override { return {ColumnX(c), RowY(r)}; }
+  Complex Point(int32_t c, int32_t r) const override;
+  bool DoubleDouble() const override { return Deep; }
+  void PointsDd(int32_t r, double* reHi, double* reLo, double* imHi, double* imLo) const override;
 
  private:
   double ColumnX(int32_t c) const {
     return GridCoordinate(Region.Right(), Region.Left(), c, Width);
   }
   double RowY(int32_t r) const { return GridCoordinate(Region.Top(), Region.Bottom(), r, Height); }
+  doubledouble::Dd ColumnXDd(int32_t c) const {
+    return GridCoordinateDd(Region.CenterRe(), Region.HalfWidth, c, Width);
+  }
+  doubledouble::Dd RowYDd(int32_t r) const {
+    return GridCoordinateDd(Region.CenterIm(), Region.HalfWidth, r, Height);
+  }
 
   const PlaneRegion Region;
-  std::vector<double> Columns;  // ColumnX of every column, once Prepare has run
+  const bool Deep;
+  std::vector<double> Columns;    // ColumnX of every column (its high part), once Prepare has run
+  std::vector<double> ColumnsLo;  // the low parts of a deep grid's columns
 };
 
 #endif

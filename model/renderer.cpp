@@ -16,7 +16,7 @@ uint32_t* Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H) {
 bool Chromaplane::RenderPixels(uint32_t* buffer, int32_t W, int32_t H,
                                const RenderControl& control) {
   PixelCount = 0;
-  PlaneGrid grid(Region(), W, H);
+  PlaneGrid grid(Region(), W, H, Precision_);
   const RenderOutcome outcome = RenderGridInPlace(*this, grid, buffer, control);
   if (control.Outcome != nullptr) *control.Outcome = outcome;
   return outcome == RenderOutcome::Complete;

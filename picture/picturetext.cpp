@@ -111,7 +111,7 @@ std::string NotAFile(mode_t mode) {
 
 PngTextChunks DescribePicture(const std::string& formula, const PlaneRegion& region) {
   return {{FormulaKeyword, formula},
-          {CenterKeyword, WritePoint(region.Center)},
+          {CenterKeyword, WriteCenter(region)},
           {ExtentKeyword, ExactNumber(region.HalfWidth)}};
 }
 

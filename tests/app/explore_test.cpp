@@ -65,11 +65,26 @@ void Wheel(QWidget* w, QPointF at, int delta) {
 }
 
 // Where point lies in the grid of a width × width picture of region, in (fractional) columns.
+// Deep in a zoom the region's edges are known only in double-double: the distance from the
+// edge is taken there.
 double ColumnOf(const PlaneRegion& region, Complex point, int width) {
-  return (region.Right() - point.re) * (width - 1) / (region.Right() - region.Left());
+  const doubledouble::Dd right = doubledouble::Add(region.CenterRe(), region.HalfWidth);
+  return doubledouble::ToDouble(doubledouble::Add(right, -point.re)) * (width - 1) /
+         (2 * region.HalfWidth);
 }
 double RowOf(const PlaneRegion& region, Complex point, int width) {
-  return (region.Top() - point.im) * (width - 1) / (region.Top() - region.Bottom());
+  const doubledouble::Dd top = doubledouble::Add(region.CenterIm(), region.HalfWidth);
+  return doubledouble::ToDouble(doubledouble::Add(top, -point.im)) * (width - 1) /
+         (2 * region.HalfWidth);
+}
+
+// The readout's z at column c and row r: in double-double where the picture is drawn in it.
+std::string ShownPoint(const PlaneRegion& view, double c, double r, int width) {
+  DdComplex z;
+  GridPointDd(view, c, r, width, &z.re, &z.im);
+  if (!DrawnInDoubleDouble(view, width, Precision::Auto))
+    z = DdFromComplex(GridPoint(view, c, r, width));
+  return ComplexText(z, CoordinateDigits(view, width));
 }
 
 int RunCli(const QStringList& args, const QString& dir) {
@@ -101,6 +116,7 @@ class ExploreTest : public QObject {
   void nothingChangesUntilTheUserExplores();
   void zoomedPictureEqualsTheCliPictureOfTheSameRegion();
   void wheelKeepsThePointUnderTheCursor();
+  void deepZoomIsDrawnInDoubleDoubleAndSaysSo();
   void anyNumberOfNotchesKeepsThePixelUnderTheCursor_data();
   void anyNumberOfNotchesKeepsThePixelUnderTheCursor();
   void touchpadPixelDeltasZoomToo();
@@ -220,6 +236,35 @@ void ExploreTest::wheelKeepsThePointUnderTheCursor() {
            RegionReference("(1+i)*log(sin(z^3-1)/z)", Form->Model->Region(), 512));
 }
 
+// Past 1e-13 the wheel goes on seamlessly: the picture is drawn in double-double, the render
+// time says so, and the tool draws the same picture from the centre the file would keep.
+void ExploreTest::deepZoomIsDrawnInDoubleDoubleAndSaysSo() {
+  ShowFlatPicture();
+  Form->eForm->setText("sin(z)-1");
+  QTest::keyClick(Form->eForm, Qt::Key_Return);
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Exploring->ExploreTo({{1.5707963267948966, 0}, 1e-11}));
+  for (int notch = 0; notch < 60; ++notch) Wheel(Form->Image1, QPointF(300.5, 200.5), 120);
+  WaitForView();
+  const PlaneRegion region = Form->Model->Region();
+  QVERIFY(DrawnInDoubleDouble(region, 512, Precision::Auto));
+  QVERIFY(region.CenterLow.re != 0.0 || region.CenterLow.im != 0.0);
+  const QString message = Form->StatusBar1->currentMessage();
+  QVERIFY2(
+      QRegularExpression("^Render time: [0-9]+ ms \\(double-double\\)$").match(message).hasMatch(),
+      qPrintable(message));
+  const QString out = Dir.filePath("deep.png");
+  QCOMPARE(
+      RunCli({"render", "--center", QString::fromStdString(WriteCenter(region)), "--extent",
+              QString::fromStdString(ExactNumber(region.HalfWidth)), "--output", out, "sin(z)-1"},
+             Dir.path()),
+      0);
+  QImage cli(out);
+  QVERIFY(!cli.isNull());
+  QCOMPARE(Form->Image1->Picture().convertToFormat(QImage::Format_RGB32),
+           cli.convertToFormat(QImage::Format_RGB32));
+}
+
 void ExploreTest::anyNumberOfNotchesKeepsThePixelUnderTheCursor_data() {
   QTest::addColumn<QPointF>("cursor");
   QTest::addColumn<QList<int>>("series");  // notches, one at a time: in (+) or out (-)
@@ -229,8 +274,9 @@ void ExploreTest::anyNumberOfNotchesKeepsThePixelUnderTheCursor_data() {
       << QPointF(137.0, 301.0) << QList<int>{20, -20} << true << QString();
   QTest::newRow("70 out past the limit, 70 in")
       << QPointF(137.0, 301.0) << QList<int>{-70, 70} << false << QString(Explorer::ZoomOutLimit);
+  // Through the switch to double-double near 1e-13 and on to the limit near 1e-28.
   QTest::newRow("in to the limit near 0.95+0.18i, then out")
-      << QPointF(174.9, 240.9) << QList<int>{170, -170} << false << QString(Explorer::ZoomInLimit);
+      << QPointF(174.9, 240.9) << QList<int>{300, -300} << false << QString(Explorer::ZoomInLimit);
   QTest::newRow("in and out at the far corner")
       << QPointF(511.99, 511.99) << QList<int>{60, -60} << true << QString();
 }
@@ -442,7 +488,7 @@ void ExploreTest::zoomKeysWorkFromAnyControlAndCtrl0Resets() {
 
 void ExploreTest::zoomStopsAtTheLimits() {
   ShowFlatPicture();
-  const PlaneRegion narrow{{0.5, 0.25}, 2e-13};
+  const PlaneRegion narrow{{0.5, 0.25}, 2e-28};
   QVERIFY(Form->Exploring->ExploreTo(narrow));
   Wheel(Form->Image1, QPointF(256, 256), 120 * 10);
   QCOMPARE(Form->Model->Region(), narrow);
@@ -771,7 +817,7 @@ void ExploreTest::statusDescribesAPictureSavedAtAnotherWidth() {
 
 void ExploreTest::statusFieldsStayWithinTheBarAtDeepZoom() {
   ShowFlatPicture();
-  QVERIFY(Form->Exploring->ExploreTo({{0.123456789012345, -0.98765432109876}, 3e-12}));
+  QVERIFY(Form->Exploring->ExploreTo({{0.123456789012345, -0.98765432109876}, 3e-27}));
   WaitForView();
   Mouse(Form->Image1, QEvent::MouseMove, QPointF(10.5, 500.5), Qt::NoButton);
   Form->StatusBar1->showMessage("Render time: 1234 ms");
@@ -780,22 +826,25 @@ void ExploreTest::statusFieldsStayWithinTheBarAtDeepZoom() {
       if (!field->isVisible()) continue;
       QVERIFY(field->geometry().right() < Form->StatusBar1->width());
     }
-    const QString shown = Form->Status->Readout->text();
+    const PlaneRegion view = Form->Model->Region();
+    // In double-double z alone may be wider than the bar: the tooltip keeps it whole.
+    const bool deep = DrawnInDoubleDouble(view, 512, Precision::Auto);
+    const QString shown = deep ? Form->Status->Readout->toolTip() : Form->Status->Readout->text();
     QVERIFY2(!shown.endsWith(QChar(0x2026)), qPrintable(shown));
     // f gives way; z keeps every digit that the zoom needs.
-    const PlaneRegion view = Form->Model->Region();
-    const QString z = QString::fromStdString(
-        "z = " + ComplexText(GridPoint(view, 10, 500, 512), CoordinateDigits(view, 512)));
+    const QString z = QString::fromStdString("z = " + ShownPoint(view, 10, 500, 512));
     QVERIFY2(shown.startsWith(z), qPrintable(shown + " | " + z));
     QVERIFY(shown.contains("f = "));
-    QTRY_VERIFY2(Form->Status->Readout->fontMetrics().horizontalAdvance(shown) <=
-                     Form->Status->Readout->contentsRect().width(),
-                 qPrintable(QString("%1 > %2, bar %3, at %4, message %5")
-                                .arg(Form->Status->Readout->fontMetrics().horizontalAdvance(shown))
-                                .arg(Form->Status->Readout->contentsRect().width())
-                                .arg(Form->StatusBar1->width())
-                                .arg(Form->Status->Readout->x())
-                                .arg(Form->StatusBar1->currentMessage())));
+    QTRY_VERIFY2(
+        Form->Status->Readout->fontMetrics().horizontalAdvance(Form->Status->Readout->text()) <=
+            Form->Status->Readout->contentsRect().width(),
+        qPrintable(QString("%1 > %2, bar %3, at %4, message %5")
+                       .arg(Form->Status->Readout->fontMetrics().horizontalAdvance(
+                           Form->Status->Readout->text()))
+                       .arg(Form->Status->Readout->contentsRect().width())
+                       .arg(Form->StatusBar1->width())
+                       .arg(Form->Status->Readout->x())
+                       .arg(Form->StatusBar1->currentMessage())));
     // The whole text, every digit of z, is the tooltip.
     QVERIFY(Form->Status->Readout->toolTip().startsWith("z = 0.1234567890"));
   };
@@ -877,15 +926,17 @@ void ExploreTest::readoutTellsPixelsApartAtAnyZoom() {
   auto shownZ = [&](QPointF at) {
     Mouse(Form->Image1, QEvent::MouseMove, at, Qt::NoButton);
     const PlaneRegion view = Form->Model->Region();
-    const Complex z = GridPoint(view, std::floor(at.x()), std::floor(at.y()), 512);
-    const QString expected =
-        "z = " + QString::fromStdString(ComplexText(z, CoordinateDigits(view, 512)));
-    const QString shown = Form->Status->Readout->text();
+    const QString expected = "z = " + QString::fromStdString(ShownPoint(view, std::floor(at.x()),
+                                                                        std::floor(at.y()), 512));
+    // In double-double z may be wider than the bar; its tooltip then tells the pixels apart.
+    const bool deep = DrawnInDoubleDouble(view, 512, Precision::Auto);
+    const QString shown = deep ? Form->Status->Readout->toolTip() : Form->Status->Readout->text();
     [&] {
       QVERIFY2(shown == expected || shown.startsWith(expected + "   "),
                qPrintable(shown + " | " + expected));
-      QTRY_VERIFY(Form->Status->Readout->fontMetrics().horizontalAdvance(shown) <=
-                  Form->Status->Readout->contentsRect().width());
+      QTRY_VERIFY(
+          Form->Status->Readout->fontMetrics().horizontalAdvance(Form->Status->Readout->text()) <=
+          Form->Status->Readout->contentsRect().width());
     }();
     return shown.section("   ", 0, 0);
   };
@@ -898,14 +949,15 @@ void ExploreTest::readoutTellsPixelsApartAtAnyZoom() {
     QVERIFY(shownZ(QPointF(74.5, 240.5)) != shownZ(QPointF(274.5, 240.5)));
     if (QTest::currentTestFailed()) return;
   }
-  // At the limit neighbouring pixels differ in the last of 17 digits.
-  for (int notch = 0; notch < 200 && Form->StatusBar1->currentMessage() != Explorer::ZoomInLimit;
+  // At the limit, in double-double, neighbouring pixels differ in the last of about 32 digits.
+  for (int notch = 0; notch < 400 && Form->StatusBar1->currentMessage() != Explorer::ZoomInLimit;
        ++notch)
     Wheel(Form->Image1, QPointF(174.5, 240.5), 120);
   QCOMPARE(Form->StatusBar1->currentMessage(), QString(Explorer::ZoomInLimit));
   WaitForView();
   Form->StatusBar1->showMessage(Explorer::ZoomInLimit);
-  QCOMPARE(CoordinateDigits(Form->Model->Region(), 512), 17);
+  const int digits = CoordinateDigits(Form->Model->Region(), 512);
+  QVERIFY2(digits >= 30 && digits <= 34, qPrintable(QString::number(digits)));
   const QString left = shownZ(QPointF(174.5, 240.5));
   QVERIFY(left != shownZ(QPointF(175.5, 240.5)));
   QVERIFY(left != shownZ(QPointF(174.5, 241.5)));

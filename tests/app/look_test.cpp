@@ -91,6 +91,8 @@ void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
                                 "Legend",
                                 "Zeros and poles",
                                 "-",
+                                "&Landscape",
+                                "-",
                                 "&Riemann sphere",
                                 "&Default orientation",
                                 "-",

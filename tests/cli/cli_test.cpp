@@ -263,6 +263,12 @@ const char* const Usage =
     "                                writes the whole sphere as an\n"
     "                                equirectangular map, W x W/2, north at the\n"
     "                                top, longitude -180 at the left edge\n"
+    "         [--precision P]        P chooses the arithmetic of the flat picture:\n"
+    "                                auto (the default: double while it tells\n"
+    "                                the pixels apart, double-double deeper,\n"
+    "                                down to a half-width of 1e-28 of the\n"
+    "                                largest coordinate in view), double or\n"
+    "                                double-double; --center keeps 32 digits\n"
     "         [--colouring NAME] [--phase-lines N] [--axes] [--legend]\n"
     "                                colour by NAME: classic (the default),\n"
     "                                phase-portrait, perceptual, colour-blind or\n"
@@ -340,6 +346,7 @@ TEST_F(Cli, UsageErrorsExitWithStatus2AndSayWhy) {
        "engine must be scalar, avx2, avx512 or auto, not 'sse'"},
       {{"render", "--engine", "", "z"}, "engine must be scalar, avx2, avx512 or auto, not ''"},
       {{"render", "z", "--engine"}, "option '--engine' needs a value"},
+      {{"render", "z", "--precision"}, "option '--precision' needs a value"},
       // A dash word that does not compile is an option the command does not know.
       {{"render", "-w", "64", "z"}, "unknown option '-w'"},
       {{"render", "z", "-o", "x.png"}, "unknown option '-o'"},
@@ -474,13 +481,26 @@ TEST_F(Cli, RenderRefusesBadRegionsNamingTheOptionAndWritesNothing) {
       {{"--extent", "0"}, "extent must be above 0, not '0'"},
       {{"--extent", "-2"}, "extent must be above 0, not '-2'"},
       {{"--extent=1.5e6"}, "extent must be at most 1000000, not '1.5e6'"},
-      {{"--center", "0.5,0", "--extent", "1e-15"},
+      {{"--center", "0.5,0", "--extent", "1e-15", "--precision", "double"},
        "extent '1e-15' is too small around '0.5,0' for 512 pixels: neighbouring pixels would get "
        "the same coordinates"},
       // Fine for 512 pixels, not for 4096.
-      {{"--center", "0.5,0", "--extent", "2e-13", "--width", "4096"},
+      {{"--center", "0.5,0", "--extent", "2e-13", "--width", "4096", "--precision=double"},
        "extent '2e-13' is too small around '0.5,0' for 4096 pixels: neighbouring pixels would "
        "get the same coordinates"},
+      // In double-double (the default) zooming goes on to 1e-28 of the largest coordinate.
+      {{"--center", "0.5,0", "--extent", "9e-29"},
+       "extent '9e-29' is too small around '0.5,0': zooming stops at a half-width of 1e-28 of "
+       "the largest coordinate in view"},
+      {{"--center", "-2000.000000000000000000000000001,3", "--extent", "1e-25"},
+       "extent '1e-25' is too small around '-2000.000000000000000000000000001,3': zooming stops "
+       "at a half-width of 1e-28 of the largest coordinate in view"},
+      {{"--center", "1,0", "--extent", "1e-29", "--precision", "double-double"},
+       "extent '1e-29' is too small around '1,0': zooming stops at a half-width of 1e-28 of the "
+       "largest coordinate in view"},
+      {{"--precision", "quad"}, "precision must be auto, double or double-double, not 'quad'"},
+      {{"--precision", ""}, "precision must be auto, double or double-double, not ''"},
+      {{"--precision=Double"}, "precision must be auto, double or double-double, not 'Double'"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"render"};
@@ -659,6 +679,11 @@ TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
       {{"--center", "0.03,0", "--extent", "0.08", "sin(1/z)"}, "sin(1/z)", "0.03,0", "0.08"},
       {{"--preset", "16"}, "(z^2)-0.75-(0.2*i)", "0,0", "3"},
       {{"--center=-1e-3,+2.50", "--", "-z \xE2\x88\x99"}, "-z \xE2\x88\x99", "-0.001,2.5", "3"},
+      // A deep centre keeps the digits that read back to its two pairs of doubles.
+      {{"--center", "1.4142135623730950488016887242096980786,-0.1", "--extent", "1e-25", "z"},
+       "z",
+       "1.4142135623730950488016887242097,-0.1",
+       "1e-25"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{"render", "--width", "8"};
@@ -672,6 +697,52 @@ TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
     EXPECT_EQ(image.TextOf("ChromaplaneExtent"), c.extent);
     EXPECT_EQ(image.TextOf("Software"), "Chromaplane " CHROMAPLANE_VERSION);
   }
+}
+
+// auto draws double's bytes above the switch; a deep picture is the same on every engine, and
+// forcing double there gives the blocks that double-double avoids.
+TEST_F(Cli, PrecisionChoosesTheArithmetic) {
+  const std::vector<std::string> shallow{"render", "--width", "64", "--preset", "1"};
+  auto bytes = [&](std::vector<std::string> args, const std::string& file) {
+    args.insert(args.end(), {"--output", file});
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadFile(Path(file));
+  };
+  std::vector<std::string> asDouble = shallow;
+  asDouble.insert(asDouble.end(), {"--precision", "double"});
+  EXPECT_EQ(bytes(shallow, "auto.png"), bytes(asDouble, "double.png"));
+  const std::vector<std::string> deep{
+      "render",   "--width", "48",    "--center", "3.14159265358979323846264338327950288,0",
+      "--extent", "1e-25",   "sin(z)"};
+  const std::string scalar = bytes(
+      [&] {
+        std::vector<std::string> a = deep;
+        a.insert(a.end(), {"--engine", "scalar", "--threads", "1"});
+        return a;
+      }(),
+      "scalar.png");
+  for (const char* engine : {"auto", "avx2", "avx512"}) {
+    if (!EngineSupported(ParseEngineOrScalar(engine))) continue;
+    std::vector<std::string> a = deep;
+    a.insert(a.end(), {"--engine", engine});
+    EXPECT_EQ(bytes(a, std::string(engine) + ".png"), scalar) << engine;
+  }
+  std::vector<std::string> forced = deep;
+  forced.insert(forced.end(), {"--precision", "double-double"});
+  EXPECT_EQ(bytes(forced, "dd.png"), scalar);
+  const PngImage picture = ReadPng(Path("scalar.png"));
+  ASSERT_EQ(picture.Error, "");
+  EXPECT_NE(picture.Pixel(0, 0), picture.Pixel(1, 0));
+  EXPECT_NE(picture.Pixel(0, 0), picture.Pixel(0, 1));
+  // The same square in double is refused: its pixels would share coordinates.
+  std::vector<std::string> plain = deep;
+  plain.insert(plain.end(), {"--precision", "double"});
+  const Result refused = Run(plain);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("neighbouring pixels would get the same coordinates"),
+            std::string::npos)
+      << refused.err;
 }
 
 TEST_F(Cli, SpherePicturesAreTheModelsSphereWithTheirText) {

@@ -16,7 +16,9 @@ TEST(Region, CheckNamesTheFirstProblem) {
     PlaneRegion region;
     int32_t width;
     RegionProblem expected;
+    Precision precision = Precision::Double;
   };
+  constexpr Precision Auto = Precision::Auto, DoubleDouble = Precision::DoubleDouble;
   const Case cases[] = {
       {{{0, 0}, 3}, 512, RegionProblem::None},
       {{{0, 0}, 3}, 16384, RegionProblem::None},
@@ -40,10 +42,34 @@ TEST(Region, CheckNamesTheFirstProblem) {
       {{{0.5, 0.25}, 1e-14}, 1, RegionProblem::None},
       {{{0, 0}, 5e-324}, 512, RegionProblem::TooNarrow},
       {{{0, 0}, 1e-300}, 512, RegionProblem::None},
+      // Drawn in double-double (the default where double runs out), zooming stops at 1e-28 of
+      // the largest coordinate in view, or of 1 near 0; near 0 itself double goes on as ever.
+      {{{0.5, 0.25}, 1e-14}, 512, RegionProblem::None, Auto},
+      {{{0, 0.5}, 1e-14}, 512, RegionProblem::None, Auto},
+      {{{0, 0}, 3}, 512, RegionProblem::None, Auto},
+      {{{1, 0.5}, 1.1e-28}, 512, RegionProblem::None, Auto},
+      {{{1, 0.5}, 1.1e-28}, 16384, RegionProblem::None, Auto},
+      {{{1, 0.5}, 0.9e-28}, 512, RegionProblem::TooDeep, Auto},
+      {{{-3e5, 2}, 3.1e-23}, 512, RegionProblem::None, Auto},
+      {{{-3e5, 2}, 2.9e-23}, 512, RegionProblem::TooDeep, Auto},
+      {{{0.5, 0}, 1.1e-28}, 512, RegionProblem::None, Auto},
+      {{{0.5, 0}, 0.9e-28}, 512, RegionProblem::TooDeep, Auto},
+      {{{1e-20, 0}, 1e-40}, 512, RegionProblem::TooDeep, Auto},
+      {{{1e-20, 0}, 1.1e-28}, 512, RegionProblem::None, Auto},
+      {{{0, 0}, 0.9e-28}, 512, RegionProblem::None, Auto},
+      {{{0, 0}, 5e-324}, 512, RegionProblem::TooNarrow, Auto},
+      {{{0, 0}, 5e-324}, 512, RegionProblem::TooNarrow, DoubleDouble},
+      {{{0, 0}, 3}, 512, RegionProblem::None, DoubleDouble},
+      {{{0, 0}, 1e-300}, 512, RegionProblem::TooDeep, DoubleDouble},
+      {{{1e6, 0}, 1e-6}, 512, RegionProblem::None, Auto},
+      {{{0, 0}, 1e6}, 512, RegionProblem::None, Auto},
+      {{{NaN, 0}, 3}, 512, RegionProblem::NotFinite, Auto},
+      {{{1.000001e6, 0}, 1}, 512, RegionProblem::TooFar, Auto},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CheckRegion(c.region, c.width), c.expected)
-        << c.region.Center << " " << c.region.HalfWidth << " at " << c.width;
+    EXPECT_EQ(CheckRegion(c.region, c.width, c.precision), c.expected)
+        << c.region.Center << " " << c.region.HalfWidth << " at " << c.width << " "
+        << PrecisionName(c.precision);
 }
 
 TEST(Region, RenderSamplesTheRegionOnItsEdges) {

@@ -53,10 +53,11 @@ TEST(PictureText, RefusesMissingOrBadParts) {
       {{{"ChromaplaneFormula", "z"}, {"ChromaplaneCenter", "0,0"}, {"ChromaplaneExtent", "1e7"}},
        "its region cannot be shown: extent must be at most 1000000, not '1e7'."},
       {{{"ChromaplaneFormula", "z"},
-        {"ChromaplaneCenter", "0.5,0"},
-        {"ChromaplaneExtent", "1e-15"}},
-       "its region cannot be shown: extent '1e-15' is too small around '0.5,0' for 512 pixels: "
-       "neighbouring pixels would get the same coordinates."},
+        {"ChromaplaneCenter", "0.5,0.50000000000000000000000000001"},
+        {"ChromaplaneExtent", "4e-29"}},
+       "its region cannot be shown: extent '4e-29' is too small around "
+       "'0.5,0.50000000000000000000000000001': zooming stops at a half-width of 1e-28 of the "
+       "largest coordinate in view."},
   };
   for (const Case& c : cases) {
     std::string text = "unchanged", error;
