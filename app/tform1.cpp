@@ -22,6 +22,7 @@
 #include "app/pictureopener.h"
 #include "app/rendercoordinator.h"
 #include "app/riemannview.h"
+#include "app/rootsoverlay.h"
 #include "app/saveflow.h"
 #include "app/spheremenu.h"
 #include "app/statusfields.h"
@@ -243,6 +244,8 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::ParametersFound, this,
           [this](const ParameterSet& p) { Model->SetParameters(p); });
   AddLandscapeEntry(PanelMenu, Render, Opener);
+  new RootsOverlay(PanelMenu, Looks->LegendAction, this, Render, Image1, Exploring, Status, Model,
+                   ScreenWidth);
 }
 
 TForm1::~TForm1() {

@@ -35,6 +35,12 @@
 #include "picture/picturetext.h"
 #include "picture/utf8.h"
 
+// The commands in files of their own.
+int Roots(int argc, char** argv);  // cli/roots.cpp
+// Marks the zeros and poles over a flat picture; false when that was stopped or memory ran out.
+bool MarkRoots(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+               const RenderControl& control, uint32_t* pixels);  // cli/roots.cpp
+
 namespace {
 
 constexpr const char* Program = "chromaplane-cli";
@@ -112,6 +118,17 @@ void PrintUsage(FILE* out) {
                "                                edge), heights log |f| (the default),\n"
                "                                2/pi*atan(|f|/median) or |f|, poles cut\n"
                "                                flat at a cap\n"
+               "         [--roots]              mark the zeros and poles (as roots finds\n"
+               "                                them) with their orders\n"
+               "  roots [--center RE,IM] [--extent HALF_WIDTH] [--width W] [--json]\n"
+               "        [--threads N] [--engine E] (--preset K | FORMULA)\n"
+               "                                list the zeros and poles in the square of\n"
+               "                                render, found on its W x W pixel centres\n"
+               "                                (default 512, at least 3): kind, order, RE,\n"
+               "                                IM and an error estimate split by tabs, or\n"
+               "                                'undecided' and the corners of a box that\n"
+               "                                could not be decided; --json prints them as\n"
+               "                                JSON\n"
                "  presets                       list the preset formulas: index, tab, text\n"
                "  functions                     list the functions of the formula language:\n"
                "                                name, meaning, branch cuts, values at\n"
@@ -280,6 +297,7 @@ struct RenderArgs {
   std::optional<std::string> Precision;
   bool Axes = false, Legend = false;
   std::vector<std::string> Params;  // --param, repeatable
+  bool Roots = false;               // --roots
   std::optional<std::string> Formula;
   bool Help = false;
   bool Sphere = false;     // --sphere
@@ -351,6 +369,8 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
       args->Axes = true;
     } else if (!optionsEnded && arg == "--legend") {
       args->Legend = true;
+    } else if (!optionsEnded && arg == "--roots") {
+      args->Roots = true;
     } else if (!optionsEnded && arg == "--sphere") {
       args->Sphere = true;
     } else if (!optionsEnded && arg == "--sphere-map") {
@@ -402,6 +422,8 @@ int CheckLandscapeArgs(const RenderArgs& args, RenderJob* job) {
     return UsageError("choose one of --landscape, --sphere and --sphere-map");
   if (args.Axes || args.Legend)
     return UsageError("axes and legend are drawn on the flat picture, not on the landscape");
+  if (args.Roots)
+    return UsageError("the zeros and poles are marked on the flat picture, not on the landscape");
   job->Picture = RenderJob::Kind::Landscape;
   job->Camera.Width = job->Camera.Height = job->Width;
   const std::string heightText = args.Height.value_or("log");
@@ -429,6 +451,8 @@ int CheckSphereArgs(const RenderArgs& args, RenderJob* job) {
     return UsageError("center and extent choose a square of the plane; the sphere shows it all");
   if ((args.Sphere || args.SphereMap) && (args.Axes || args.Legend))
     return UsageError("axes and legend are drawn on the flat picture, not on the sphere");
+  if ((args.Sphere || args.SphereMap) && args.Roots)
+    return UsageError("the zeros and poles are marked on the flat picture, not on the sphere");
   if (args.SphereMap) {
     job->Picture = RenderJob::Kind::SphereMap;
     if (job->Width < 2)
@@ -494,6 +518,7 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
     const std::string problem = DeclareParameterAssignment(param, &job->Parameters);
     if (!problem.empty()) return UsageError(problem);
   }
+  job->Look.Roots = args.Roots;
   const std::string precisionText = args.Precision.value_or("auto");
   if (!ParsePrecision(precisionText, &job->Precision))
     return UsageError("precision must be auto, double or double-double, not '" + precisionText +
@@ -584,6 +609,13 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
+  if (job.Picture == RenderJob::Kind::Square && job.Look.Roots &&
+      !MarkRoots(model, job.Region, job.Width, control, pixels.get())) {
+    if (Interrupted.load()) return Stopped();
+    std::fprintf(stderr, "%s: not enough memory to mark the zeros and poles; nothing written\n",
+                 Program);
+    return ExitFailure;
+  }
   if (job.Picture == RenderJob::Kind::Square && job.Look.Legend &&
       !LegendFits(job.Region, job.Width, job.Look))
     std::fprintf(stderr,
@@ -664,6 +696,7 @@ const Command Commands[] = {
     {"compile",   Compile},
     {"eval",      Eval},
     {"render",    Render},
+    {"roots",     Roots},
     {"presets",   Presets},
     {"functions", Functions},
     {"--help",    Help},
@@ -673,6 +706,11 @@ const Command Commands[] = {
 // clang-format on
 
 }  // namespace
+
+// The help, for the commands in files of their own.
+void PrintCliUsage(FILE* out) {
+  PrintUsage(out);
+}
 
 // Reports a failure to write standard output (a full disk, a closed pipe's EPIPE aside from
 // the signal): the answer is the program's product, so losing it is an error.

@@ -31,7 +31,7 @@ const ColouringRow& Row(Colouring kind) {
 
 bool operator==(const PictureLook& a, const PictureLook& b) {
   return a.Colours.Kind == b.Colours.Kind && a.Colours.PhaseLines == b.Colours.PhaseLines &&
-         a.Axes == b.Axes && a.Legend == b.Legend;
+         a.Axes == b.Axes && a.Legend == b.Legend && a.Roots == b.Roots;
 }
 
 const char* ColouringName(Colouring kind) {

@@ -38,6 +38,9 @@ struct PictureLook {
   ColourOptions Colours;
   bool Axes = false;
   bool Legend = false;
+  // The zeros and poles marked with their orders (overlay/rootmarkers.h); found from the
+  // function, so drawn by whoever has it, not by DrawOverlay.
+  bool Roots = false;
 };
 bool operator==(const PictureLook& a, const PictureLook& b);
 inline bool operator!=(const PictureLook& a, const PictureLook& b) {

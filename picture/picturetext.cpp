@@ -184,10 +184,10 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
                             SavedSphereView* view, ParameterSet* parameters) {
   // The description first, then the look, which a save writes right after it, then the
   // sphere's view.
-  const std::array<const char*, 11> keywords = {
-      FormulaKeyword,    CenterKeyword,    ExtentKeyword,    ColouringKeyword,
-      PhaseLinesKeyword, AxesKeyword,      LegendKeyword,    SphereProjectionKeyword,
-      SphereViewKeyword, LandscapeKeyword, ParametersKeyword};
+  const std::array<const char*, 12> keywords = {
+      FormulaKeyword,    CenterKeyword,    ExtentKeyword, ColouringKeyword,
+      PhaseLinesKeyword, AxesKeyword,      LegendKeyword, SphereProjectionKeyword,
+      SphereViewKeyword, LandscapeKeyword, RootsKeyword,  ParametersKeyword};
   // The first readable chunk of each keyword; a too long one counts as read.
   std::array<bool, keywords.size()> found{}, tooLong{};
   std::array<std::string, keywords.size()> values;
@@ -250,7 +250,7 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
   }
   if (parameters != nullptr) {
     *parameters = ParameterSet{};
-    if (found[10] && !tooLong[10]) ReadParameterList(values[10], parameters);
+    if (found[11] && !tooLong[11]) ReadParameterList(values[11], parameters);
   }
   return true;
 }
@@ -310,6 +310,7 @@ void DescribeLook(const PictureLook& look, PngTextChunks* chunks) {
     chunks->emplace_back(PhaseLinesKeyword, std::to_string(colours.PhaseLines));
   if (look.Axes) chunks->emplace_back(AxesKeyword, "1");
   if (look.Legend) chunks->emplace_back(LegendKeyword, "1");
+  if (look.Roots) chunks->emplace_back(RootsKeyword, "on");
 }
 
 PictureLook ReadLook(const PngTextChunks& chunks) {
@@ -326,5 +327,7 @@ PictureLook ReadLook(const PngTextChunks& chunks) {
   look.Axes = axes != nullptr && *axes == "1";
   const std::string* legend = Find(chunks, LegendKeyword);
   look.Legend = legend != nullptr && *legend == "1";
+  const std::string* roots = Find(chunks, RootsKeyword);
+  look.Roots = roots != nullptr && *roots == "on";
   return look;
 }

@@ -40,6 +40,9 @@ constexpr const char* ColouringKeyword = "ChromaplaneColouring";
 constexpr const char* PhaseLinesKeyword = "ChromaplanePhaseLines";
 constexpr const char* AxesKeyword = "ChromaplaneAxes";
 constexpr const char* LegendKeyword = "ChromaplaneLegend";
+// "on" when the zeros and poles are marked (PictureLook::Roots): written only then, read as on
+// for that value only.
+constexpr const char* RootsKeyword = "ChromaplaneRoots";
 
 // The declared parameters and their values (model/parametertext.h's list, "a=0.5,0.25;b=1"),
 // written after the look and the sphere's view, and only for a formula with parameters, so that

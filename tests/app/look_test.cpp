@@ -89,6 +89,7 @@ void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
                                 "Phase lines",
                                 "Axes",
                                 "Legend",
+                                "Zeros and poles",
                                 "-",
                                 "&Landscape",
                                 "-",

@@ -1,0 +1,81 @@
+#ifndef CHROMAPLANE_APP_ROOTSOVERLAY_H
+#define CHROMAPLANE_APP_ROOTSOVERLAY_H
+
+// "Zeros and poles" in the panel's menu (Ctrl+Shift+O, off by default): the zeros and poles
+// of the flat picture found off the window's thread after each render (model/zerospoles.h),
+// marked over it (overlay/rootmarkers.h) and named in the readout while the mouse rests on
+// one. The marks go while the picture moves (exploring) and come back for the new region.
+
+#include <QObject>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/workerjob.h"
+#include "model/chromaplane.h"
+#include "model/zerospoles.h"
+#include "overlay/rootmarkers.h"
+
+class Explorer;
+class QAction;
+class QMenu;
+class RenderCoordinator;
+class StatusFields;
+class TImage;
+
+// Finds the zeros and poles of a copy of a model, one request at a time.
+class RootsJob : public WorkerJob {
+  Q_OBJECT
+
+ public:
+  explicit RootsJob(QObject* parent = nullptr);
+  ~RootsJob() override;
+  void Request(uint64_t ticket, const Chromaplane& model, const PlaneRegion& region, int32_t width);
+
+ signals:
+  void Found(uint64_t ticket, ZerosAndPoles found);
+};
+
+class RootsOverlay : public QObject {
+  Q_OBJECT
+
+ public:
+  // Adds the entry to menu right after the entry after and its key to window; follows the
+  // renders of render, whose picture image shows, and the mouse that exploring reports.
+  RootsOverlay(QMenu* menu, QAction* after, QWidget* window, RenderCoordinator* render,
+               TImage* image, Explorer* exploring, StatusFields* status,
+               std::unique_ptr<Chromaplane>& model, int32_t screenWidth);
+
+  QAction* Action;  // "Zeros and poles", checkable
+  // The marks shown, in pixels of the screen's picture; empty while off or being found.
+  const std::vector<RootMarker>& Markers() const { return Markers_; }
+  // The readout's text for the mark at (x, y) of the screen's picture, or "" for none.
+  QString Describe(double x, double y) const;
+
+ signals:
+  // New marks are shown (after each search that the newest picture asked for).
+  void MarkersShown();
+
+ private:
+  void Update();
+  void Clear();
+  void Show(uint64_t ticket, const ZerosAndPoles& found);
+  void Hover();
+
+  RenderCoordinator* Render;
+  TImage* Image;
+  Explorer* Exploring;
+  StatusFields* Status;
+  std::unique_ptr<Chromaplane>& Model;
+  int32_t ScreenWidth;
+  RootsJob* Job;
+  QWidget* Layer;  // over the picture, transparent to the mouse
+  QImage LayerImage;
+  std::vector<RootMarker> Markers_;
+  ZerosAndPoles Found;
+  PlaneRegion Region;
+  uint64_t Tickets = 0;
+};
+
+#endif

@@ -1,0 +1,509 @@
+#include "model/zerospoles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/gridvalues.h"
+#include "model/pointgrid.h"
+
+namespace {
+
+using C = std::complex<double>;
+
+constexpr int8_t BadOctant = -1;
+constexpr int32_t UndecidedEdge = std::numeric_limits<int32_t>::min();
+// Where a node or a sample without a phase is moved, in pixels and in parts of an edge.
+constexpr double NudgeColumn = 0.0137, NudgeRow = 0.0071;
+constexpr double BendFraction = 0.0173;
+// The circle around a cluster.
+constexpr int32_t CirclePoints = 256;
+constexpr double CircleMargin = 0.25;  // cells beyond the half-diagonal of the cluster's box
+// Wider clusters are not one feature: a zero of order 10 spreads over about 10 × 10 cells.
+constexpr int32_t MaxClusterCells = 16;
+// A cluster's second moment beyond this (in cells squared) holds more than one feature.
+constexpr double SpreadLimit = 0.05 * 0.05;
+constexpr int32_t NewtonSteps = 6;
+constexpr double DifferenceStep = 1e-4;  // pixels
+
+bool Usable(C v) {
+  return std::isfinite(v.real()) && std::isfinite(v.imag()) && (v.real() != 0.0 || v.imag() != 0.0);
+}
+
+// The eighth of the turn that v's phase lies in, 0 (from 0 up to 45 degrees) to 7.
+int8_t Octant(C v) {
+  const double x = v.real(), y = v.imag();
+  if (!Usable(v)) return BadOctant;
+  if (x > 0 && y >= 0) return y < x ? 0 : 1;
+  if (x <= 0 && y > 0) return -x < y ? 2 : 3;
+  if (x < 0 && y <= 0) return -y < -x ? 4 : 5;
+  return x < -y ? 6 : 7;
+}
+
+// The octant step from a to b, -4 to 3.
+int32_t Step(int8_t a, int8_t b) {
+  int32_t d = (int32_t(b) - int32_t(a) + 8) % 8;
+  return d >= 4 ? d - 8 : d;
+}
+
+struct Cluster {
+  std::vector<int32_t> Cells;
+  int32_t C0 = 0, C1 = 0, R0 = 0, R1 = 0;  // the box, in cells
+  bool Undecided = false;
+};
+
+}  // namespace
+
+class ZeroPoleFinder {
+ public:
+  // Throws what allocating its tables throws.
+  ZeroPoleFinder(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+                 const std::atomic<bool>* cancel)
+      : Model(model), Region(region), W(width), Cancel(cancel) {
+    Pixel = 2.0 * region.HalfWidth / (width - 1);
+    Octants.resize(size_t(W) * size_t(W));
+  }
+
+  bool Run(ZerosAndPoles* found) {
+    MoveBadNodes();
+    if (Cancelled()) return false;
+    MeasureCells();
+    if (Cancelled()) return false;
+    All = Clusters();
+    for (const Cluster& cluster : All) {
+      if (Cancelled()) return false;
+      Resolve(cluster, found);
+    }
+    KeepOnce(found);
+    for (const Cluster* cluster : Windless)
+      if (!NearMultiple(*cluster, *found)) Undecided(*cluster, found);
+    std::sort(found->Features.begin(), found->Features.end(),
+              [](const ZeroOrPole& a, const ZeroOrPole& b) {
+                if (a.Position.im != b.Position.im) return a.Position.im > b.Position.im;
+                return a.Position.re < b.Position.re;
+              });
+    return true;
+  }
+
+ private:
+  bool Cancelled() const { return Cancel != nullptr && Cancel->load(std::memory_order_relaxed); }
+
+  C Eval(C z) {
+    const Complex w = (Model.*Model.CurrentFunction)({z.real(), z.imag()});
+    return {w.re, w.im};
+  }
+
+  C At(double c, double r) const {
+    const Complex z = GridPoint(Region, c, r, W);
+    return {z.re, z.im};
+  }
+
+  size_t Node(int32_t c, int32_t r) const { return size_t(r) * size_t(W) + size_t(c); }
+
+  // Nodes moved off a zero or a pole carry this bit beside their octant.
+  static constexpr int8_t NudgedBit = 8;
+
+  C NodePoint(int32_t c, int32_t r) const {
+    return (Octants[Node(c, r)] & NudgedBit) != 0 ? At(c + NudgeColumn, r + NudgeRow) : At(c, r);
+  }
+
+ public:
+  // Reads the octants of row r's values; called for each row once, from any thread.
+  void Take(int32_t r, const Complex* values) {
+    int8_t* row = Octants.data() + Node(0, r);
+    for (int32_t c = 0; c < W; ++c) row[c] = Octant({values[c].re, values[c].im});
+  }
+  // The same for n values of row r from column c0 on.
+  void Take(int32_t r, int32_t c0, const double* re, const double* im, int32_t n) {
+    int8_t* row = Octants.data() + Node(c0, r);
+    for (int32_t i = 0; i < n; ++i) row[i] = Octant({re[i], im[i]});
+  }
+
+ private:
+  // A node on a zero or a pole: the same moved node for all four cells around it.
+  void MoveBadNodes() {
+    for (size_t i = 0; i < Octants.size(); ++i) {
+      if (Octants[i] != BadOctant) continue;
+      const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
+      const int8_t moved = Octant(Eval(At(c + NudgeColumn, r + NudgeRow)));
+      Octants[i] = moved == BadOctant ? BadOctant : int8_t(moved | NudgedBit);
+    }
+  }
+
+  // The sum of octant steps from a to b, refined where a step exceeds two octants; or
+  // UndecidedEdge.
+  int32_t Refine(C za, C zb, int8_t oa, int8_t ob, int32_t depth, int32_t* budget) {
+    const int32_t d = Step(oa, ob);
+    if (d >= -2 && d <= 2) return d;
+    if (depth >= MaxRefineDepth || *budget <= 0) {
+      Failed = {za, zb};
+      return UndecidedEdge;
+    }
+    C zm = 0.5 * (za + zb);
+    C fm = Eval(zm);
+    --*budget;
+    if (!Usable(fm)) {
+      // The path bends around a zero or pole on the edge; both cells use the same bend.
+      zm += C(0.0, BendFraction) * (zb - za);
+      fm = Eval(zm);
+      --*budget;
+    }
+    const int8_t om = Octant(fm);
+    if (om == BadOctant) return UndecidedEdge;
+    const int32_t first = Refine(za, zm, oa, om, depth + 1, budget);
+    if (first == UndecidedEdge) return UndecidedEdge;
+    const int32_t second = Refine(zm, zb, om, ob, depth + 1, budget);
+    if (second == UndecidedEdge) return UndecidedEdge;
+    return first + second;
+  }
+
+  int32_t Edge(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    const int8_t a = Octants[Node(c0, r0)], b = Octants[Node(c1, r1)];
+    if (a == BadOctant || b == BadOctant) return UndecidedEdge;
+    const int32_t d = Step(a & 7, b & 7);
+    if (d >= -2 && d <= 2) return d;
+    int32_t budget = MaxEdgeSamples;
+    const C za = NodePoint(c0, r0), zb = NodePoint(c1, r1);
+    const int32_t turn = Refine(za, zb, a & 7, b & 7, 0, &budget);
+    // A jump that stays at an end sits on the node: a zero or pole there that rounding kept
+    // from giving 0 or infinity.
+    if (turn == UndecidedEdge && Failed.first == za && (a & NudgedBit) == 0)
+      Suspects.push_back(Node(c0, r0));
+    if (turn == UndecidedEdge && Failed.second == zb && (b & NudgedBit) == 0)
+      Suspects.push_back(Node(c1, r1));
+    return turn;
+  }
+
+  // The turn of the edge from node (c, r) across (to c + 1) or down (to r + 1), measured once.
+  int32_t Turn(bool down, int32_t c, int32_t r) {
+    const uint64_t key = (uint64_t(down) << 40) | Node(c, r);
+    const auto known = Refined.find(key);
+    if (known != Refined.end()) return known->second;
+    const int32_t turn = down ? Edge(c, r, c, r + 1) : Edge(c, r, c + 1, r);
+    Refined.emplace(key, turn);
+    return turn;
+  }
+
+  // The winding of cell (c, r), counter-clockwise in the plane (columns run to smaller Re and
+  // rows to smaller Im, a half turn of the plane, which keeps the sense); UndecidedEdge if an
+  // edge is undecided. Most cells need no more than their corners' octants.
+  int32_t Winding(int32_t c, int32_t r) {
+    const int8_t a = Octants[Node(c, r)], b = Octants[Node(c + 1, r)];
+    const int8_t d = Octants[Node(c + 1, r + 1)], e = Octants[Node(c, r + 1)];
+    if ((a | b | d | e) >= 0) {
+      const int32_t top = Step(a & 7, b & 7), right = Step(b & 7, d & 7);
+      const int32_t bottom = Step(e & 7, d & 7), left = Step(a & 7, e & 7);
+      if (std::abs(top) <= 2 && std::abs(right) <= 2 && std::abs(bottom) <= 2 &&
+          std::abs(left) <= 2)
+        return (top + right - bottom - left) / 8;
+    }
+    const int32_t top = Turn(false, c, r), right = Turn(true, c + 1, r);
+    const int32_t bottom = Turn(false, c, r + 1), left = Turn(true, c, r);
+    if (top == UndecidedEdge || right == UndecidedEdge || bottom == UndecidedEdge ||
+        left == UndecidedEdge)
+      return UndecidedEdge;
+    return (top + right - bottom - left) / 8;
+  }
+
+  void Record(int32_t c, int32_t r) {
+    const int32_t cell = r * (W - 1) + c;
+    const int32_t w = Winding(c, r);
+    if (w == 0)
+      Windings.erase(cell);
+    else
+      Windings[cell] = w;
+  }
+
+  // Every cell's winding; only those that are not zero are kept.
+  void MeasureCells() {
+    for (int32_t r = 0; r + 1 < W && !Cancelled(); ++r)
+      for (int32_t c = 0; c + 1 < W; ++c) Record(c, r);
+    // Nodes on a zero or pole are moved, as those that gave no phase, and their cells measured
+    // again.
+    std::vector<size_t> suspects;
+    suspects.swap(Suspects);
+    std::sort(suspects.begin(), suspects.end());
+    suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
+    for (size_t i : suspects) {
+      const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
+      const int8_t moved = Octant(Eval(At(c + NudgeColumn, r + NudgeRow)));
+      Octants[i] = moved == BadOctant ? BadOctant : int8_t(moved | NudgedBit);
+      for (const bool down : {false, true}) {
+        Refined.erase((uint64_t(down) << 40) | Node(c, r));
+        if (c > 0) Refined.erase((uint64_t(false) << 40) | Node(c - 1, r));
+        if (r > 0) Refined.erase((uint64_t(true) << 40) | Node(c, r - 1));
+      }
+      for (int32_t dr = -1; dr <= 0; ++dr)
+        for (int32_t dc = -1; dc <= 0; ++dc)
+          if (c + dc >= 0 && r + dr >= 0 && c + dc + 1 < W && r + dr + 1 < W)
+            Record(c + dc, r + dr);
+    }
+  }
+
+  std::vector<Cluster> Clusters() {
+    const int32_t cells = W - 1;
+    std::vector<int32_t> starts;
+    for (const auto& cell : Windings) starts.push_back(cell.first);
+    std::sort(starts.begin(), starts.end());
+    std::unordered_set<int32_t> seen;
+    std::vector<Cluster> clusters;
+    for (const int32_t start : starts) {
+      if (!seen.insert(start).second) continue;
+      Cluster cluster;
+      cluster.C0 = cluster.C1 = start % cells;
+      cluster.R0 = cluster.R1 = start / cells;
+      std::vector<int32_t> stack{start};
+      while (!stack.empty()) {
+        const int32_t i = stack.back();
+        stack.pop_back();
+        const int32_t c = i % cells, r = i / cells;
+        cluster.Cells.push_back(i);
+        cluster.C0 = std::min(cluster.C0, c);
+        cluster.C1 = std::max(cluster.C1, c);
+        cluster.R0 = std::min(cluster.R0, r);
+        cluster.R1 = std::max(cluster.R1, r);
+        if (Windings[i] == UndecidedEdge) cluster.Undecided = true;
+        for (int32_t dr = -1; dr <= 1; ++dr)
+          for (int32_t dc = -1; dc <= 1; ++dc) {
+            const int32_t nc = c + dc, nr = r + dr;
+            if (nc < 0 || nr < 0 || nc >= cells || nr >= cells) continue;
+            const int32_t j = nr * cells + nc;
+            if (Windings.count(j) == 0 || !seen.insert(j).second) continue;
+            stack.push_back(j);
+          }
+      }
+      std::sort(cluster.Cells.begin(), cluster.Cells.end());
+      clusters.push_back(std::move(cluster));
+    }
+    return clusters;
+  }
+
+  // A circle around cells near a multiple feature may hold it too: one feature is kept once,
+  // with the smallest error.
+  void KeepOnce(ZerosAndPoles* found) const {
+    std::vector<ZeroOrPole> kept;
+    for (const ZeroOrPole& f : found->Features) {
+      bool merged = false;
+      for (ZeroOrPole& k : kept) {
+        if (k.Kind != f.Kind || k.Order != f.Order ||
+            std::hypot(k.Position.re - f.Position.re, k.Position.im - f.Position.im) > 0.5 * Pixel)
+          continue;
+        if (f.Error < k.Error) k = f;
+        merged = true;
+      }
+      if (!merged) kept.push_back(f);
+    }
+    found->Features = std::move(kept);
+  }
+
+  // Cells whose windings cancel, within reach of a feature of order m: an edge there turns by
+  // more than a half turn, which its octants cannot tell, and the feature's circle has
+  // counted what they hold. Order m turns an edge d pixels away by about m/d radians, more
+  // than the octants read (3π/4) within m/2.3 pixels.
+  bool NearMultiple(const Cluster& cluster, const ZerosAndPoles& found) const {
+    for (const ZeroOrPole& f : found.Features) {
+      if (f.Order < 2) continue;
+      const double reach = (f.Order / 2.3 + 2.0) * Pixel;
+      for (int32_t cell : cluster.Cells) {
+        const C z = At(cell % (W - 1) + 0.5, cell / (W - 1) + 0.5);
+        if (std::hypot(z.real() - f.Position.re, z.imag() - f.Position.im) <= reach) return true;
+      }
+    }
+    return false;
+  }
+
+  void Undecided(const Cluster& cluster, ZerosAndPoles* found) const {
+    const C a = At(cluster.C0, cluster.R0), b = At(cluster.C1 + 1, cluster.R1 + 1);
+    found->Undecided.push_back({{std::min(a.real(), b.real()), std::min(a.imag(), b.imag())},
+                                {std::max(a.real(), b.real()), std::max(a.imag(), b.imag())}});
+  }
+
+  // The first two moments about the circle's centre (S1/m and S2/m) from every step-th point.
+  struct Moments {
+    C Mean, Square;
+  };
+  static Moments CircleMoments(const std::vector<C>& logs, const std::vector<C>& turns,
+                               double radius, int32_t m, int32_t step) {
+    C s1 = 0.0, s2 = 0.0;
+    int32_t n = 0;
+    for (size_t j = 0; j < logs.size(); j += size_t(step), ++n) {
+      s1 += logs[j] * turns[j];
+      s2 += logs[j] * turns[j] * turns[j];
+    }
+    s1 *= -radius / double(n);
+    s2 *= -2.0 * radius * radius / double(n);
+    return {s1 / double(m), s2 / double(m)};
+  }
+
+  void Resolve(const Cluster& cluster, ZerosAndPoles* found) {
+    const int32_t wide = cluster.C1 - cluster.C0 + 1, high = cluster.R1 - cluster.R0 + 1;
+    if (cluster.Undecided || wide > MaxClusterCells || high > MaxClusterCells) {
+      Undecided(cluster, found);
+      return;
+    }
+    const C centre = At(cluster.C0 + 0.5 * wide, cluster.R0 + 0.5 * high);
+    const double radius = (0.5 * std::hypot(wide, high) + CircleMargin) * Pixel;
+    std::vector<C> turns(CirclePoints), values(CirclePoints);
+    std::vector<double> phases(CirclePoints);
+    double phase = 0.0;
+    for (int32_t j = 0; j <= CirclePoints; ++j) {
+      if (j < CirclePoints) {
+        turns[j] = std::polar(1.0, 2.0 * M_PI * j / CirclePoints);
+        values[j] = Eval(centre + radius * turns[j]);
+        if (!Usable(values[j])) {
+          Undecided(cluster, found);
+          return;
+        }
+      }
+      const double a = std::arg(values[j % CirclePoints]);
+      if (j > 0) {
+        // Each step of the circle must be well under half a turn for its winding to count.
+        double d = a - std::arg(values[j - 1]);
+        if (d > M_PI) d -= 2.0 * M_PI;
+        if (d < -M_PI) d += 2.0 * M_PI;
+        if (std::fabs(d) > 0.5 * M_PI) {
+          Undecided(cluster, found);
+          return;
+        }
+        phase += d;
+      } else {
+        phase = a;
+      }
+      if (j < CirclePoints) phases[j] = phase;
+    }
+    // The circle's winding is the cluster's order: cells near a multiple zero may share its
+    // winding out among themselves, even with both signs, where an edge turns by more than
+    // the octants can tell.
+    const int32_t m = int32_t(std::lround((phase - phases[0]) / (2.0 * M_PI)));
+    if (m == 0) {
+      Windless.push_back(&cluster);
+      return;
+    }
+    std::vector<C> logs(CirclePoints);
+    for (int32_t j = 0; j < CirclePoints; ++j)
+      logs[j] = C(std::log(std::abs(values[j])), phases[j] - m * 2.0 * M_PI * j / CirclePoints);
+    const Moments fine = CircleMoments(logs, turns, radius, m, 1);
+    const Moments coarse = CircleMoments(logs, turns, radius, m, 2);
+    const C spread = fine.Square - fine.Mean * fine.Mean;
+    if (std::abs(spread) > SpreadLimit * Pixel * Pixel) {
+      Undecided(cluster, found);
+      return;
+    }
+    C z = centre + fine.Mean;
+    double error = std::abs(fine.Mean - coarse.Mean);
+    const double lowRe = std::min(At(cluster.C0 - 0.25, 0).real(), At(cluster.C1 + 1.25, 0).real());
+    const double highRe =
+        std::max(At(cluster.C0 - 0.25, 0).real(), At(cluster.C1 + 1.25, 0).real());
+    const double lowIm = std::min(At(0, cluster.R0 - 0.25).imag(), At(0, cluster.R1 + 1.25).imag());
+    const double highIm =
+        std::max(At(0, cluster.R0 - 0.25).imag(), At(0, cluster.R1 + 1.25).imag());
+    const auto inside = [&](C p) {
+      return p.real() >= lowRe && p.real() <= highRe && p.imag() >= lowIm && p.imag() <= highIm;
+    };
+    if (!inside(z)) {
+      Undecided(cluster, found);
+      return;
+    }
+    const bool pole = m < 0;
+    const int32_t order = std::abs(m);
+    const auto g = [&](C p) {
+      const C v = Eval(p);
+      return pole ? 1.0 / v : v;
+    };
+    const double h = DifferenceStep * Pixel;
+    C gz = g(z);
+    double lastStep = 0.0;
+    for (int32_t i = 0; i < NewtonSteps && Usable(gz); ++i) {
+      const C slope = (g(z + h) - g(z - h)) / (2.0 * h);
+      if (!Usable(slope)) break;
+      const C step = -double(order) * gz / slope;
+      const C next = z + step;
+      const C gNext = g(next);
+      if (!inside(next) || !(std::abs(gNext) < std::abs(gz))) break;
+      lastStep = std::abs(step);
+      z = next;
+      gz = gNext;
+      if (lastStep == 0.0) break;
+    }
+    const double rounding = std::ldexp(std::max(std::fabs(z.real()), std::fabs(z.imag())), -52);
+    error = std::max({error, lastStep, rounding});
+    found->Features.push_back(
+        {pole ? FeatureKind::Pole : FeatureKind::Zero, order, {z.real(), z.imag()}, error});
+  }
+
+  // Evaluates point by point, apart from the caller's model, which may be in use.
+  Chromaplane Model;
+  const PlaneRegion Region;
+  const int32_t W;
+  const std::atomic<bool>* Cancel;
+  double Pixel = 0.0;
+  std::vector<int8_t> Octants;                    // of each node, top row first, with NudgedBit
+  std::unordered_map<uint64_t, int32_t> Refined;  // the turns of edges that needed more
+  std::unordered_map<int32_t, int32_t> Windings;  // of the cells whose winding is not 0
+  std::pair<C, C> Failed;        // the piece of the last edge that stayed undecided
+  std::vector<size_t> Suspects;  // nodes next to such pieces
+  std::vector<Cluster> All;
+  std::vector<const Cluster*> Windless;  // clusters whose circle does not wind
+};
+
+RenderOutcome FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+                                const RenderControl& control, ZerosAndPoles* found) {
+  *found = {};
+  if (width < 3) return RenderOutcome::Complete;
+  try {
+    ZeroPoleFinder finder(model, region, width, control.Cancel);
+    PlaneGrid grid(region, width, width);
+    const RenderOutcome outcome = EvaluateGrid(
+        model, grid, [&finder](int32_t r, const Complex* row) { finder.Take(r, row); }, control);
+    if (outcome != RenderOutcome::Complete) return outcome;
+    if (!finder.Run(found)) return RenderOutcome::Cancelled;
+  } catch (...) {
+    return CurrentRenderFailure();
+  }
+  return RenderOutcome::Complete;
+}
+
+namespace {
+
+// The flat picture's grid, whose values the render hands to the search as it colours them.
+class SearchGrid final : public PointGrid {
+ public:
+  SearchGrid(const PlaneRegion& region, int32_t width, ZeroPoleFinder* finder)
+      : PointGrid(width, width), Plane(region, width, width), Finder(finder) {}
+
+  void Prepare() override { Plane.Prepare(); }
+  void Points(int32_t r, double* re, double* im) const override { Plane.Points(r, re, im); }
+  Complex Point(int32_t c, int32_t r) const override { return Plane.Point(c, r); }
+  void Values(int32_t r, int32_t c0, const double* re, const double* im, int32_t n) const override {
+    if (Finder != nullptr) Finder->Take(r, c0, re, im, n);
+  }
+
+ private:
+  PlaneGrid Plane;
+  ZeroPoleFinder* Finder;
+};
+
+}  // namespace
+
+ZeroPoleSearch::ZeroPoleSearch(const Chromaplane& model, const PlaneRegion& region, int32_t width) {
+  if (width >= 3) Finder = std::make_unique<ZeroPoleFinder>(model, region, width, nullptr);
+  Grid_ = std::make_unique<SearchGrid>(region, width, Finder.get());
+}
+
+ZeroPoleSearch::~ZeroPoleSearch() = default;
+
+RenderOutcome ZeroPoleSearch::Finish(ZerosAndPoles* found) {
+  *found = {};
+  if (!Finder) return RenderOutcome::Complete;
+  try {
+    Finder->Run(found);
+  } catch (...) {
+    return CurrentRenderFailure();
+  }
+  return RenderOutcome::Complete;
+}
