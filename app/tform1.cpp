@@ -239,6 +239,8 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::LookFound, Looks, &LookMenu::Show);
   connect(Opener, &PictureOpener::SphereViewFound, Render, &RenderCoordinator::OpenSphere);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
+  connect(Opener, &PictureOpener::ParametersFound, this,
+          [this](const ParameterSet& p) { Model->SetParameters(p); });
 }
 
 TForm1::~TForm1() {

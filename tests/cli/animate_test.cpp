@@ -101,9 +101,8 @@ std::string UsageMessage(const std::string& message) {
 }
 
 // The sweep's values are exact in binary (a = 0, 0.25, 0.5, 0.75, 1), so each PNG frame is
-// the still of z^3 - a at that value: the same pixels as the formula with the number written
-// in, and the parameter's value in its text. With --bounce the values go back down without
-// repeating either end.
+// byte for byte the still that render --param writes at that value, with the parameter in its
+// text. With --bounce the values go back down without repeating either end.
 TEST_F(Animate, PngFramesAreTheStillsOfEachValue) {
   const Result r = Run({"animate", "--param", "a=0:1", "--frames", "5", "--bounce", "--width", "64",
                         "--output", "frames/", "z^3-a"});
@@ -120,14 +119,13 @@ TEST_F(Animate, PngFramesAreTheStillsOfEachValue) {
   const char* values[] = {"0", "0.25", "0.5", "0.75", "1", "0.75", "0.5", "0.25"};
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE(values[k]);
-    const PngImage frame = ReadPng(Path("frames/" + expected[size_t(k)]));
-    ASSERT_EQ(frame.Error, "");
-    EXPECT_EQ(frame.TextOf("ChromaplaneFormula"), "z^3-a");
-    EXPECT_EQ(frame.TextOf("ChromaplaneParameters"), std::string("a=") + values[k]);
-    const Result still =
-        Run({"render", "--width", "64", "--output", "still.png", std::string("z^3-") + values[k]});
+    const std::string frame = ReadFile(Path("frames/" + expected[size_t(k)]));
+    EXPECT_EQ(ReadPng(Path("frames/" + expected[size_t(k)])).TextOf("ChromaplaneParameters"),
+              std::string("a=") + values[k]);
+    const Result still = Run({"render", "--width", "64", "--output", "still.png", "--param",
+                              std::string("a=") + values[k], "z^3-a"});
     ASSERT_EQ(still.status, 0) << still.err;
-    EXPECT_EQ(frame.Pixels, ReadPng(Path("still.png")).Pixels);
+    EXPECT_EQ(frame, ReadFile(Path("still.png")));
   }
 }
 
