@@ -308,10 +308,11 @@ const ValueOption RenderOptions[] = {
 // A word that starts with a dash is a formula when it compiles cleanly ("-z", "-z^2", "-1")
 // and otherwise an option that the command does not know ("-w", "-o"): no formula that fails
 // to compile is worth more than a clear word about a mistyped option. "--" puts any formula
-// beyond doubt.
-bool LooksLikeOption(const char* arg) {
+// beyond doubt. The parameters declared before the word count ("-a" after --param a=1).
+bool LooksLikeOption(const char* arg, const std::vector<std::string>& params = {}) {
   if (arg[0] != '-' || arg[1] == '\0') return arg[0] == '-';
   zCompiler compiler;
+  for (const std::string& param : params) DeclareParameterAssignment(param, &compiler.Parameters);
   compiler.Compile(FromUtf8(arg));
   return compiler.Error;
 }
@@ -359,7 +360,8 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
         value = argv[++i];
       }
       args->*(option->Field) = value;
-    } else if (!optionsEnded && (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i]))) {
+    } else if (!optionsEnded &&
+               (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i], args->Params))) {
       return UsageError("unknown option '" + arg + "'");
     } else if (args->Formula) {
       return UsageError("render takes one FORMULA");

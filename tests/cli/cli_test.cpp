@@ -1455,6 +1455,11 @@ TEST_F(Cli, APictureRendersAgainFromItsTextsWithItsParameters) {
   ASSERT_EQ(Run({"render", "--width", "8", "--output", "plain.png", "z"}).status, 0);
   const PngImage plain = ReadPng(Path("plain.png"));
   for (const auto& [keyword, text] : plain.Text) EXPECT_NE(keyword, "ChromaplaneParameters");
+  // A formula with a leading minus is a formula once its parameters are declared.
+  const Result negated =
+      Run({"render", "--width", "8", "--param", "a=1", "--output", "neg.png", "-a"});
+  EXPECT_EQ(negated.status, 0) << negated.err;
+  EXPECT_EQ(ReadPng(Path("neg.png")).TextOf("ChromaplaneFormula"), "-a");
 }
 
 }  // namespace
