@@ -214,9 +214,10 @@ TEST_F(Animate, BadOptionsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(Names(), std::vector<std::string>{});
-  // An odd width is fine for a GIF and for PNG frames.
+  // An odd width is fine for a GIF and for PNG frames; a formula with a leading minus counts
+  // the parameters declared before it.
   EXPECT_EQ(Run({"animate", "--param", "a=0:1", "--frames", "2", "--width", "15", "--output",
-                 "odd.gif", "z-a"})
+                 "odd.gif", "-a"})
                 .status,
             0);
 }
