@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/animate.h"
 #include "formula/functiontable.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -129,6 +130,7 @@ void PrintUsage(FILE* out) {
                "                                'undecided' and the corners of a box that\n"
                "                                could not be decided; --json prints them as\n"
                "                                JSON\n"
+               "%s"
                "  presets                       list the preset formulas: index, tab, text\n"
                "  functions                     list the functions of the formula language:\n"
                "                                name, meaning, branch cuts, values at\n"
@@ -139,7 +141,7 @@ void PrintUsage(FILE* out) {
                "  --help     show this help and exit\n"
                "  --version  show the version and exit\n",
                Program, RoundedNumber(PlaneRegion::MaxHalfWidth, 17).c_str(), Chromaplane::MaxWidth,
-               MaxPhaseLines);
+               MaxPhaseLines, AnimateUsage);
 }
 
 int Help(int, char**) {
@@ -697,6 +699,7 @@ const Command Commands[] = {
     {"eval",      Eval},
     {"render",    Render},
     {"roots",     Roots},
+    {"animate",   Animate},
     {"presets",   Presets},
     {"functions", Functions},
     {"--help",    Help},
