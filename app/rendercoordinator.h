@@ -94,6 +94,10 @@ class RenderCoordinator : public QObject {
   void ShowOpened();
   // The picture being opened shows the Riemann sphere, turned to front when hasFront.
   void OpenSphere(bool hasFront, Complex front);
+  // The model's parameter values changed (nothing was compiled) or its formula was compiled
+  // again: the panel draws the new picture as exploring does, coarse first while pictures are
+  // slow, and the sphere follows.
+  void Redraw();
   // The window's look changed; colours that changed draw the picture again.
   void ShowLook(const PictureLook& look, bool recolour);
   const PictureLook& Look() const { return Look_; }

@@ -17,6 +17,7 @@
 #include "app/explorer.h"
 #include "app/functionmenu.h"
 #include "app/lookmenu.h"
+#include "app/parameterswindow.h"
 #include "app/pictureimage.h"
 #include "app/pictureopener.h"
 #include "app/rendercoordinator.h"
@@ -239,6 +240,7 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::LookFound, Looks, &LookMenu::Show);
   connect(Opener, &PictureOpener::SphereViewFound, Render, &RenderCoordinator::OpenSphere);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
+  Parameters = new ParametersWindow(*Model, Render, Status, this, PanelMenu);
 }
 
 TForm1::~TForm1() {

@@ -1,0 +1,476 @@
+#include "app/parameterswindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "app/rendercoordinator.h"
+#include "app/statusfields.h"
+#include "model/chromaplane.h"
+#include "model/planeregion.h"
+
+// What the window asks of the model's parameters, in one place.
+namespace {
+
+using ParameterList = std::vector<std::pair<std::u16string, Complex>>;
+
+bool IsAsciiLetter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool CanDeclare(const Chromaplane&, const std::u16string& name, std::string* why) {
+  if (name.empty() || !std::all_of(name.begin(), name.end(), IsAsciiLetter)) {
+    *why = "a parameter's name is letters only";
+    return false;
+  }
+  return true;
+}
+
+bool DeclareParameter(Chromaplane& model, const std::u16string& name, std::string* why) {
+  return CanDeclare(model, name, why);
+}
+
+void RemoveParameter(Chromaplane&, const std::u16string&) {}
+
+void SetParameterValue(Chromaplane&, const std::u16string&, Complex) {}
+
+ParameterList ModelParameters(const Chromaplane&) {
+  return {};
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* UnknownSymbol = "unknown symbol:";
+
+// "RE" for a real value, "RE,IM" otherwise, each part the shortest text that reads back the same.
+QString ValueText(Complex value) {
+  if (value.im == 0.0 && !std::signbit(value.im))
+    return QString::fromStdString(ExactNumber(value.re));
+  return QString::fromStdString(WritePoint(value));
+}
+
+// "RE" or "RE,IM" in C notation, both parts finite.
+bool ReadValue(const QString& text, Complex* value) {
+  const std::string s = text.trimmed().toStdString();
+  Complex v{0.0, 0.0};
+  if (!ReadNumber(s, &v.re) && !ReadPoint(s, &v)) return false;
+  if (!std::isfinite(v.re) || !std::isfinite(v.im)) return false;
+  *value = v;
+  return true;
+}
+
+// The formula's own spelling of the identifier that the compiler reports (in capitals) as
+// unknown, so that "Declare a" offers the name the user typed.
+QString SpelledInFormula(const QString& formula, const QString& upper) {
+  int i = 0;
+  while (i < formula.size()) {
+    if (!formula[i].isLetter()) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < formula.size() &&
+           (formula[end].isLetterOrNumber() || formula[end] == QLatin1Char('_')))
+      ++end;
+    const QString word = formula.mid(i, end - i);
+    if (word.toUpper() == upper) return word;
+    i = end;
+  }
+  return upper;
+}
+
+}  // namespace
+
+struct ParametersWindow::Row {
+  QString Name;
+  Complex Value{0.0, 0.0};
+  Complex Minimum{0.0, 0.0};
+  Complex Maximum{1.0, 0.0};
+  double Phase = 0.0;  // where play is, in sweeps from the minimum (0..1, or 0..2 when bouncing)
+  QWidget* Line = nullptr;
+  QLineEdit* ValueEdit = nullptr;
+  QLineEdit* MinEdit = nullptr;
+  QLineEdit* MaxEdit = nullptr;
+  QSlider* Slider = nullptr;
+  QToolButton* Play = nullptr;
+};
+
+ParametersWindow::ParametersWindow(Chromaplane& model, RenderCoordinator* render,
+                                   StatusFields* status, QWidget* mainWindow, QMenu* panelMenu)
+    : QWidget(mainWindow, Qt::Window),
+      ShowAction(new QAction(QStringLiteral("&Parameters\u2026"), mainWindow)),
+      UnknownLabel(new QLabel(this)),
+      DeclareButton(new QPushButton(this)),
+      NewName(new QLineEdit(this)),
+      AddButton(new QPushButton(QStringLiteral("Add"), this)),
+      Message(new QLabel(this)),
+      Mode(new QComboBox(this)),
+      Seconds(new QDoubleSpinBox(this)),
+      SaveAnimationButton(new QPushButton(QStringLiteral("Save animation\u2026"), this)),
+      Model(model),
+      Render(render),
+      Status(status),
+      MainWindow(mainWindow),
+      RowsLayout(new QVBoxLayout),
+      EmptyHint(new QLabel(this)) {
+  setObjectName(QStringLiteral("ParametersWindow"));
+  setWindowTitle(QStringLiteral("Parameters"));
+
+  ShowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  ShowAction->setShortcutContext(Qt::WindowShortcut);
+  connect(ShowAction, &QAction::triggered, this, &ParametersWindow::ShowBeside);
+  mainWindow->addAction(ShowAction);
+  // Before the window's own entries, which stay last: they start at the menu's last separator.
+  QAction* windowPart = nullptr;
+  for (QAction* action : panelMenu->actions())
+    if (action->isSeparator()) windowPart = action;
+  panelMenu->insertSeparator(windowPart);
+  panelMenu->insertAction(windowPart, ShowAction);
+
+  auto* declareLine = new QHBoxLayout;
+  declareLine->addWidget(UnknownLabel, 1);
+  declareLine->addWidget(DeclareButton);
+  UnknownLabel->hide();
+  DeclareButton->hide();
+  connect(DeclareButton, &QPushButton::clicked, this, [this] { Declare(UnknownName); });
+
+  EmptyHint->setText(
+      QStringLiteral("No parameters yet. Use a name such as a in the formula (z^3 - a) and "
+                     "declare it here, or add one below."));
+  EmptyHint->setWordWrap(true);
+  RowsLayout->addWidget(EmptyHint);
+
+  auto* addLine = new QHBoxLayout;
+  NewName->setPlaceholderText(QStringLiteral("name"));
+  NewName->setMaximumWidth(120);
+  addLine->addWidget(new QLabel(QStringLiteral("New parameter:"), this));
+  addLine->addWidget(NewName);
+  addLine->addWidget(AddButton);
+  addLine->addStretch(1);
+  auto add = [this] {
+    if (Declare(NewName->text().trimmed())) NewName->clear();
+  };
+  connect(AddButton, &QPushButton::clicked, this, add);
+  connect(NewName, &QLineEdit::returnPressed, this, add);
+  Message->setWordWrap(true);
+  Message->hide();
+
+  auto* playLine = new QHBoxLayout;
+  Mode->addItem(QStringLiteral("Loop"));
+  Mode->addItem(QStringLiteral("Bounce"));
+  Seconds->setRange(0.1, 600.0);
+  Seconds->setDecimals(1);
+  Seconds->setSingleStep(0.5);
+  Seconds->setValue(DefaultSeconds);
+  Seconds->setSuffix(QStringLiteral(" s"));
+  Seconds->setToolTip(QStringLiteral("Seconds from the minimum to the maximum"));
+  playLine->addWidget(new QLabel(QStringLiteral("Play:"), this));
+  playLine->addWidget(Mode);
+  playLine->addWidget(new QLabel(QStringLiteral("sweep in"), this));
+  playLine->addWidget(Seconds);
+  playLine->addStretch(1);
+  playLine->addWidget(SaveAnimationButton);
+  SaveAnimationButton->setEnabled(false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(declareLine);
+  layout->addLayout(RowsLayout);
+  layout->addLayout(addLine);
+  layout->addWidget(Message);
+  layout->addStretch(1);
+  layout->addLayout(playLine);
+  resize(560, 260);
+
+  PlayTimer.setInterval(TickMs);
+  connect(&PlayTimer, &QTimer::timeout, this, &ParametersWindow::Tick);
+  connect(Render, &RenderCoordinator::Rendered, this, &ParametersWindow::ShowCompileResult);
+}
+
+ParametersWindow::~ParametersWindow() = default;
+
+void ParametersWindow::ShowBeside() {
+  if (!Placed) {
+    Placed = true;
+    // Right of the main window where the screen has room, else left of it.
+    const QRect main = MainWindow->frameGeometry();
+    const QRect screen = MainWindow->screen() != nullptr ? MainWindow->screen()->availableGeometry()
+                                                         : QRect(0, 0, 1280, 1024);
+    int x = main.right() + 1;
+    if (x + width() > screen.right()) x = std::max(screen.left(), main.left() - width() - 1);
+    move(x, main.top());
+  }
+  ShowCompileResult();
+  show();
+  raise();
+  activateWindow();
+}
+
+bool ParametersWindow::Declare(const QString& name) {
+  std::string why;
+  if (!DeclareParameter(Model, name.toStdU16String(), &why)) {
+    Message->setText(
+        QStringLiteral("Cannot declare \"%1\": %2.").arg(name, QString::fromStdString(why)));
+    Message->show();
+    return false;
+  }
+  Message->hide();
+  AddRow(name, Complex{0.0, 0.0});
+  Recompile();
+  return true;
+}
+
+void ParametersWindow::Remove(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  RemoveParameter(Model, Rows[row]->Name.toStdU16String());
+  delete Rows[row]->Line;
+  Rows.erase(Rows.begin() + row);
+  if (std::none_of(Rows.begin(), Rows.end(), [](const auto& r) { return r->Play->isChecked(); }))
+    StopPlay();
+  ShowEmptyHint();
+  Recompile();
+}
+
+void ParametersWindow::AddRow(const QString& name, Complex value) {
+  auto row = std::make_unique<Row>();
+  Row& r = *row;
+  r.Name = name;
+  r.Value = value;
+  r.Line = new QWidget(this);
+  auto* line = new QHBoxLayout(r.Line);
+  line->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel(name, r.Line);
+  label->setMinimumWidth(40);
+  r.ValueEdit = new QLineEdit(ValueText(value), r.Line);
+  r.ValueEdit->setToolTip(QStringLiteral("Value: RE or RE,IM"));
+  r.ValueEdit->setFixedWidth(110);
+  r.MinEdit = new QLineEdit(ValueText(r.Minimum), r.Line);
+  r.MinEdit->setToolTip(QStringLiteral("Slider minimum: RE or RE,IM"));
+  r.MinEdit->setFixedWidth(50);
+  r.Slider = new QSlider(Qt::Horizontal, r.Line);
+  r.Slider->setRange(0, SliderSteps);
+  r.Slider->setMinimumWidth(140);
+  r.MaxEdit = new QLineEdit(ValueText(r.Maximum), r.Line);
+  r.MaxEdit->setToolTip(QStringLiteral("Slider maximum: RE or RE,IM"));
+  r.MaxEdit->setFixedWidth(50);
+  r.Play = new QToolButton(r.Line);
+  r.Play->setText(QStringLiteral("Play"));
+  r.Play->setCheckable(true);
+  r.Play->setToolTip(QStringLiteral("Play: move the value from the minimum to the maximum"));
+  auto* remove = new QToolButton(r.Line);
+  remove->setText(QStringLiteral("\u00d7"));
+  remove->setToolTip(QStringLiteral("Remove %1").arg(name));
+  for (QWidget* w : std::initializer_list<QWidget*>{label, r.ValueEdit, r.MinEdit, r.Slider,
+                                                    r.MaxEdit, r.Play, remove})
+    line->addWidget(w);
+  line->setStretchFactor(r.Slider, 1);
+
+  connect(r.Slider, &QSlider::valueChanged, this,
+          [this, &r](int position) { SliderMoved(r, position); });
+  connect(r.ValueEdit, &QLineEdit::editingFinished, this, [this, &r] { ValueTyped(r); });
+  connect(r.MinEdit, &QLineEdit::editingFinished, this, [this, &r] { RangeTyped(r); });
+  connect(r.MaxEdit, &QLineEdit::editingFinished, this, [this, &r] { RangeTyped(r); });
+  connect(r.Play, &QToolButton::toggled, this, [this, &r](bool on) { PlayToggled(r, on); });
+  connect(remove, &QToolButton::clicked, this, [this, &r] {
+    for (int i = 0; i < RowCount(); ++i)
+      if (Rows[i].get() == &r) Remove(i);
+  });
+
+  RowsLayout->addWidget(r.Line);
+  Rows.push_back(std::move(row));
+  RangeTyped(r);
+  ShowEmptyHint();
+}
+
+void ParametersWindow::ClearRows() {
+  StopPlay();
+  for (auto& row : Rows) delete row->Line;
+  Rows.clear();
+  ShowEmptyHint();
+}
+
+void ParametersWindow::ShowEmptyHint() {
+  EmptyHint->setVisible(Rows.empty());
+  SaveAnimationButton->setEnabled(!Rows.empty());
+}
+
+void ParametersWindow::Recompile() {
+  const std::u16string source = Model.Compiler.Source;
+  Model.SetFormula(source);
+  Status->ShowCompileResult(
+      Model.Compiler.Error ? QString::fromStdU16String(Model.Compiler.ErrorMessage) : QString());
+  ShowCompileResult();
+  Render->Redraw();
+}
+
+Complex ParametersWindow::AtPosition(const Row& row, double position) const {
+  const double t = position / SliderSteps;
+  return Complex{row.Minimum.re + (row.Maximum.re - row.Minimum.re) * t,
+                 row.Minimum.im + (row.Maximum.im - row.Minimum.im) * t};
+}
+
+void ParametersWindow::SetValue(Row& row, Complex value) {
+  row.Value = value;
+  row.ValueEdit->setText(ValueText(value));
+  SetParameterValue(Model, row.Name.toStdU16String(), value);
+}
+
+void ParametersWindow::SliderMoved(Row& row, int position) {
+  SetValue(row, AtPosition(row, position));
+  Render->Redraw();
+}
+
+void ParametersWindow::ValueTyped(Row& row) {
+  Complex value{0.0, 0.0};
+  if (!ReadValue(row.ValueEdit->text(), &value)) {
+    Message->setText(
+        QStringLiteral("A value is RE or RE,IM in C notation, such as 0.5 or 0.5,-1."));
+    Message->show();
+    row.ValueEdit->setText(ValueText(row.Value));
+    return;
+  }
+  Message->hide();
+  if (value.re == row.Value.re && value.im == row.Value.im) return;
+  SetValue(row, value);
+  RangeTyped(row);
+  Render->Redraw();
+}
+
+// The slider shows where the value lies between the minimum and the maximum (the nearest
+// point of that segment); moving it puts the value on the segment.
+void ParametersWindow::RangeTyped(Row& row) {
+  Complex minimum = row.Minimum, maximum = row.Maximum;
+  if (!ReadValue(row.MinEdit->text(), &minimum) || !ReadValue(row.MaxEdit->text(), &maximum)) {
+    Message->setText(QStringLiteral("A minimum or maximum is RE or RE,IM in C notation."));
+    Message->show();
+  }
+  row.Minimum = minimum;
+  row.Maximum = maximum;
+  row.MinEdit->setText(ValueText(minimum));
+  row.MaxEdit->setText(ValueText(maximum));
+  const double dre = maximum.re - minimum.re, dim = maximum.im - minimum.im;
+  const double length = dre * dre + dim * dim;
+  double t = 0.0;
+  if (length > 0.0)
+    t = ((row.Value.re - minimum.re) * dre + (row.Value.im - minimum.im) * dim) / length;
+  t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0);
+  const QSignalBlocker quiet(row.Slider);
+  row.Slider->setValue(static_cast<int>(std::lround(t * SliderSteps)));
+}
+
+void ParametersWindow::PlayToggled(Row& row, bool on) {
+  row.Play->setText(on ? QStringLiteral("Stop") : QStringLiteral("Play"));
+  if (on) {
+    row.Phase = static_cast<double>(row.Slider->value()) / SliderSteps;
+    if (!PlayTimer.isActive()) {
+      PlayClock.start();
+      PlayTimer.start();
+    }
+    return;
+  }
+  if (std::none_of(Rows.begin(), Rows.end(), [](const auto& r) { return r->Play->isChecked(); }))
+    PlayTimer.stop();
+}
+
+// Play moves by the time that has passed, so a slow picture makes it skip, not lag.
+void ParametersWindow::Tick() {
+  const double seconds = PlayClock.restart() / 1000.0;
+  const bool bounce = Mode->currentIndex() == 1;
+  const double step = seconds / Seconds->value();
+  for (auto& row : Rows) {
+    if (!row->Play->isChecked()) continue;
+    row->Phase = std::fmod(row->Phase + step, bounce ? 2.0 : 1.0);
+    const double t = row->Phase > 1.0 ? 2.0 - row->Phase : row->Phase;
+    const int position = static_cast<int>(std::lround(t * SliderSteps));
+    {
+      const QSignalBlocker quiet(row->Slider);
+      row->Slider->setValue(position);
+    }
+    SetValue(*row, AtPosition(*row, position));
+  }
+  Render->Redraw();
+}
+
+void ParametersWindow::StopPlay() {
+  PlayTimer.stop();
+  for (auto& row : Rows) {
+    const QSignalBlocker quiet(row->Play);
+    row->Play->setChecked(false);
+    row->Play->setText(QStringLiteral("Play"));
+  }
+}
+
+void ParametersWindow::closeEvent(QCloseEvent* event) {
+  StopPlay();
+  QWidget::closeEvent(event);
+}
+
+void ParametersWindow::hideEvent(QHideEvent* event) {
+  StopPlay();
+  QWidget::hideEvent(event);
+}
+
+void ParametersWindow::ShowModelParameters() {
+  ClearRows();
+  for (const auto& [name, value] : ModelParameters(Model))
+    AddRow(QString::fromStdU16String(name), value);
+  ShowCompileResult();
+}
+
+void ParametersWindow::ShowCompileResult() {
+  UnknownName.clear();
+  const QString message =
+      Model.Compiler.Error ? QString::fromStdU16String(Model.Compiler.ErrorMessage) : QString();
+  if (message.startsWith(QLatin1String(UnknownSymbol))) {
+    const QString upper = message.mid(static_cast<int>(std::strlen(UnknownSymbol))).trimmed();
+    const QString name = SpelledInFormula(QString::fromStdU16String(Model.Compiler.Source), upper);
+    std::string why;
+    if (CanDeclare(Model, name.toStdU16String(), &why)) UnknownName = name;
+  }
+  const bool offer = !UnknownName.isEmpty();
+  if (offer) {
+    UnknownLabel->setText(
+        QStringLiteral("The formula uses %1, which is not declared.").arg(UnknownName));
+    DeclareButton->setText(QStringLiteral("Declare %1").arg(UnknownName));
+  }
+  UnknownLabel->setVisible(offer);
+  DeclareButton->setVisible(offer);
+}
+
+QString ParametersWindow::Name(int row) const {
+  return Rows[row]->Name;
+}
+Complex ParametersWindow::Value(int row) const {
+  return Rows[row]->Value;
+}
+QLineEdit* ParametersWindow::ValueField(int row) const {
+  return Rows[row]->ValueEdit;
+}
+QLineEdit* ParametersWindow::MinimumField(int row) const {
+  return Rows[row]->MinEdit;
+}
+QLineEdit* ParametersWindow::MaximumField(int row) const {
+  return Rows[row]->MaxEdit;
+}
+QSlider* ParametersWindow::Slider(int row) const {
+  return Rows[row]->Slider;
+}
+QToolButton* ParametersWindow::PlayButton(int row) const {
+  return Rows[row]->Play;
+}
