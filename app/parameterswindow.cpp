@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,12 +105,19 @@ struct ParametersWindow::Row {
   Complex Minimum{0.0, 0.0};
   Complex Maximum{1.0, 0.0};
   double Phase = 0.0;  // where play is, in sweeps from the minimum (0..1, or 0..2 when bouncing)
-  QWidget* Line = nullptr;
+  QLabel* NameLabel = nullptr;
   QLineEdit* ValueEdit = nullptr;
   QLineEdit* MinEdit = nullptr;
   QLineEdit* MaxEdit = nullptr;
   QSlider* Slider = nullptr;
   QToolButton* Play = nullptr;
+  QToolButton* RemoveButton = nullptr;
+
+  ~Row() {
+    for (QWidget* w : std::initializer_list<QWidget*>{NameLabel, ValueEdit, MinEdit, Slider,
+                                                      MaxEdit, Play, RemoveButton})
+      delete w;
+  }
 };
 
 ParametersWindow::ParametersWindow(Chromaplane& model, RenderCoordinator* render,
@@ -128,7 +136,7 @@ ParametersWindow::ParametersWindow(Chromaplane& model, RenderCoordinator* render
       Render(render),
       Status(status),
       MainWindow(mainWindow),
-      RowsLayout(new QVBoxLayout),
+      RowsLayout(new QGridLayout),
       EmptyHint(new QLabel(this)) {
   setObjectName(QStringLiteral("ParametersWindow"));
   setWindowTitle(QStringLiteral("Parameters"));
@@ -155,7 +163,14 @@ ParametersWindow::ParametersWindow(Chromaplane& model, RenderCoordinator* render
       QStringLiteral("No parameters yet. Use a name such as a in the formula (z^3 - a) and "
                      "declare it here, or add one below."));
   EmptyHint->setWordWrap(true);
-  RowsLayout->addWidget(EmptyHint);
+  // Column heads over the rows; the rows start at grid row 1.
+  const std::pair<int, const char*> heads[] = {{1, "Value"}, {2, "Minimum"}, {4, "Maximum"}};
+  for (const auto& [column, text] : heads) {
+    auto* head = new QLabel(QString::fromLatin1(text), this);
+    head->setObjectName(QStringLiteral("ColumnHead"));
+    RowsLayout->addWidget(head, 0, column);
+  }
+  RowsLayout->setColumnStretch(3, 1);
 
   auto* addLine = new QHBoxLayout;
   NewName->setPlaceholderText(QStringLiteral("name"));
@@ -191,6 +206,7 @@ ParametersWindow::ParametersWindow(Chromaplane& model, RenderCoordinator* render
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(declareLine);
+  layout->addWidget(EmptyHint);
   layout->addLayout(RowsLayout);
   layout->addLayout(addLine);
   layout->addWidget(Message);
@@ -239,7 +255,6 @@ bool ParametersWindow::Declare(const QString& name) {
 void ParametersWindow::Remove(int row) {
   if (row < 0 || row >= RowCount()) return;
   RemoveParameter(Model, Rows[row]->Name.toStdU16String());
-  delete Rows[row]->Line;
   Rows.erase(Rows.begin() + row);
   if (std::none_of(Rows.begin(), Rows.end(), [](const auto& r) { return r->Play->isChecked(); }))
     StopPlay();
@@ -252,34 +267,32 @@ void ParametersWindow::AddRow(const QString& name, Complex value) {
   Row& r = *row;
   r.Name = name;
   r.Value = value;
-  r.Line = new QWidget(this);
-  auto* line = new QHBoxLayout(r.Line);
-  line->setContentsMargins(0, 0, 0, 0);
-  auto* label = new QLabel(name, r.Line);
-  label->setMinimumWidth(40);
-  r.ValueEdit = new QLineEdit(ValueText(value), r.Line);
+  r.NameLabel = new QLabel(name, this);
+  r.NameLabel->setMinimumWidth(40);
+  r.ValueEdit = new QLineEdit(ValueText(value), this);
   r.ValueEdit->setToolTip(QStringLiteral("Value: RE or RE,IM"));
   r.ValueEdit->setFixedWidth(110);
-  r.MinEdit = new QLineEdit(ValueText(r.Minimum), r.Line);
+  r.MinEdit = new QLineEdit(ValueText(r.Minimum), this);
   r.MinEdit->setToolTip(QStringLiteral("Slider minimum: RE or RE,IM"));
-  r.MinEdit->setFixedWidth(50);
-  r.Slider = new QSlider(Qt::Horizontal, r.Line);
+  r.MinEdit->setFixedWidth(60);
+  r.Slider = new QSlider(Qt::Horizontal, this);
   r.Slider->setRange(0, SliderSteps);
   r.Slider->setMinimumWidth(140);
-  r.MaxEdit = new QLineEdit(ValueText(r.Maximum), r.Line);
+  r.MaxEdit = new QLineEdit(ValueText(r.Maximum), this);
   r.MaxEdit->setToolTip(QStringLiteral("Slider maximum: RE or RE,IM"));
-  r.MaxEdit->setFixedWidth(50);
-  r.Play = new QToolButton(r.Line);
+  r.MaxEdit->setFixedWidth(60);
+  r.Play = new QToolButton(this);
   r.Play->setText(QStringLiteral("Play"));
   r.Play->setCheckable(true);
   r.Play->setToolTip(QStringLiteral("Play: move the value from the minimum to the maximum"));
-  auto* remove = new QToolButton(r.Line);
-  remove->setText(QStringLiteral("\u00d7"));
-  remove->setToolTip(QStringLiteral("Remove %1").arg(name));
-  for (QWidget* w : std::initializer_list<QWidget*>{label, r.ValueEdit, r.MinEdit, r.Slider,
-                                                    r.MaxEdit, r.Play, remove})
-    line->addWidget(w);
-  line->setStretchFactor(r.Slider, 1);
+  r.RemoveButton = new QToolButton(this);
+  r.RemoveButton->setText(QStringLiteral("\u00d7"));
+  r.RemoveButton->setToolTip(QStringLiteral("Remove %1").arg(name));
+  const int gridRow = RowsLayout->rowCount();
+  int column = 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{r.NameLabel, r.ValueEdit, r.MinEdit, r.Slider,
+                                                    r.MaxEdit, r.Play, r.RemoveButton})
+    RowsLayout->addWidget(w, gridRow, column++);
 
   connect(r.Slider, &QSlider::valueChanged, this,
           [this, &r](int position) { SliderMoved(r, position); });
@@ -287,12 +300,11 @@ void ParametersWindow::AddRow(const QString& name, Complex value) {
   connect(r.MinEdit, &QLineEdit::editingFinished, this, [this, &r] { RangeTyped(r); });
   connect(r.MaxEdit, &QLineEdit::editingFinished, this, [this, &r] { RangeTyped(r); });
   connect(r.Play, &QToolButton::toggled, this, [this, &r](bool on) { PlayToggled(r, on); });
-  connect(remove, &QToolButton::clicked, this, [this, &r] {
+  connect(r.RemoveButton, &QToolButton::clicked, this, [this, &r] {
     for (int i = 0; i < RowCount(); ++i)
       if (Rows[i].get() == &r) Remove(i);
   });
 
-  RowsLayout->addWidget(r.Line);
   Rows.push_back(std::move(row));
   RangeTyped(r);
   ShowEmptyHint();
@@ -300,13 +312,14 @@ void ParametersWindow::AddRow(const QString& name, Complex value) {
 
 void ParametersWindow::ClearRows() {
   StopPlay();
-  for (auto& row : Rows) delete row->Line;
   Rows.clear();
   ShowEmptyHint();
 }
 
 void ParametersWindow::ShowEmptyHint() {
   EmptyHint->setVisible(Rows.empty());
+  for (QLabel* head : findChildren<QLabel*>(QStringLiteral("ColumnHead")))
+    head->setVisible(!Rows.empty());
   SaveAnimationButton->setEnabled(!Rows.empty());
 }
 

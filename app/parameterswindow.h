@@ -15,13 +15,13 @@ class Chromaplane;
 class QAction;
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSlider;
 class QToolButton;
-class QVBoxLayout;
 class RenderCoordinator;
 class StatusFields;
 
@@ -107,7 +107,7 @@ class ParametersWindow : public QWidget {
   RenderCoordinator* Render;
   StatusFields* Status;
   QWidget* MainWindow;
-  QVBoxLayout* RowsLayout;
+  QGridLayout* RowsLayout;  // a head line, then one line per parameter
   QLabel* EmptyHint;
   std::vector<std::unique_ptr<Row>> Rows;
   QString UnknownName;  // as the formula spells it; empty when there is none to declare
