@@ -49,6 +49,11 @@ enum OpCode : uint8_t {
   opZeta = 131,      // a -> ζ(a)
   opErf = 132,       // a -> erf a
   opLambertW = 133,  // a -> W₀(a)
+
+  // A declared parameter (formula/parameters.h), the second opcode with an operand byte: the
+  // parameter's index in the set. Its value is read when the program runs. Beside the other
+  // pushes, away from the token kinds of PI and PHI.
+  opPushParam = 111,  // [k] -> the value of parameter k
 };
 
 // What one opcode does to the program counter and the value stack. The compiler counts the
@@ -85,6 +90,7 @@ inline constexpr OpInfo OpTable[] = {
   {opAtan,          "ATAN",        0,      1,   1,     true},
   {opAbs,           "ABS",         0,      1,   1,     false},
   {opMakeComplex,   "MAKECOMPLEX", 0,      2,   1,     true},
+  {opPushParam,     "PUSHPARAM",   1,      0,   1,     true},
   {opPushConst,     "PUSHCONST",   1,      0,   1,     true},
   {opPushZ,         "PUSHZ",       0,      0,   1,     true},
   {opPushI,         "PUSHI",       0,      0,   1,     true},
@@ -164,6 +170,7 @@ static_assert(HasRow(opAdd) && HasRow(opSub) && HasRow(opMul) && HasRow(opDiv) &
                   HasRow(opConj) && HasRow(opArg) && HasRow(opMod) && HasRow(opGamma) &&
                   HasRow(opZeta) && HasRow(opErf) && HasRow(opLambertW),
               "every OpCode entry needs its row in OpTable");
-static_assert(OpCount == 40, "OpTable has a row that is no OpCode entry");
+static_assert(HasRow(opPushParam), "every OpCode entry needs its row in OpTable");
+static_assert(OpCount == 41, "OpTable has a row that is no OpCode entry");
 
 #endif

@@ -208,6 +208,12 @@ void zCompiler::ScanIdentifier() {
       Token = op;
       return;
     }
+    // Only a name that is nothing else may be a parameter: with none declared the scanner
+    // reports exactly what it always did.
+    if (Parameters.Find(std::u16string_view(TokenText)) >= 0) {
+      Token = tkParameter;
+      return;
+    }
     Token = tkEnd;
     SetError(u"unknown symbol:" + TokenText);
   }
@@ -308,6 +314,16 @@ void zCompiler::EmitConstant(double value) {
   Emit(static_cast<uint8_t>(ConstCount & 0xFF));
   Consts[ConstCount] = value;
   ++ConstCount;
+}
+
+// The parameter's push takes two bytes, written whole or not at all, as a constant's.
+void zCompiler::EmitParameter(int32_t index) {
+  if (CodeLen > MaxCode - 2) {
+    SetError(TooLongMessage());
+    return;
+  }
+  Emit(opPushParam);
+  Emit(static_cast<uint8_t>(index));
 }
 
 // The grammar is recursive, but the parser does not recurse: every rule in progress waits as a
@@ -422,7 +438,8 @@ void zCompiler::ParsePrimary() {
     case tkImagUnit:
     case tkVariable:
     case kwPi:
-    case kwPhi: ParseOperand(); break;
+    case kwPhi:
+    case tkParameter: ParseOperand(); break;
     case tkPlus:
     case tkMinus: ParseSign(); break;
     case tkLeftParen: ParseGroup(); break;
@@ -436,7 +453,7 @@ void zCompiler::ParsePrimary() {
   }
 }
 
-// Operand = number | "I" | "Z" | "PI" | "PHI"
+// Operand = number | "I" | "Z" | "PI" | "PHI" | parameter
 void zCompiler::ParseOperand() {
   switch (Token) {
     case tkNumber:
@@ -458,6 +475,10 @@ void zCompiler::ParseOperand() {
     case kwPhi:
       NextToken();
       EmitConstant(Phi.re);
+      break;
+    case tkParameter:
+      EmitParameter(Parameters.Find(std::u16string_view(TokenText)));
+      NextToken();
       break;
     default: break;
   }
@@ -488,6 +509,15 @@ void zCompiler::ParsePair() {
   NextToken();  // "("
   NextToken();
   EnterLevel(ParseStep::Primary, ParseStep::SecondArgument, 0);
+}
+
+int32_t LanguageWord(const std::u16string& upperName) {
+  if (upperName == u"Z") return tkVariable;
+  if (upperName == u"I") return tkImagUnit;
+  for (int32_t k = 0; k < KeywordTableSize; ++k)
+    if (upperName == KeywordNames[k]) return tkKeyword + k;
+  if (const uint8_t op = ExtraFunction(upperName)) return op;
+  return tkEnd;
 }
 
 Complex zCompiler::Evaluate(Complex z) {
@@ -521,6 +551,15 @@ Complex zCompiler::Evaluate(Complex z) {
         const int32_t k = code[ip++];
         CHROMAPLANE_FAIL_UNLESS(k < ConstCount);
         stack[count++] = {Consts[k], 0.0};
+        break;
+      }
+      case opPushParam: {
+        // A program compiled for other names than those declared now fails rather than
+        // reading a parameter that is not there.
+        CHROMAPLANE_FAIL_UNLESS(ip < length && count < MaxStack);
+        const int32_t k = code[ip++];
+        CHROMAPLANE_FAIL_UNLESS(k < Parameters.Count());
+        stack[count++] = Parameters.Value(k);
         break;
       }
       case opPushZ:

@@ -7,6 +7,7 @@
 
 #include "formula/complex.h"
 #include "formula/opcodes.h"
+#include "formula/parameters.h"
 
 // Token kinds. The kinds of the operators and of the one-argument functions double as their
 // opcodes, so these numbers are fixed; 4 and 11 are never produced.
@@ -27,6 +28,9 @@ enum TokenKind : int32_t {
   // A function beyond the keywords (the Extra rows of FunctionTable): its kind is its opcode,
   // opSinh to opLambertW.
   tkFunction = 116,
+  // A name declared in Parameters; TokenText holds it in upper case. Compiled to opPushParam.
+  // Above every opcode, so that no function added later can take its number.
+  tkParameter = 256,
 };
 
 // Keyword kinds, 90 + the keyword's position in the table (KeywordNames in zcompiler.cpp, tied
@@ -115,6 +119,11 @@ class zCompiler {
   int32_t ProgramLen;
   Complex Stack[MaxStack];
   int32_t StackTop;
+  // The names that Compile takes as parameters, and the values that Evaluate pushes for them.
+  // The scanner looks a name up here only when it is neither a keyword nor a function, so with
+  // none declared every text compiles exactly as in the language without parameters. A new
+  // value takes effect at the next Evaluate; new names need a new Compile.
+  ParameterSet Parameters;
 
  private:
   // A step of the parser still to run: the start of a grammar rule, or what a rule does once
@@ -140,6 +149,7 @@ class zCompiler {
 
   void Emit(uint8_t byte);
   void EmitConstant(double value);
+  void EmitParameter(int32_t index);
   void Parse();
   void RunStep(PendingStep step);
   void Call(ParseStep rule, ParseStep then, uint8_t kind);
@@ -162,5 +172,10 @@ class zCompiler {
   std::vector<PendingStep> Pending;
   int32_t Nesting = 0;  // levels that enclose the next Primary
 };
+
+// What an identifier in upper case is to the scanner when no parameter is declared:
+// tkVariable, tkImagUnit, a keyword kind (kwSin to kwPhi), a function's opcode (opSinh to
+// opLambertW), or tkEnd when it is no name of the language.
+int32_t LanguageWord(const std::u16string& upperName);
 
 #endif

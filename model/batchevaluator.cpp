@@ -28,13 +28,19 @@ BatchEvaluator::BatchEvaluator(const zCompiler& program, const VectorKernel& ker
       case opPushConst: {
         const int32_t k = program.Code[ip - 1];
         failed_ = k >= program.ConstCount;
-        if (!failed_) steps_.push_back({Kind::PushConst, op, slot, program.Consts[k]});
+        if (!failed_) steps_.push_back({Kind::PushConst, op, slot, {program.Consts[k], 0.0}});
         break;
       }
-      case opPushZ: steps_.push_back({Kind::PushZ, op, slot, 0.0}); break;
-      case opPushI: steps_.push_back({Kind::PushI, op, slot, 0.0}); break;
+      case opPushParam: {
+        const int32_t k = program.Code[ip - 1];
+        failed_ = k >= program.Parameters.Count();
+        if (!failed_) steps_.push_back({Kind::PushConst, op, slot, program.Parameters.Value(k)});
+        break;
+      }
+      case opPushZ: steps_.push_back({Kind::PushZ, op, slot, {}}); break;
+      case opPushI: steps_.push_back({Kind::PushI, op, slot, {}}); break;
       default:
-        steps_.push_back({info->Pops == 1 ? Kind::Unary : Kind::Binary, op, slot, 0.0});
+        steps_.push_back({info->Pops == 1 ? Kind::Unary : Kind::Binary, op, slot, {}});
         break;
     }
     if (failed_) break;
@@ -63,8 +69,8 @@ void BatchEvaluator::Evaluate(const double* re, const double* im, double* outRe,
     double* const aIm = SlotIm(step.slot);
     switch (step.kind) {
       case Kind::PushConst:
-        std::fill(aRe, aRe + padded, step.value);
-        std::fill(aIm, aIm + padded, 0.0);
+        std::fill(aRe, aRe + padded, step.value.re);
+        std::fill(aIm, aIm + padded, step.value.im);
         break;
       case Kind::PushZ:
         std::memcpy(aRe, re, bytes);

@@ -10,7 +10,9 @@
 
 // Runs a compiled program over a block of points at once: each instruction is dispatched once
 // per block and its operation runs over the block in vectors (structure of arrays). Gives,
-// point by point, the values of zCompiler::Evaluate on the same bytes and constants.
+// point by point, the values of zCompiler::Evaluate on the same bytes, constants and parameter
+// values: those of the program when the evaluator is made (a render makes its own, so a value
+// changed between renders reaches the next one).
 //
 // Whether a program fails (too few operands, an instruction without an operation, a push
 // beyond the stack, a constant outside the table) does not depend on the point, so it is
@@ -21,7 +23,7 @@ class BatchEvaluator {
  public:
   static constexpr int32_t BlockSize = VectorKernel::BlockSize;
 
-  // Copies the program's bytes and constants; never fails (memory aside).
+  // Copies the program's bytes, constants and parameter values; never fails (memory aside).
   BatchEvaluator(const zCompiler& program, const VectorKernel& kernel);
   BatchEvaluator(const BatchEvaluator&) = delete;
   BatchEvaluator& operator=(const BatchEvaluator&) = delete;
@@ -36,12 +38,14 @@ class BatchEvaluator {
   void Evaluate(const double* re, const double* im, double* outRe, double* outIm, int32_t n);
 
  private:
+  // A parameter's value is a constant for the whole render: it is pushed as PushConst is,
+  // broadcast over the block, whichever kernel computes the operations.
   enum class Kind : uint8_t { PushConst, PushZ, PushI, Unary, Binary };
   struct Step {
     Kind kind;
     uint8_t op;
-    int32_t slot;  // the stack slot the step writes (for Binary, its left operand)
-    double value;  // the constant of PushConst
+    int32_t slot;   // the stack slot the step writes (for Binary, its left operand)
+    Complex value;  // what PushConst pushes: a constant, or a parameter's value
   };
 
   double* SlotRe(int32_t slot) { return stack_.get() + size_t(2 * slot) * BlockSize; }

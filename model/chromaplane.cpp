@@ -60,6 +60,23 @@ void Chromaplane::SelectPreset(int32_t index) {
   CurrentFunction = &Chromaplane::CompiledFormula;
 }
 
+std::string Chromaplane::DeclareParameter(const std::string& name, Complex value) {
+  std::string problem = Compiler.Parameters.Declare(name, value);
+  if (problem.empty()) SetFormula(std::u16string(Compiler.Source));
+  return problem;
+}
+
+bool Chromaplane::RemoveParameter(int32_t index) {
+  if (!Compiler.Parameters.Remove(index)) return false;
+  SetFormula(std::u16string(Compiler.Source));
+  return true;
+}
+
+void Chromaplane::SetParameters(const ParameterSet& parameters) {
+  Compiler.Parameters = parameters;
+  SetFormula(std::u16string(Compiler.Source));
+}
+
 std::u16string Chromaplane::PresetText(int32_t index) const {
   if (index < 0 || index >= PresetCount) return {};
   const char* text = Presets[index];

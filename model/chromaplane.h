@@ -96,6 +96,21 @@ class Chromaplane {
   // How often a render reports progress to the calling thread when it is not told.
   static constexpr std::chrono::milliseconds ProgressInterval = RenderProgressInterval;
 
+  // The parameters that formulas may use (the compiler's own set: every copy of the model and
+  // every render takes their values along). Declaring, removing or replacing names compiles the
+  // current text (Compiler.Source) again, so that a name declared for an "unknown symbol:"
+  // becomes a parameter at once and the current function stays the compiled formula; the
+  // returned text is ParameterSet::Declare's ("" when declared).
+  const ParameterSet& Parameters() const { return Compiler.Parameters; }
+  std::string DeclareParameter(const std::string& name, Complex value = {0.0, 0.0});
+  bool RemoveParameter(int32_t index);
+  void SetParameters(const ParameterSet& parameters);
+  // A new value for parameter index, taken by the next evaluation or render without compiling
+  // anything. False (nothing changed) for an index that is not declared.
+  bool SetParameterValue(int32_t index, Complex value) {
+    return Compiler.Parameters.SetValue(index, value);
+  }
+
   // The preset text at index (0..PresetCount-1) as UTF-16.
   std::u16string PresetText(int32_t index) const;
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/parametertext.h"
 #include "model/spheremap.h"
 #include "picture/utf8.h"
 
@@ -119,6 +120,8 @@ PngTextChunks DescribePicture(const PictureDescription& picture) {
   DescribeLook(picture.Look, &chunks);
   if (!picture.Projection.empty()) chunks.emplace_back(SphereProjectionKeyword, picture.Projection);
   if (picture.ViewFront) chunks.emplace_back(SphereViewKeyword, WritePoint(*picture.ViewFront));
+  if (!picture.Parameters.Empty())
+    chunks.emplace_back(ParametersKeyword, WriteParameterList(picture.Parameters));
   return chunks;
 }
 
@@ -155,12 +158,12 @@ bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formul
 
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
                             PlaneRegion* region, std::string* error, PictureLook* look,
-                            SavedSphereView* view) {
+                            SavedSphereView* view, ParameterSet* parameters) {
   // The description first, then the look, which a save writes right after it, then the
   // sphere's view.
-  const std::array<const char*, 9> keywords = {
-      FormulaKeyword, CenterKeyword, ExtentKeyword,           ColouringKeyword, PhaseLinesKeyword,
-      AxesKeyword,    LegendKeyword, SphereProjectionKeyword, SphereViewKeyword};
+  const std::array<const char*, 10> keywords = {
+      FormulaKeyword, CenterKeyword, ExtentKeyword,           ColouringKeyword,  PhaseLinesKeyword,
+      AxesKeyword,    LegendKeyword, SphereProjectionKeyword, SphereViewKeyword, ParametersKeyword};
   // The first readable chunk of each keyword; a too long one counts as read.
   std::array<bool, keywords.size()> found{}, tooLong{};
   std::array<std::string, keywords.size()> values;
@@ -217,12 +220,16 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
     view->HasFront = found[8] && !tooLong[8] && ReadPoint(values[8], &view->Front) &&
                      std::isfinite(view->Front.re) && std::isfinite(view->Front.im);
   }
+  if (parameters != nullptr) {
+    *parameters = ParameterSet{};
+    if (found[9] && !tooLong[9]) ReadParameterList(values[9], parameters);
+  }
   return true;
 }
 
 bool ReadPictureFile(const std::string& fileName, int width, std::string* formula,
                      PlaneRegion* region, std::string* error, PictureLook* look,
-                     SavedSphereView* view) {
+                     SavedSphereView* view, ParameterSet* parameters) {
   // A pipe, a device or a socket is never opened: an open for reading can wait for a writer,
   // and even a non-blocking one can have effects on a device.
   struct stat st {};
@@ -261,7 +268,8 @@ bool ReadPictureFile(const std::string& fileName, int width, std::string* formul
       }
     }
   };
-  if (ReadPictureDescription(source, width, formula, region, error, look, view)) return true;
+  if (ReadPictureDescription(source, width, formula, region, error, look, view, parameters))
+    return true;
   if (readError != 0) *error = ReasonOf(readError);
   return false;
 }

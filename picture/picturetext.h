@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "formula/parameters.h"
 #include "model/colouring.h"
 #include "model/planeregion.h"
 #include "picture/pngcheck.h"
@@ -39,6 +40,13 @@ constexpr const char* PhaseLinesKeyword = "ChromaplanePhaseLines";
 constexpr const char* AxesKeyword = "ChromaplaneAxes";
 constexpr const char* LegendKeyword = "ChromaplaneLegend";
 
+// The declared parameters and their values (model/parametertext.h's list, "a=0.5,0.25;b=1"),
+// written after the look and the sphere's view, and only for a formula with parameters, so that
+// every other picture is saved exactly as before. A list that cannot be read whole is ignored,
+// as a look that cannot be read is: the picture opens without parameters and its formula then
+// shows which names are unknown.
+constexpr const char* ParametersKeyword = "ChromaplaneParameters";
+
 // Appends the chunks of look to chunks.
 void DescribeLook(const PictureLook& look, PngTextChunks* chunks);
 // The look that chunks describe. What it cannot read (a colouring of a later version, a
@@ -60,10 +68,12 @@ struct PictureDescription {
   // For a view of the sphere: the latitude (re) and longitude (im) in degrees of the point in
   // front (SphereViewKeyword).
   std::optional<Complex> ViewFront;
+  // The parameters the formula was compiled and rendered with (ParametersKeyword).
+  ParameterSet Parameters;
 };
 
 // The chunks of picture: those of its formula and region, of its look, then the sphere's
-// projection and view when it has them.
+// projection and view when it has them, then its parameters when it has any.
 PngTextChunks DescribePicture(const PictureDescription& picture);
 
 // Takes the formula and the region from chunks (other keywords are ignored; the first of a
@@ -90,10 +100,11 @@ struct SavedSphereView {
 // text chunk larger than MaxTextChunkBytes, stored or inflated, is passed over unread; when it is
 // one of ours, the picture is refused. Errors: "it is not a PNG file.", "it is damaged: ...",
 // those of ReadDescription, and "unreadable" when the source failed (its reason is its own).
-// When view is given, it receives how a view of the sphere was drawn, read from the same run.
+// When view is given, it receives how a view of the sphere was drawn, read from the same run;
+// when parameters is given, the parameters (none when the run has no readable list).
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
                             PlaneRegion* region, std::string* error, PictureLook* look = nullptr,
-                            SavedSphereView* view = nullptr);
+                            SavedSphereView* view = nullptr, ParameterSet* parameters = nullptr);
 
 // ReadPictureDescription over the file fileName (bytes as given). Only a regular file is read
 // (after following links): a folder, a pipe, a device or a socket is refused without being
@@ -102,6 +113,6 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
 // a file.").
 bool ReadPictureFile(const std::string& fileName, int width, std::string* formula,
                      PlaneRegion* region, std::string* error, PictureLook* look = nullptr,
-                     SavedSphereView* view = nullptr);
+                     SavedSphereView* view = nullptr, ParameterSet* parameters = nullptr);
 
 #endif

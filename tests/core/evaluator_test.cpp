@@ -142,7 +142,8 @@ TEST(OpcodeTable, DescribesWhatTheEvaluatorDoes) {
   const Complex z{0.5, 0.25};
   auto run = [&](bool withSentinel, int values, const OpInfo& op, int combines, bool* error) {
     zCompiler c;
-    c.Compile(u"7");  // Consts[0] = 7 for the sentinel and for an operand byte 0
+    c.Parameters.Declare("a");  // parameter 0 for an operand byte 0
+    c.Compile(u"7");            // Consts[0] = 7 for the sentinel and for an operand byte 0
     std::vector<uint8_t> code;
     if (withSentinel) code.insert(code.end(), {opPushConst, 0});
     code.insert(code.end(), values, opPushZ);
