@@ -23,58 +23,53 @@
 #include "app/rendercoordinator.h"
 #include "app/statusfields.h"
 #include "model/chromaplane.h"
-#include "model/planeregion.h"
+#include "model/parametertext.h"
 
-// What the window asks of the model's parameters, in one place.
+// What the window asks of the model's parameters, in one place. The window knows a parameter
+// by its name; the model by its index, which moves when one before it is removed.
 namespace {
 
-using ParameterList = std::vector<std::pair<std::u16string, Complex>>;
-
-bool IsAsciiLetter(char16_t c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+std::string CanDeclare(const Chromaplane& model, const QString& name) {
+  return model.Parameters().CheckName(name.toStdString());
 }
 
-bool CanDeclare(const Chromaplane&, const std::u16string& name, std::string* why) {
-  if (name.empty() || !std::all_of(name.begin(), name.end(), IsAsciiLetter)) {
-    *why = "a parameter's name is letters only";
-    return false;
-  }
-  return true;
+// Declares name with the value 0 and compiles the formula again; "" or why not.
+std::string DeclareParameter(Chromaplane& model, const QString& name) {
+  return model.DeclareParameter(name.toStdString());
 }
 
-bool DeclareParameter(Chromaplane& model, const std::u16string& name, std::string* why) {
-  return CanDeclare(model, name, why);
+void RemoveParameter(Chromaplane& model, const QString& name) {
+  model.RemoveParameter(model.Parameters().Find(name.toStdString()));
 }
 
-void RemoveParameter(Chromaplane&, const std::u16string&) {}
-
-void SetParameterValue(Chromaplane&, const std::u16string&, Complex) {}
-
-ParameterList ModelParameters(const Chromaplane&) {
-  return {};
+void SetParameterValue(Chromaplane& model, const QString& name, Complex value) {
+  model.SetParameterValue(model.Parameters().Find(name.toStdString()), value);
 }
 
-}  // namespace
-
-namespace {
+std::vector<std::pair<QString, Complex>> ModelParameters(const Chromaplane& model) {
+  std::vector<std::pair<QString, Complex>> list;
+  const ParameterSet& set = model.Parameters();
+  for (int32_t k = 0; k < set.Count(); ++k)
+    list.emplace_back(QString::fromStdString(set.Name(k)), set.Value(k));
+  return list;
+}
 
 constexpr const char* UnknownSymbol = "unknown symbol:";
 
-// "RE" for a real value, "RE,IM" otherwise, each part the shortest text that reads back the same.
+// Values are written and read as the command line's --param writes and reads them.
 QString ValueText(Complex value) {
-  if (value.im == 0.0 && !std::signbit(value.im))
-    return QString::fromStdString(ExactNumber(value.re));
-  return QString::fromStdString(WritePoint(value));
+  return QString::fromStdString(WriteParameterValue(value));
 }
 
-// "RE" or "RE,IM" in C notation, both parts finite.
 bool ReadValue(const QString& text, Complex* value) {
-  const std::string s = text.trimmed().toStdString();
-  Complex v{0.0, 0.0};
-  if (!ReadNumber(s, &v.re) && !ReadPoint(s, &v)) return false;
-  if (!std::isfinite(v.re) || !std::isfinite(v.im)) return false;
-  *value = v;
-  return true;
+  return ReadParameterValue(text.trimmed().toStdString(), value);
+}
+
+// A reason of the model's as a sentence.
+QString Sentence(const std::string& reason) {
+  QString text = QString::fromStdString(reason);
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text + QLatin1Char('.');
 }
 
 // The formula's own spelling of the identifier that the compiler reports (in capitals) as
@@ -239,27 +234,26 @@ void ParametersWindow::ShowBeside() {
 }
 
 bool ParametersWindow::Declare(const QString& name) {
-  std::string why;
-  if (!DeclareParameter(Model, name.toStdU16String(), &why)) {
-    Message->setText(
-        QStringLiteral("Cannot declare \"%1\": %2.").arg(name, QString::fromStdString(why)));
+  const std::string why = DeclareParameter(Model, name);
+  if (!why.empty()) {
+    Message->setText(QStringLiteral("Cannot declare: %1").arg(Sentence(why)));
     Message->show();
     return false;
   }
   Message->hide();
   AddRow(name, Complex{0.0, 0.0});
-  Recompile();
+  Recompiled();
   return true;
 }
 
 void ParametersWindow::Remove(int row) {
   if (row < 0 || row >= RowCount()) return;
-  RemoveParameter(Model, Rows[row]->Name.toStdU16String());
+  RemoveParameter(Model, Rows[row]->Name);
   Rows.erase(Rows.begin() + row);
   if (std::none_of(Rows.begin(), Rows.end(), [](const auto& r) { return r->Play->isChecked(); }))
     StopPlay();
   ShowEmptyHint();
-  Recompile();
+  Recompiled();
 }
 
 void ParametersWindow::AddRow(const QString& name, Complex value) {
@@ -323,9 +317,8 @@ void ParametersWindow::ShowEmptyHint() {
   SaveAnimationButton->setEnabled(!Rows.empty());
 }
 
-void ParametersWindow::Recompile() {
-  const std::u16string source = Model.Compiler.Source;
-  Model.SetFormula(source);
+// The model compiled its formula again with the parameters it now has.
+void ParametersWindow::Recompiled() {
   Status->ShowCompileResult(
       Model.Compiler.Error ? QString::fromStdU16String(Model.Compiler.ErrorMessage) : QString());
   ShowCompileResult();
@@ -341,7 +334,7 @@ Complex ParametersWindow::AtPosition(const Row& row, double position) const {
 void ParametersWindow::SetValue(Row& row, Complex value) {
   row.Value = value;
   row.ValueEdit->setText(ValueText(value));
-  SetParameterValue(Model, row.Name.toStdU16String(), value);
+  SetParameterValue(Model, row.Name, value);
 }
 
 void ParametersWindow::SliderMoved(Row& row, int position) {
@@ -439,10 +432,10 @@ void ParametersWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-void ParametersWindow::ShowModelParameters() {
+void ParametersWindow::Restore(const ParameterSet& parameters) {
+  Model.SetParameters(parameters);
   ClearRows();
-  for (const auto& [name, value] : ModelParameters(Model))
-    AddRow(QString::fromStdU16String(name), value);
+  for (const auto& [name, value] : ModelParameters(Model)) AddRow(name, value);
   ShowCompileResult();
 }
 
@@ -453,8 +446,7 @@ void ParametersWindow::ShowCompileResult() {
   if (message.startsWith(QLatin1String(UnknownSymbol))) {
     const QString upper = message.mid(static_cast<int>(std::strlen(UnknownSymbol))).trimmed();
     const QString name = SpelledInFormula(QString::fromStdU16String(Model.Compiler.Source), upper);
-    std::string why;
-    if (CanDeclare(Model, name.toStdU16String(), &why)) UnknownName = name;
+    if (CanDeclare(Model, name).empty()) UnknownName = name;
   }
   const bool offer = !UnknownName.isEmpty();
   if (offer) {

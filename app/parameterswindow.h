@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formula/complex.h"
+#include "formula/parameters.h"
 
 class Chromaplane;
 class QAction;
@@ -78,8 +79,9 @@ class ParametersWindow : public QWidget {
   QSlider* Slider(int row) const;
   QToolButton* PlayButton(int row) const;
 
-  // The model's parameters changed as a whole (an opened picture): the rows follow them.
-  void ShowModelParameters();
+  // An opened picture's parameters replace the model's (compiling its formula again), and the
+  // rows follow them.
+  void Restore(const ParameterSet& parameters);
   // The compiled formula changed: offers to declare the name it does not know, if any.
   void ShowCompileResult();
 
@@ -92,7 +94,7 @@ class ParametersWindow : public QWidget {
 
   void AddRow(const QString& name, Complex value);
   void ClearRows();
-  void Recompile();
+  void Recompiled();
   void SetValue(Row& row, Complex value);
   void SliderMoved(Row& row, int position);
   void ValueTyped(Row& row);

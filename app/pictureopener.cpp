@@ -57,11 +57,13 @@ bool PictureOpener::Open(const QString& fileName) {
   PlaneRegion region;
   PictureLook look;
   SavedSphereView view;
+  ParameterSet parameters;
   if (!ReadPictureFile(QFile::encodeName(fileName).toStdString(), Width, &formula, &region, &error,
-                       &look, &view))
+                       &look, &view, &parameters))
     return Refuse(fileName, QString::fromStdString(error));
   emit LookFound(look);
   if (!view.Projection.empty()) emit SphereViewFound(view.HasFront, view.Front);
+  emit ParametersFound(parameters);
   emit Opened(QString::fromStdString(formula), region);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "formula/parameters.h"
 #include "model/colouring.h"
 #include "model/planeregion.h"
 
@@ -32,6 +33,8 @@ class PictureOpener : public QObject {
   // Just before Opened, for a picture of the Riemann sphere: the latitude (re) and longitude
   // (im) in degrees of the point it showed in front, when it says.
   void SphereViewFound(bool hasFront, Complex front);
+  // Just before Opened: the parameters that the formula uses (none for a picture without).
+  void ParametersFound(ParameterSet parameters);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -111,6 +111,7 @@ bool RenderCoordinator::SaveSphere(const QString& fileName) {
   colours.Colours = Look_.Colours;
   request.Description = {QString::fromStdU16String(Model().Compiler.Source).toStdString(),
                          Model().Region(), colours};
+  request.Description.Parameters = Model().Parameters();
   Sphere->DescribeView(&request.Description);
   Start(std::move(request), fileName);
   WaitCursor();
@@ -131,6 +132,7 @@ bool RenderCoordinator::StartRender(int32_t W, const QString& saveTo) {
     // The file remembers what it shows, so that opening it brings the formula and region back.
     request.Description = {QString::fromStdU16String(Model().Compiler.Source).toStdString(),
                            Model().Region(), Look_};
+    request.Description.Parameters = Model().Parameters();
   }
   Start(std::move(request), saveTo);
   return true;

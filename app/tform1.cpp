@@ -241,6 +241,7 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::SphereViewFound, Render, &RenderCoordinator::OpenSphere);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
   Parameters = new ParametersWindow(*Model, Render, Status, this, PanelMenu);
+  connect(Opener, &PictureOpener::ParametersFound, Parameters, &ParametersWindow::Restore);
 }
 
 TForm1::~TForm1() {
