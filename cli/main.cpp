@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/animate.h"
 #include "formula/functiontable.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -87,6 +88,7 @@ void PrintUsage(FILE* out) {
                "                                0 to %d, 0: none); --axes draws the axes\n"
                "                                with ticks, --legend the colour wheel and\n"
                "                                the modulus steps\n"
+               "%s"
                "  presets                       list the preset formulas: index, tab, text\n"
                "  functions                     list the functions of the formula language:\n"
                "                                name, meaning, branch cuts, values at\n"
@@ -97,7 +99,7 @@ void PrintUsage(FILE* out) {
                "  --help     show this help and exit\n"
                "  --version  show the version and exit\n",
                Program, RoundedNumber(PlaneRegion::MaxHalfWidth, 17).c_str(), Chromaplane::MaxWidth,
-               MaxPhaseLines);
+               MaxPhaseLines, AnimateUsage);
 }
 
 int Help(int, char**) {
@@ -542,6 +544,7 @@ const Command Commands[] = {
     {"compile",   Compile},
     {"eval",      Eval},
     {"render",    Render},
+    {"animate",   Animate},
     {"presets",   Presets},
     {"functions", Functions},
     {"--help",    Help},

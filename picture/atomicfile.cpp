@@ -216,6 +216,26 @@ bool AtomicFile::Write(const void* data, size_t size) {
   return true;
 }
 
+int64_t AtomicFile::Seek(int64_t offset, int whence) {
+  if (Fd < 0 || !Flush()) return Fd < 0 ? (Fail("the file is not open"), -1) : -1;
+  const off_t at = lseek(Fd, off_t(offset), whence);
+  if (at < 0) {
+    FailErrno(errno);
+    return -1;
+  }
+  return int64_t(at);
+}
+
+int64_t AtomicFile::Size() {
+  if (Fd < 0 || !Flush()) return Fd < 0 ? (Fail("the file is not open"), -1) : -1;
+  struct stat st {};
+  if (fstat(Fd, &st) != 0) {
+    FailErrno(errno);
+    return -1;
+  }
+  return int64_t(st.st_size);
+}
+
 bool AtomicFile::Commit() {
   if (Fd < 0) return Fail("the file is not open");
   if (!Flush()) return false;

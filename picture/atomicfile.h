@@ -32,6 +32,14 @@ class AtomicFile {
   // Appends data (buffered). Returns false once any write has failed; Error() says why.
   bool Write(const void* data, size_t size);
 
+  // Writes out the buffer and moves the write position as lseek does (whence SEEK_SET,
+  // SEEK_CUR or SEEK_END), for containers that go back to fill in a header once the data is
+  // written. Returns the new position, or -1 with Error() set.
+  int64_t Seek(int64_t offset, int whence);
+
+  // The file's size so far, buffer included; -1 with Error() set when it cannot be had.
+  int64_t Size();
+
   // Writes out the buffer, syncs the file, gives it the earlier file's permissions (or those
   // of a new file under the umask), closes it, renames it over the target and syncs the
   // folder. Returns false with Error() set when any step fails; the target is then untouched

@@ -13,6 +13,7 @@ chromaplane_packages=(
   clang libclang-rt-14-dev clang-format
   zlib1g-dev libdeflate-dev pngcheck
   libcairo2-dev libpango1.0-dev
+  libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libavutil-dev
   locales
   dpkg-dev lintian desktop-file-utils appstream man-db bash-completion
 )
