@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +23,10 @@
 #include <string>
 #include <utility>
 
+#include "app/animationjob.h"
+#include "app/chromaplaneapplication.h"
 #include "app/rendercoordinator.h"
+#include "app/renderprogress.h"
 #include "app/statusfields.h"
 #include "model/chromaplane.h"
 #include "model/parametertext.h"
@@ -127,6 +133,8 @@ ParametersWindow::ParametersWindow(Chromaplane& model, RenderCoordinator* render
       Mode(new QComboBox(this)),
       Seconds(new QDoubleSpinBox(this)),
       SaveAnimationButton(new QPushButton(QStringLiteral("Save animation\u2026"), this)),
+      Animations(new AnimationJob(this)),
+      AnimationProgress(new RenderProgress(this, Animations)),
       Model(model),
       Render(render),
       Status(status),
@@ -198,6 +206,8 @@ ParametersWindow::ParametersWindow(Chromaplane& model, RenderCoordinator* render
   playLine->addStretch(1);
   playLine->addWidget(SaveAnimationButton);
   SaveAnimationButton->setEnabled(false);
+  connect(SaveAnimationButton, &QPushButton::clicked, this,
+          [this] { ChromaplaneApplication::Guarded([this] { SaveAnimation(); }); });
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(declareLine);
@@ -214,7 +224,9 @@ ParametersWindow::ParametersWindow(Chromaplane& model, RenderCoordinator* render
   connect(Render, &RenderCoordinator::Rendered, this, &ParametersWindow::ShowCompileResult);
 }
 
-ParametersWindow::~ParametersWindow() = default;
+ParametersWindow::~ParametersWindow() {
+  Animations->Stop();
+}
 
 void ParametersWindow::ShowBeside() {
   if (!Placed) {
@@ -310,11 +322,91 @@ void ParametersWindow::ClearRows() {
   ShowEmptyHint();
 }
 
+AnimationSweep ParametersWindow::Sweep() const {
+  AnimationSweep sweep;
+  const bool anyPlays =
+      std::any_of(Rows.begin(), Rows.end(), [](const auto& r) { return r->Play->isChecked(); });
+  for (const auto& row : Rows)
+    if (!anyPlays || row->Play->isChecked())
+      sweep.Sweeps.push_back({row->Name.toStdString(), row->Minimum, row->Maximum});
+  sweep.Fps = DefaultAnimationFps;
+  sweep.Frames =
+      std::max(2, static_cast<int32_t>(std::lround(Seconds->value() * DefaultAnimationFps)));
+  sweep.Bounce = Mode->currentIndex() == 1;
+  return sweep;
+}
+
+void ParametersWindow::SaveAnimation() {
+  if (!AnimationOutput.isEmpty() || Rows.empty()) return;
+  // The formats that chromaplane-cli animate writes, told apart by the name's ending.
+  const QStringList filters = {
+      QStringLiteral("MP4 video, H.264 (*.mp4)"), QStringLiteral("WebM video, VP9 (*.webm)"),
+      QStringLiteral("Animated GIF (*.gif)"), QStringLiteral("Folder of PNG frames (*)")};
+  const QStringList endings = {QStringLiteral(".mp4"), QStringLiteral(".webm"),
+                               QStringLiteral(".gif"), QStringLiteral("/")};
+  QString filter = filters.front();
+  QString output =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save animation"),
+                                   QDir::current().filePath(QStringLiteral("Chromaplane.mp4")),
+                                   filters.join(QStringLiteral(";;")), &filter);
+  if (output.isEmpty()) return;
+  const QString ending = endings[std::max<qsizetype>(0, filters.indexOf(filter))];
+  if (ending == QLatin1String("/")) {
+    if (!output.endsWith(QLatin1Char('/'))) output += QLatin1Char('/');
+  } else if (!output.endsWith(ending, Qt::CaseInsensitive) &&
+             !std::any_of(endings.begin(), endings.end(), [&](const QString& e) {
+               return output.endsWith(e, Qt::CaseInsensitive);
+             })) {
+    output += ending;
+  }
+  SaveAnimationTo(output);
+}
+
+bool ParametersWindow::SaveAnimationTo(const QString& output) {
+  if (!AnimationOutput.isEmpty() || Rows.empty()) return false;
+  AnimationRequest request{
+      Model, Render->Look(), {}, Sweep(), QFile::encodeName(output).toStdString()};
+  request.Picture.Width = AnimationWidth;
+  request.Ticket = 1;
+  AnimationOutput = output;
+  SaveAnimationButton->setEnabled(false);
+  Message->hide();
+  connect(
+      Animations, &AnimationJob::Written, this,
+      [this, output](PictureResult result, const QString& error) {
+        AnimationWritten(result, error, output);
+      },
+      Qt::SingleShotConnection);
+  AnimationProgress->BeginWork(QStringLiteral("Writing %1 frames to %2\u2026")
+                                   .arg(AnimationLength(request.Sweep))
+                                   .arg(output));
+  Animations->Request(std::move(request));
+  return true;
+}
+
+void ParametersWindow::AnimationWritten(PictureResult result, const QString& error,
+                                        const QString& output) {
+  AnimationProgress->End();
+  AnimationOutput.clear();
+  ShowEmptyHint();
+  switch (result) {
+    case PictureResult::Done:
+      Message->setText(QStringLiteral("Animation saved to \"%1\"").arg(output));
+      Message->show();
+      break;
+    case PictureResult::Cancelled:
+      Message->setText(QStringLiteral("Animation cancelled"));
+      Message->show();
+      break;
+    case PictureResult::Failed: ChromaplaneApplication::ShowException(error); break;
+  }
+}
+
 void ParametersWindow::ShowEmptyHint() {
   EmptyHint->setVisible(Rows.empty());
   for (QLabel* head : findChildren<QLabel*>(QStringLiteral("ColumnHead")))
     head->setVisible(!Rows.empty());
-  SaveAnimationButton->setEnabled(!Rows.empty());
+  SaveAnimationButton->setEnabled(!Rows.empty() && AnimationOutput.isEmpty());
 }
 
 // The model compiled its formula again with the parameters it now has.

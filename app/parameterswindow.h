@@ -12,7 +12,11 @@
 #include "formula/complex.h"
 #include "formula/parameters.h"
 
+class AnimationJob;
 class Chromaplane;
+class RenderProgress;
+struct AnimationSweep;
+enum class PictureResult;
 class QAction;
 class QComboBox;
 class QDoubleSpinBox;
@@ -42,7 +46,8 @@ class ParametersWindow : public QWidget {
  public:
   static constexpr int SliderSteps = 1000;  // slider positions from the minimum to the maximum
   static constexpr int TickMs = 16;         // how often play moves the values: about 60 a second
-  static constexpr double DefaultSeconds = 4.0;  // one sweep: 120 frames at 30 a second
+  static constexpr double DefaultSeconds = 4.0;   // one sweep: 120 frames at 30 a second
+  static constexpr int32_t AnimationWidth = 512;  // the panel's picture
 
   // Works on model, whose compiled formula the panel shows through render; the compiler's
   // message goes to status. Its show command goes on mainWindow (Ctrl+P) and into panelMenu,
@@ -69,6 +74,21 @@ class ParametersWindow : public QWidget {
   bool Declare(const QString& name);
   // Takes the parameter off the model and the window, and compiles the formula again.
   void Remove(int row);
+
+  // Asks for a file (.mp4, .webm, .gif) or a folder of PNG frames and writes the animation of
+  // the window's settings there (SaveAnimationTo).
+  void SaveAnimation();
+  // Writes what chromaplane-cli animate writes for the window's settings (Sweep) at
+  // ScreenWidth, in the look the panel shows, to output (a file, or a folder name ending in
+  // "/"), off the window's thread, with the progress dialog and Cancel of a save. False, doing
+  // nothing, while an animation is being written or without parameters.
+  bool SaveAnimationTo(const QString& output);
+  // The sweep that play shows: the parameters that play (all, when none does) from their
+  // minimum to their maximum, in the seconds of a sweep at 30 frames a second, bouncing when
+  // play bounces.
+  AnimationSweep Sweep() const;
+  AnimationJob* Animations;
+  RenderProgress* AnimationProgress;
 
   int RowCount() const { return static_cast<int>(Rows.size()); }
   QString Name(int row) const;
@@ -104,6 +124,7 @@ class ParametersWindow : public QWidget {
   void StopPlay();
   void ShowEmptyHint();
   Complex AtPosition(const Row& row, double position) const;
+  void AnimationWritten(PictureResult result, const QString& error, const QString& output);
 
   Chromaplane& Model;
   RenderCoordinator* Render;
@@ -115,7 +136,8 @@ class ParametersWindow : public QWidget {
   QString UnknownName;  // as the formula spells it; empty when there is none to declare
   QTimer PlayTimer;
   QElapsedTimer PlayClock;
-  bool Placed = false;  // put beside the main window once; after that the user's place stays
+  QString AnimationOutput;  // being written; empty when none is
+  bool Placed = false;      // put beside the main window once; after that the user's place stays
 };
 
 #endif

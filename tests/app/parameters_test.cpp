@@ -1,13 +1,19 @@
 // The Parameters window: how it opens, declaring a name the formula uses, a slider and play
 // redrawing the panel without compiling, and a saved picture that brings its parameters back.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -17,13 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "app/animationjob.h"
 #include "app/parameterswindow.h"
 #include "app/pictureimage.h"
 #include "app/rendercoordinator.h"
+#include "app/renderprogress.h"
 #include "app/statusfields.h"
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "renderwait.h"
+#include "stagegate.h"
 #include "windowfixture.h"
 
 namespace {
@@ -37,6 +46,32 @@ QImage Reference(const QString& formula, const std::vector<std::pair<std::string
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * width);
   model.RenderPixels(pixels.data(), width, width);
   return PixelsToPicture(pixels.data(), width, width);
+}
+
+int RunCli(const QStringList& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<QByteArray> bytes{QByteArray(CHROMAPLANE_CLI)};
+    for (const QString& a : args) bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    execv(CHROMAPLANE_CLI, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The files of folder by name, with their bytes.
+QMap<QString, QByteArray> FolderBytes(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+    QFile file(QDir(folder).filePath(name));
+    if (file.open(QIODevice::ReadOnly)) files.insert(name, file.readAll());
+  }
+  return files;
 }
 
 }  // namespace
@@ -56,6 +91,8 @@ class ParametersTest : public QObject {
   void aTypedValueAndRangeMoveTheSlider();
   void playAdvancesTheValueUntilTheWindowCloses();
   void aSavedPictureReopensWithItsParameters();
+  void saveAnimationWritesTheFramesOfTheCli();
+  void cancellingAnAnimationLeavesNothing();
 
  private:
   ParametersWindow* Params() { return Form->Parameters; }
@@ -260,6 +297,79 @@ void ParametersTest::aSavedPictureReopensWithItsParameters() {
   Form->Image1Click();
   QVERIFY(RendersDone(*Form));
   QCOMPARE(Form->Image1->Picture(), Reference(QStringLiteral("z^3 - a"), {{"a", {0.25, 0.5}}}));
+}
+
+void ParametersTest::saveAnimationWritesTheFramesOfTheCli() {
+  QVERIFY(Window.EnterFormula(QStringLiteral("z^3 - a*B")));
+  QVERIFY(PressCtrlP());
+  QVERIFY(Params()->Declare(QStringLiteral("a")));
+  QVERIFY(Params()->Declare(QStringLiteral("B")));
+  QVERIFY(!Form->Model->Compiler.Error);
+  // b stays at 0.5+1i; a plays from -1 to 2, bouncing, in 0.2 s: 6 frames there, 4 back.
+  Params()->ValueField(1)->setText(QStringLiteral("0.5,1"));
+  QTest::keyClick(Params()->ValueField(1), Qt::Key_Return);
+  Params()->MinimumField(0)->setText(QStringLiteral("-1"));
+  QTest::keyClick(Params()->MinimumField(0), Qt::Key_Return);
+  Params()->MaximumField(0)->setText(QStringLiteral("2"));
+  QTest::keyClick(Params()->MaximumField(0), Qt::Key_Return);
+  Params()->Mode->setCurrentIndex(1);
+  Params()->Seconds->setValue(0.2);
+  QTest::mouseClick(Params()->PlayButton(0), Qt::LeftButton);
+  QVERIFY(RendersDone(*Form));
+
+  const QString window = WorkDir.filePath(QStringLiteral("window/"));
+  QVERIFY(Params()->SaveAnimationTo(window));
+  QVERIFY(!Params()->SaveAnimationTo(window));  // one at a time
+  QVERIFY(!Params()->SaveAnimationButton->isEnabled());
+  QVERIFY(QTest::qWaitFor([&] { return !Params()->Animations->Busy(); }, 120000));
+  QCOMPARE(Params()->Message->text(), QStringLiteral("Animation saved to \"%1\"").arg(window));
+  QVERIFY(Params()->SaveAnimationButton->isEnabled());
+
+  const QString cli = WorkDir.filePath(QStringLiteral("cli/"));
+  QCOMPARE(RunCli({QStringLiteral("animate"), QStringLiteral("--param"), QStringLiteral("a=-1:2"),
+                   QStringLiteral("--param"), QStringLiteral("B=0.5,1"), QStringLiteral("--frames"),
+                   QStringLiteral("6"), QStringLiteral("--bounce"), QStringLiteral("--output"), cli,
+                   QStringLiteral("z^3 - a*B")}),
+           0);
+  const QMap<QString, QByteArray> fromWindow = FolderBytes(window);
+  QCOMPARE(fromWindow.size(), 10);
+  QCOMPARE(fromWindow.keys(), FolderBytes(cli).keys());
+  QVERIFY(fromWindow == FolderBytes(cli));
+  // The last frame is back near the start: a at -1 + 3/5.
+  QCOMPARE(
+      QImage(QDir(window).filePath(QStringLiteral("frame-00010.png")))
+          .convertToFormat(QImage::Format_BGR888),
+      Reference(QStringLiteral("z^3 - a*B"), {{"a", {-1.0 + 3.0 / 5.0, 0.0}}, {"B", {0.5, 1.0}}}));
+}
+
+void ParametersTest::cancellingAnAnimationLeavesNothing() {
+  DeclareFor(QStringLiteral("z^3 - a"), QStringLiteral("a"));
+  const QTemporaryDir folder;
+  const QString output = folder.filePath(QStringLiteral("cancelled.gif"));
+  {
+    QFile earlier(output);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+  }
+  {
+    StageGate gate(*Params()->Animations);
+    Params()->AnimationProgress->ShowAfterMs = 0;
+    QVERIFY(Params()->SaveAnimationTo(output));
+    QVERIFY(QTest::qWaitFor([&] { return gate.Waiting(); }));
+    QVERIFY(QTest::qWaitFor([&] { return Params()->AnimationProgress->Dialog() != nullptr; }));
+    auto* cancel = Params()->AnimationProgress->Dialog()->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    gate.Open();
+    QVERIFY(QTest::qWaitFor([&] { return !Params()->Animations->Busy(); }, 120000));
+  }
+  QCOMPARE(Params()->Message->text(), QStringLiteral("Animation cancelled"));
+  QVERIFY(Params()->AnimationProgress->Dialog() == nullptr);
+  QFile earlier(output);
+  QVERIFY(earlier.open(QIODevice::ReadOnly));
+  QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+  QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+           QStringList{QStringLiteral("cancelled.gif")});
 }
 
 int main(int argc, char** argv) {
