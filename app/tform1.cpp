@@ -210,7 +210,7 @@ void TForm1::ShowStartupFormula() {
 }
 
 // The panel's renders and views, and the look of its pictures with the panel's menu: the
-// look's entries, the sphere's, then the window's own with About last.
+// look's entries, the Parameters window's, the sphere's, then the window's own with About last.
 void TForm1::SetUpRendering() {
   Render = new RenderCoordinator({this, Panel1, Image1, OpenGL, Texture, StatusBar1, Status, Model,
                                   Pixels, PixelsWidth, PictureRegion, Animating, NoViewMessage},
@@ -219,6 +219,7 @@ void TForm1::SetUpRendering() {
   Looks = new LookMenu(PanelMenu, this);
   PanelMenu->addSeparator();
   PanelMenu->addAction(AboutAction);
+  Parameters = new ParametersWindow(*Model, Render, Status, this, PanelMenu);
   if (Render->Sphere != nullptr)
     AddSphereEntries(PanelMenu, Render->Sphere->SphereAction,
                      Render->Sphere->DefaultOrientationAction);
@@ -240,7 +241,6 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::LookFound, Looks, &LookMenu::Show);
   connect(Opener, &PictureOpener::SphereViewFound, Render, &RenderCoordinator::OpenSphere);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
-  Parameters = new ParametersWindow(*Model, Render, Status, this, PanelMenu);
   connect(Opener, &PictureOpener::ParametersFound, Parameters, &ParametersWindow::Restore);
 }
 

@@ -90,6 +90,8 @@ void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
                                 "Axes",
                                 "Legend",
                                 "-",
+                                QStringLiteral("&Parameters\u2026"),
+                                "-",
                                 "&Riemann sphere",
                                 "&Default orientation",
                                 "-",
