@@ -90,6 +90,9 @@ class ParametersWindow : public QWidget {
   AnimationJob* Animations;
   RenderProgress* AnimationProgress;
 
+  // Some parameter plays: its value moves every TickMs.
+  bool Playing() const { return PlayTimer.isActive(); }
+
   int RowCount() const { return static_cast<int>(Rows.size()); }
   QString Name(int row) const;
   Complex Value(int row) const;

@@ -261,19 +261,26 @@ void ParametersTest::playAdvancesTheValueUntilTheWindowCloses() {
   Params()->Seconds->setValue(0.5);
   QTest::mouseClick(Params()->PlayButton(0), Qt::LeftButton);
   QVERIFY(Params()->PlayButton(0)->isChecked());
+  QVERIFY(Params()->Playing());
   QCOMPARE(Params()->PlayButton(0)->text(), QStringLiteral("Stop"));
   QVERIFY(QTest::qWaitFor([&] { return Params()->Value(0).re > 0.2; }));
-  // The panel follows.
-  const QImage start = Reference(QStringLiteral("z^3 - a"), {{"a", {0.0, 0.0}}});
-  QVERIFY(QTest::qWaitFor([&] { return Form->Image1->Picture() != start; }));
   // Loop: back to the minimum after the maximum.
   QVERIFY(QTest::qWaitFor([&] { return Params()->Value(0).re > 0.8; }));
   QVERIFY(QTest::qWaitFor([&] { return Params()->Value(0).re < 0.2; }));
+  // Stopped, the panel shows the value where play stopped.
+  QTest::mouseClick(Params()->PlayButton(0), Qt::LeftButton);
+  QCOMPARE(Params()->PlayButton(0)->text(), QStringLiteral("Play"));
+  const Complex where = Params()->Value(0);
+  QVERIFY(RendersDone(*Form));
+  const QImage expected = Reference(QStringLiteral("z^3 - a"), {{"a", where}});
+  QVERIFY(QTest::qWaitFor([&] { return Form->Image1->Picture() == expected; }));
+  QCOMPARE(Params()->Value(0).re, where.re);
+  // Closing the window stops play.
+  QTest::mouseClick(Params()->PlayButton(0), Qt::LeftButton);
+  QVERIFY(QTest::qWaitFor([&] { return Params()->Value(0).re != where.re; }));
   Params()->close();
   QVERIFY(!Params()->PlayButton(0)->isChecked());
-  const Complex stopped = Params()->Value(0);
-  QTest::qWait(3 * ParametersWindow::TickMs);
-  QCOMPARE(Params()->Value(0).re, stopped.re);
+  QVERIFY(!Params()->Playing());
 }
 
 void ParametersTest::aSavedPictureReopensWithItsParameters() {
