@@ -527,11 +527,23 @@ void ParametersWindow::hideEvent(QHideEvent* event) {
 void ParametersWindow::Restore(const ParameterSet& parameters) {
   Model.SetParameters(parameters);
   ClearRows();
-  for (const auto& [name, value] : ModelParameters(Model)) AddRow(name, value);
   ShowCompileResult();
 }
 
+// The rows name the model's parameters in its order, also after a change that did not come
+// from this window.
+void ParametersWindow::FollowModel() {
+  const auto parameters = ModelParameters(Model);
+  bool same = parameters.size() == Rows.size();
+  for (size_t k = 0; same && k < parameters.size(); ++k)
+    same = parameters[k].first == Rows[k]->Name;
+  if (same) return;
+  ClearRows();
+  for (const auto& [name, value] : parameters) AddRow(name, value);
+}
+
 void ParametersWindow::ShowCompileResult() {
+  FollowModel();
   UnknownName.clear();
   const QString message =
       Model.Compiler.Error ? QString::fromStdU16String(Model.Compiler.ErrorMessage) : QString();

@@ -105,7 +105,8 @@ class ParametersWindow : public QWidget {
   // An opened picture's parameters replace the model's (compiling its formula again), and the
   // rows follow them.
   void Restore(const ParameterSet& parameters);
-  // The compiled formula changed: offers to declare the name it does not know, if any.
+  // The compiled formula changed: offers to declare the name it does not know, if any, and the
+  // rows follow the model's parameters where they were changed elsewhere.
   void ShowCompileResult();
 
  protected:
@@ -117,6 +118,7 @@ class ParametersWindow : public QWidget {
 
   void AddRow(const QString& name, Complex value);
   void ClearRows();
+  void FollowModel();
   void Recompiled();
   void SetValue(Row& row, Complex value);
   void SliderMoved(Row& row, int position);

@@ -62,8 +62,8 @@ bool PictureOpener::Open(const QString& fileName) {
                        &look, &view, &parameters))
     return Refuse(fileName, QString::fromStdString(error));
   emit LookFound(look);
-  if (!view.Projection.empty()) emit SphereViewFound(view.HasFront, view.Front);
   emit ParametersFound(parameters);
+  if (!view.Projection.empty()) emit SphereViewFound(view.HasFront, view.Front);
   emit Opened(QString::fromStdString(formula), region);
   return true;
 }

@@ -33,7 +33,8 @@ class PictureOpener : public QObject {
   // Just before Opened, for a picture of the Riemann sphere: the latitude (re) and longitude
   // (im) in degrees of the point it showed in front, when it says.
   void SphereViewFound(bool hasFront, Complex front);
-  // Just before Opened: the parameters that the formula uses (none for a picture without).
+  // Just before Opened: the parameters the picture was rendered with, none for a picture that
+  // has none (or a list that cannot be read), so that its formula compiles as it did then.
   void ParametersFound(ParameterSet parameters);
 
  protected:

@@ -79,9 +79,11 @@ void RiemannView::SetShown(bool shown) {
 void RiemannView::Update(const Chromaplane& model) {
   const ColourOptions colours = model.RenderColours();
   if (HaveSource && model.Compiler.Source == MapSource && colours.Kind == MapColours.Kind &&
-      colours.PhaseLines == MapColours.PhaseLines && colours.GridStep == MapColours.GridStep)
+      colours.PhaseLines == MapColours.PhaseLines && colours.GridStep == MapColours.GridStep &&
+      model.Parameters() == MapParameters)
     return;
   MapSource = model.Compiler.Source;
+  MapParameters = model.Parameters();
   MapColours = colours;
   HaveSource = true;
   Job->Request(model);

@@ -66,8 +66,9 @@ class RiemannView : public QObject {
   void MapShown(qint64 ms);
 
  private:
-  std::u16string MapSource;  // the formula whose map the view has or waits for
-  ColourOptions MapColours;  // and the colouring it has or waits for
+  std::u16string MapSource;    // the formula whose map the view has or waits for
+  ColourOptions MapColours;    // and the colouring it has or waits for
+  ParameterSet MapParameters;  // and the parameters' values, which change with no new text
   bool HaveSource = false;
 };
 

@@ -22,6 +22,7 @@
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/colouring.h"
+#include "model/parametertext.h"
 #include "model/picturerender.h"
 #include "model/planeregion.h"
 #include "model/renderengine.h"
@@ -59,6 +60,12 @@ void PrintUsage(FILE* out) {
                "  compile FORMULA               print the error flag, the message, the code\n"
                "                                bytes and the constants of FORMULA\n"
                "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
+               "         [--param NAME=VALUE]...\n"
+               "                                (compile, eval and render) declare NAME as a\n"
+               "                                parameter that FORMULA may use, with the\n"
+               "                                value RE or RE,IM; letters only, no name of\n"
+               "                                the language, at most 8; a picture keeps\n"
+               "                                them in its text\n"
                "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
                "         [--center RE,IM] [--extent HALF_WIDTH]\n"
                "         [--sphere [--view LAT,LON] | --sphere-map] (--preset K | FORMULA)\n"
@@ -148,9 +155,34 @@ void WarnIfFailed(const Chromaplane& model) {
     std::fprintf(stderr, "%s: warning: %s\n", Program, ToUtf8(model.Compiler.ErrorMessage).c_str());
 }
 
+// Takes every "--param NAME=VALUE" (or "--param=NAME=VALUE") out of the words of compile and
+// eval, declaring each into *parameters; the other words stay in *rest in their order. Returns
+// -1, or the status of its usage error.
+int TakeParameters(int argc, char** argv, std::vector<char*>* rest, ParameterSet* parameters) {
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg != "--param" && arg.rfind("--param=", 0) != 0) {
+      rest->push_back(argv[i]);
+      continue;
+    }
+    if (arg == "--param" && i + 1 >= argc) return UsageError("option '--param' needs a value");
+    const std::string problem = DeclareParameterAssignment(
+        arg == "--param" ? std::string(argv[++i]) : arg.substr(8), parameters);
+    if (!problem.empty()) return UsageError(problem);
+  }
+  return -1;
+}
+
 int Compile(int argc, char** argv) {
+  std::vector<char*> words;
+  ParameterSet parameters;
+  if (const int status = TakeParameters(argc, argv, &words, &parameters); status >= 0)
+    return status;
+  argc = static_cast<int>(words.size());
+  argv = words.data();
   if (argc != 1) return UsageError("compile takes exactly one FORMULA");
   zCompiler compiler;
+  compiler.Parameters = parameters;
   compiler.Compile(FromUtf8(argv[0]));
   std::printf("error: %d\n", compiler.Error ? 1 : 0);
   std::printf("message: %s\n", ToUtf8(compiler.ErrorMessage).c_str());
@@ -162,10 +194,18 @@ int Compile(int argc, char** argv) {
     PrintDouble(compiler.Consts[i]);
   }
   std::printf("\n");
+  // The values of the parameters that the code's PUSHPARAM indexes name, in index order.
+  if (!parameters.Empty()) std::printf("params: %s\n", WriteParameterList(parameters).c_str());
   return 0;
 }
 
 int Eval(int argc, char** argv) {
+  std::vector<char*> words;
+  ParameterSet parameters;
+  if (const int status = TakeParameters(argc, argv, &words, &parameters); status >= 0)
+    return status;
+  argc = static_cast<int>(words.size());
+  argv = words.data();
   if (argc < 3 || (argc - 1) % 2 != 0)
     return UsageError("eval takes a FORMULA and one or more pairs RE IM");
   std::vector<Complex> points;
@@ -178,6 +218,7 @@ int Eval(int argc, char** argv) {
   }
   MaskFloatingPointExceptions();
   Chromaplane model;
+  model.SetParameters(parameters);
   model.SetFormula(FromUtf8(argv[0]));
   WarnIfFailed(model);
   for (const Complex& z : points) {
@@ -221,6 +262,7 @@ struct RenderArgs {
   std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent, View;
   std::optional<std::string> Colouring, PhaseLines;
   bool Axes = false, Legend = false;
+  std::vector<std::string> Params;  // --param, repeatable
   std::optional<std::string> Formula;
   bool Help = false;
   bool Sphere = false;     // --sphere
@@ -251,10 +293,11 @@ const ValueOption RenderOptions[] = {
 // A word that starts with a dash is a formula when it compiles cleanly ("-z", "-z^2", "-1")
 // and otherwise an option that the command does not know ("-w", "-o"): no formula that fails
 // to compile is worth more than a clear word about a mistyped option. "--" puts any formula
-// beyond doubt.
-bool LooksLikeOption(const char* arg) {
+// beyond doubt. The parameters declared before the word count ("-a" after --param a=1).
+bool LooksLikeOption(const char* arg, const std::vector<std::string>& params = {}) {
   if (arg[0] != '-' || arg[1] == '\0') return arg[0] == '-';
   zCompiler compiler;
+  for (const std::string& param : params) DeclareParameterAssignment(param, &compiler.Parameters);
   compiler.Compile(FromUtf8(arg));
   return compiler.Error;
 }
@@ -291,13 +334,17 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
       args->Sphere = true;
     } else if (!optionsEnded && arg == "--sphere-map") {
       args->SphereMap = true;
+    } else if (!optionsEnded && (arg == "--param" || arg.rfind("--param=", 0) == 0)) {
+      if (arg == "--param" && i + 1 >= argc) return UsageError("option '--param' needs a value");
+      args->Params.push_back(arg == "--param" ? std::string(argv[++i]) : arg.substr(8));
     } else if (option != nullptr) {
       if (!value) {
         if (i + 1 >= argc) return UsageError("option '" + arg + "' needs a value");
         value = argv[++i];
       }
       args->*(option->Field) = value;
-    } else if (!optionsEnded && (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i]))) {
+    } else if (!optionsEnded &&
+               (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i], args->Params))) {
       return UsageError("unknown option '" + arg + "'");
     } else if (args->Formula) {
       return UsageError("render takes one FORMULA");
@@ -317,6 +364,7 @@ struct RenderJob {
   PlaneRegion Region;
   PictureLook Look;
   enum class Kind { Square, Sphere, SphereMap } Picture = Kind::Square;
+  ParameterSet Parameters;
   double ViewLatitude = DefaultViewLatitude, ViewLongitude = DefaultViewLongitude;
 };
 
@@ -390,6 +438,10 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   }
   job->Look.Axes = args.Axes;
   job->Look.Legend = args.Legend;
+  for (const std::string& param : args.Params) {
+    const std::string problem = DeclareParameterAssignment(param, &job->Parameters);
+    if (!problem.empty()) return UsageError(problem);
+  }
   std::string message;
   // The same reading as a saved picture's region gets in the window.
   if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width,
@@ -486,6 +538,7 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   picture.Formula = ToUtf8(model.Compiler.Source);
   picture.Region = job.Region;
   picture.Look = job.Look;
+  picture.Parameters = model.Parameters();
   if (job.Picture == RenderJob::Kind::Sphere) {
     picture.Projection = "orthographic";
     picture.ViewFront = Complex{job.ViewLatitude, job.ViewLongitude};
@@ -524,6 +577,7 @@ int Render(int argc, char** argv) {
   Chromaplane model;
   model.SetRegion(job.Region);
   model.SetColours(job.Look.Colours);
+  model.SetParameters(job.Parameters);
   if (const int status = ChooseFunction(args, &model); status >= 0) return status;
   try {
     return RenderAndSave(model, job);

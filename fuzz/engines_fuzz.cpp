@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!text.empty()) std::memcpy(&text[0], data, text.size() * 2);
 
   Chromaplane model;
+  // A declared parameter, so that its push meets every operation on every engine.
+  model.DeclareParameter("a", {0.5, -0.25});
   model.SetFormula(text);
   model.SetRegion(Regions[(choice >> 3) & 7]);
   ColourOptions colours;

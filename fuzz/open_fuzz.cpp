@@ -37,13 +37,18 @@ std::string WithRightCrcs(std::string bytes) {
 void Open(const std::string& bytes) {
   std::string formula = "unchanged", error;
   PlaneRegion region{{7, 7}, 7};
-  const bool opened =
-      ReadPictureDescription(PngMemorySource(bytes), 512, &formula, &region, &error);
+  ParameterSet parameters;
+  const bool opened = ReadPictureDescription(PngMemorySource(bytes), 512, &formula, &region, &error,
+                                             nullptr, nullptr, &parameters);
   if (opened) {
-    // A picture that opens has a region the window can show and a formula the box holds.
+    // A picture that opens has a region the window can show and a formula the box holds, and
+    // parameters that could have been declared one by one.
     if (!error.empty() || CheckRegion(region, 512) != RegionProblem::None ||
         formula.size() > 4 * size_t(MaxFormulaLength))
       __builtin_trap();
+    ParameterSet again;
+    for (int32_t k = 0; k < parameters.Count(); ++k)
+      if (!again.Declare(parameters.Name(k), parameters.Value(k)).empty()) __builtin_trap();
   } else if (error.empty() || formula != "unchanged" || region != PlaneRegion{{7, 7}, 7}) {
     __builtin_trap();
   }

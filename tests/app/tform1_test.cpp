@@ -144,6 +144,7 @@ class TForm1Test : public QObject {
   void aboutCommandShowsOneBoxAndTheWindowStaysUsable();
   void exceptionsInHandlersAreShownAndTheProgramGoesOn_data();
   void exceptionsInHandlersAreShownAndTheProgramGoesOn();
+  void aSavedPictureReopensWithItsParameters();
 
  private:
   void EnterFormula(const QString& text);
@@ -971,6 +972,44 @@ void TForm1Test::exceptionsInHandlersAreShownAndTheProgramGoesOn() {
   QSignalSpy rendered(Form->Render, &RenderCoordinator::Rendered);
   EnterFormula("z");
   QCOMPARE(rendered.count(), 1);
+}
+
+// The file keeps the parameters the picture was drawn with; opening it gives them back to the
+// model before its formula compiles, and a picture without them leaves none declared.
+void TForm1Test::aSavedPictureReopensWithItsParameters() {
+  QCOMPARE(Form->Model->DeclareParameter("a", {0.5, 0.25}), std::string());
+  EnterFormula("z^3-a");
+  QVERIFY(!Form->Model->Compiler.Error);
+  {
+    ModalAnswers modal({ModalAnswers::Input("64")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
+  }
+  const QImage saved("Chromaplane.png");
+  QCOMPARE(saved.text("ChromaplaneParameters"), QStringLiteral("a=0.5,0.25"));
+  Form->Model->SetParameters(ParameterSet());
+  EnterFormula("z");
+  QVERIFY(Form->OpenPicture("Chromaplane.png"));
+  QVERIFY(RendersDone(*Form));
+  QCOMPARE(Form->eForm->text(), QStringLiteral("z^3-a"));
+  QCOMPARE(Form->Model->Parameters().Count(), 1);
+  QCOMPARE(Form->Model->Parameters().Name(0), std::string("a"));
+  QCOMPARE(Form->Model->Parameters().Value(0).im, 0.25);
+  QVERIFY(!Form->Model->Compiler.Error);
+
+  // A picture saved with none declared is saved as before and opens with none.
+  Form->Model->SetParameters(ParameterSet());
+  EnterFormula("z");
+  {
+    ModalAnswers modal({ModalAnswers::Input("64")});
+    QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+    QVERIFY(RendersDone(*Form));
+  }
+  QVERIFY(QImage("Chromaplane.png").text("ChromaplaneParameters").isEmpty());
+  QCOMPARE(Form->Model->DeclareParameter("b"), std::string());
+  QVERIFY(Form->OpenPicture("Chromaplane.png"));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Model->Parameters().Empty());
 }
 
 int main(int argc, char** argv) {

@@ -242,6 +242,12 @@ const char* const Usage =
     "  compile FORMULA               print the error flag, the message, the code\n"
     "                                bytes and the constants of FORMULA\n"
     "  eval FORMULA RE IM [RE IM...] print f(z) at each point z = RE + i*IM\n"
+    "         [--param NAME=VALUE]...\n"
+    "                                (compile, eval and render) declare NAME as a\n"
+    "                                parameter that FORMULA may use, with the\n"
+    "                                value RE or RE,IM; letters only, no name of\n"
+    "                                the language, at most 8; a picture keeps\n"
+    "                                them in its text\n"
     "  render [--width W] [--output FILE] [--threads N] [--engine E]\n"
     "         [--center RE,IM] [--extent HALF_WIDTH]\n"
     "         [--sphere [--view LAT,LON] | --sphere-map] (--preset K | FORMULA)\n"
@@ -1339,3 +1345,97 @@ TEST_F(Cli, OverlaysUnderALimitOnMemoryNeedNoSecondPicture) {
     EXPECT_TRUE(Names().empty());
   }
 }
+
+namespace {
+
+// Declared parameters reach the compiler, the evaluator and the picture; a bad one is a usage
+// error that names the option.
+TEST_F(Cli, ParametersAreDeclaredWithTheirValues) {
+  const std::string usage = "Try 'chromaplane-cli --help' for more information.\n";
+  ExpectRuns({
+      {{"compile", "--param", "a=0.5,0.25", "z^3-a"},
+       0,
+       "error: 0\nmessage: \ncode: 113 112 0 12 111 0 6\nconsts: 3\nparams: a=0.5,0.25\n",
+       ""},
+      {{"compile", "--param=A=1", "a*b", "--param", "b=-0"},
+       0,
+       "error: 0\nmessage: \ncode: 111 0 111 1 7\nconsts:\nparams: A=1;b=-0\n",
+       ""},
+      {{"compile", "z^3-a"},
+       0,
+       "error: 1\nmessage: unknown symbol:A\ncode: 113 112 0 12 6\nconsts: 3\n",
+       ""},
+      {{"eval", "--param", "a=1,-2", "z*z*z-a", "2", "0", "0", "0"}, 0, "7 2\n-1 2\n", ""},
+      {{"eval", "z-a", "1", "1", "--param", "a=0.1"}, 0, "0.90000000000000002 1\n", ""},
+      {{"compile", "--param", "sin=1", "z"},
+       2,
+       "",
+       "chromaplane-cli: param 'sin=1': 'sin' is a function of the formula language\n" + usage},
+      {{"eval", "--param", "a", "z", "1", "1"},
+       2,
+       "",
+       "chromaplane-cli: param must be NAME=VALUE, not 'a'\n" + usage},
+      {{"compile", "--param", "a=1", "--param", "A=2", "z"},
+       2,
+       "",
+       "chromaplane-cli: param 'A=2': 'A' is declared already as parameter 'a'\n" + usage},
+      {{"render", "--param", "a=nan", "z-a"},
+       2,
+       "",
+       "chromaplane-cli: param value must be RE or RE,IM (finite numbers), not 'nan'\n" + usage},
+      {{"render", "z-a", "--param"},
+       2,
+       "",
+       "chromaplane-cli: option '--param' needs a value\n" + usage},
+      {{"render", "--param", "z1=1", "z"},
+       2,
+       "",
+       "chromaplane-cli: param 'z1=1': parameter name 'z1' may hold only the letters A to Z\n" +
+           usage},
+  });
+  EXPECT_EQ(Names(), std::vector<std::string>{}) << "a refused render writes nothing";
+}
+
+// The picture carries its parameters exactly: rendering again from its texts alone gives the
+// same file, and without parameters there is no such text.
+TEST_F(Cli, APictureRendersAgainFromItsTextsWithItsParameters) {
+  ASSERT_EQ(Run({"render", "--width", "33", "--center", "0.5,-0.25", "--extent", "1.5", "--param",
+                 "a=0.1,1e-17", "--param", "Bee=0.3333333333333333", "--output", "first.png",
+                 "z^3-a*Bee+sin(bee*z)"})
+                .status,
+            0);
+  const PngImage first = ReadPng(Path("first.png"));
+  ASSERT_EQ(first.Error, "");
+  const std::string list = first.TextOf("ChromaplaneParameters");
+  EXPECT_EQ(list, "a=0.1,1e-17;Bee=0.3333333333333333");
+  std::vector<std::string> again{"render", "--width", "33", "--output", "second.png"};
+  again.push_back("--center=" + first.TextOf("ChromaplaneCenter"));
+  again.push_back("--extent=" + first.TextOf("ChromaplaneExtent"));
+  for (size_t start = 0; start <= list.size();) {
+    const size_t end = std::min(list.find(';', start), list.size());
+    again.push_back("--param=" + list.substr(start, end - start));
+    start = end + 1;
+  }
+  again.push_back(first.TextOf("ChromaplaneFormula"));
+  const Result r = Run(again);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(Path("second.png")), ReadFile(Path("first.png")));
+
+  // Another value is another picture; no parameters, no text of them.
+  ASSERT_EQ(Run({"render", "--width", "33", "--center", "0.5,-0.25", "--extent", "1.5", "--param",
+                 "a=0.7", "--param", "Bee=0.3333333333333333", "--output", "third.png",
+                 "z^3-a*Bee+sin(bee*z)"})
+                .status,
+            0);
+  EXPECT_NE(ReadPng(Path("third.png")).Pixels, first.Pixels);
+  ASSERT_EQ(Run({"render", "--width", "8", "--output", "plain.png", "z"}).status, 0);
+  const PngImage plain = ReadPng(Path("plain.png"));
+  for (const auto& [keyword, text] : plain.Text) EXPECT_NE(keyword, "ChromaplaneParameters");
+  // A formula with a leading minus is a formula once its parameters are declared.
+  const Result negated =
+      Run({"render", "--width", "8", "--param", "a=1", "--output", "neg.png", "-a"});
+  EXPECT_EQ(negated.status, 0) << negated.err;
+  EXPECT_EQ(ReadPng(Path("neg.png")).TextOf("ChromaplaneFormula"), "-a");
+}
+
+}  // namespace
