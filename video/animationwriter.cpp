@@ -9,23 +9,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <random>
 #include <vector>
 
 #include "overlay/overlay.h"
 #include "picture/atomicfile.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "video/ffmpeg.h"
 
 namespace {
 
@@ -42,12 +32,6 @@ bool EndsWith(const std::string& text, const std::string& end) {
 std::string Reason(int error) {
   char text[256];
   return strerror_r(error, text, sizeof text);
-}
-
-std::string AvReason(int error) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
-  return text;
 }
 
 // The pixels to encode: the overlays drawn over a copy when picture has them (as the one save
@@ -130,6 +114,15 @@ class VideoSink : public Sink {
     Width = width;
     Height = height;
     Format = format;
+    std::string missing;
+    F = Ffmpeg(&missing);
+    if (F == nullptr) {
+      *error = "Cannot write \"" + output + "\": FFmpeg's libraries cannot be loaded: " + missing;
+      return false;
+    }
+    // The encoders' own chatter (settings, statistics) would fill the terminal; every failure
+    // comes back through the error instead.
+    F->av_log_set_level(AV_LOG_QUIET);
     if (!File.Open(output)) {
       *error = File.Error();
       return false;
@@ -140,14 +133,14 @@ class VideoSink : public Sink {
     const char* encoderName = format == AnimationFormat::Mp4    ? "libx264"
                               : format == AnimationFormat::WebM ? "libvpx-vp9"
                                                                 : "gif";
-    if (avformat_alloc_output_context2(&Muxer, nullptr, container, nullptr) < 0 || !Muxer)
+    if (F->avformat_alloc_output_context2(&Muxer, nullptr, container, nullptr) < 0 || !Muxer)
       return Fail(std::string("this FFmpeg cannot write ") + container, error);
-    const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+    const AVCodec* encoder = F->avcodec_find_encoder_by_name(encoderName);
     if (encoder == nullptr)
       return Fail(std::string("this FFmpeg has no ") + encoderName + " encoder", error);
-    Encoder = avcodec_alloc_context3(encoder);
-    Packet = av_packet_alloc();
-    Frame = av_frame_alloc();
+    Encoder = F->avcodec_alloc_context3(encoder);
+    Packet = F->av_packet_alloc();
+    Frame = F->av_frame_alloc();
     if (!Encoder || !Packet || !Frame) return Fail("not enough memory", error);
     Encoder->width = width;
     Encoder->height = height;
@@ -169,41 +162,41 @@ class VideoSink : public Sink {
     if (format == AnimationFormat::Mp4) {
       // A constant quality of 16 is near lossless to the eye; "veryfast" keeps encoding well
       // below the render's time.
-      av_opt_set(Encoder->priv_data, "crf", "16", 0);
-      av_opt_set(Encoder->priv_data, "preset", "veryfast", 0);
+      F->av_opt_set(Encoder->priv_data, "crf", "16", 0);
+      F->av_opt_set(Encoder->priv_data, "preset", "veryfast", 0);
     } else if (format == AnimationFormat::WebM) {
       // Constant quality (no bit rate); "good" with cpu-used 5 and row threads is the quick
       // end of VP9's two-pass-free modes.
       Encoder->bit_rate = 0;
-      av_opt_set(Encoder->priv_data, "crf", "20", 0);
-      av_opt_set(Encoder->priv_data, "deadline", "good", 0);
-      av_opt_set(Encoder->priv_data, "cpu-used", "5", 0);
-      av_opt_set(Encoder->priv_data, "row-mt", "1", 0);
+      F->av_opt_set(Encoder->priv_data, "crf", "20", 0);
+      F->av_opt_set(Encoder->priv_data, "deadline", "good", 0);
+      F->av_opt_set(Encoder->priv_data, "cpu-used", "5", 0);
+      F->av_opt_set(Encoder->priv_data, "row-mt", "1", 0);
     }
     if (Muxer->oformat->flags & AVFMT_GLOBALHEADER) Encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (const int status = avcodec_open2(Encoder, encoder, nullptr); status < 0)
+    if (const int status = F->avcodec_open2(Encoder, encoder, nullptr); status < 0)
       return Fail(std::string("cannot start the ") + encoderName + " encoder: " + AvReason(status),
                   error);
-    Stream = avformat_new_stream(Muxer, nullptr);
+    Stream = F->avformat_new_stream(Muxer, nullptr);
     if (!Stream) return Fail("not enough memory", error);
-    avcodec_parameters_from_context(Stream->codecpar, Encoder);
+    F->avcodec_parameters_from_context(Stream->codecpar, Encoder);
     Stream->time_base = Encoder->time_base;
     Stream->avg_frame_rate = Encoder->framerate;
     Stream->r_frame_rate = Encoder->framerate;
-    if (!comment.empty()) av_dict_set(&Muxer->metadata, "comment", comment.c_str(), 0);
+    if (!comment.empty()) F->av_dict_set(&Muxer->metadata, "comment", comment.c_str(), 0);
     constexpr int IoBufferSize = 1 << 16;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(IoBufferSize));
+    auto* buffer = static_cast<uint8_t*>(F->av_malloc(IoBufferSize));
     if (buffer)
-      Io = avio_alloc_context(buffer, IoBufferSize, 1, &File, nullptr, WritePacket, SeekPacket);
+      Io = F->avio_alloc_context(buffer, IoBufferSize, 1, &File, nullptr, WritePacket, SeekPacket);
     if (!Io) {
-      av_free(buffer);
+      F->av_free(buffer);
       return Fail("not enough memory", error);
     }
     Muxer->pb = Io;
     Muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (format == AnimationFormat::Gif ? !OpenPalette(fps, error) : !OpenConverter(error))
       return false;
-    if (const int status = avformat_write_header(Muxer, nullptr); status < 0)
+    if (const int status = F->avformat_write_header(Muxer, nullptr); status < 0)
       return Fail(AvReason(status), error);
     return true;
   }
@@ -221,38 +214,39 @@ class VideoSink : public Sink {
     const int stride[4] = {int(Width) * 4, 0, 0, 0};
     if (Format == AnimationFormat::Gif) {
       // The palette is computed from all frames: they wait in the filter graph until the end.
-      AVFrame* frame = av_frame_alloc();
+      AVFrame* frame = F->av_frame_alloc();
       if (!frame) return Fail("not enough memory", error);
       frame->format = AV_PIX_FMT_RGB0;
       frame->width = Width;
       frame->height = Height;
       frame->pts = Next++;
-      int status = av_frame_get_buffer(frame, 0);
+      int status = F->av_frame_get_buffer(frame, 0);
       if (status >= 0) {
-        av_image_copy(frame->data, frame->linesize, source, stride, AV_PIX_FMT_RGB0, Width, Height);
-        status = av_buffersrc_add_frame_flags(Source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
+        F->av_image_copy(frame->data, frame->linesize, source, stride, AV_PIX_FMT_RGB0, Width,
+                         Height);
+        status = F->av_buffersrc_add_frame_flags(Source, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
       }
-      av_frame_free(&frame);
+      F->av_frame_free(&frame);
       if (status < 0) return Fail(AvReason(status), error);
       return Drain(false, error);
     }
-    if (const int status = av_frame_make_writable(Frame); status < 0)
+    if (const int status = F->av_frame_make_writable(Frame); status < 0)
       return Fail(AvReason(status), error);
-    sws_scale(Converter, source, stride, 0, Height, Frame->data, Frame->linesize);
+    F->sws_scale(Converter, source, stride, 0, Height, Frame->data, Frame->linesize);
     Frame->pts = Next++;
     return Encode(Frame, error);
   }
 
   bool Finish(std::string* error) override {
     if (Format == AnimationFormat::Gif) {
-      if (const int status = av_buffersrc_add_frame_flags(Source, nullptr, 0); status < 0)
+      if (const int status = F->av_buffersrc_add_frame_flags(Source, nullptr, 0); status < 0)
         return Fail(AvReason(status), error);
       if (!Drain(true, error)) return false;
     }
     if (!Encode(nullptr, error)) return false;
-    if (const int status = av_write_trailer(Muxer); status < 0)
+    if (const int status = F->av_write_trailer(Muxer); status < 0)
       return Fail(AvReason(status), error);
-    avio_flush(Io);
+    F->avio_flush(Io);
     if (Io->error < 0) return Fail(AvReason(Io->error), error);
     Release();
     if (!File.Commit()) {
@@ -268,6 +262,12 @@ class VideoSink : public Sink {
   }
 
  private:
+  std::string AvReason(int error) const {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    F->av_strerror(error, text, sizeof text);
+    return text;
+  }
+
   // The reason, or the file's own when a write failed (a full disk says so).
   bool Fail(const std::string& reason, std::string* error) {
     *error = !File.Error().empty() ? File.Error() : "Cannot write \"" + Name + "\": " + reason;
@@ -279,53 +279,53 @@ class VideoSink : public Sink {
     Frame->format = AV_PIX_FMT_YUV420P;
     Frame->width = Width;
     Frame->height = Height;
-    if (const int status = av_frame_get_buffer(Frame, 0); status < 0)
+    if (const int status = F->av_frame_get_buffer(Frame, 0); status < 0)
       return Fail(AvReason(status), error);
     Converter =
-        sws_getContext(Width, Height, AV_PIX_FMT_RGB0, Width, Height, AV_PIX_FMT_YUV420P,
-                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
-                       nullptr, nullptr, nullptr);
+        F->sws_getContext(Width, Height, AV_PIX_FMT_RGB0, Width, Height, AV_PIX_FMT_YUV420P,
+                          SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
+                          nullptr, nullptr, nullptr);
     if (!Converter) return Fail("cannot convert the frames to YUV", error);
     // Full-range RGB in, BT.709 studio range out, as the stream is tagged. The full chroma
     // steps keep flat colours exact, which the quick ones shift by a few levels.
-    sws_setColorspaceDetails(Converter, sws_getCoefficients(SWS_CS_ITU709), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+    F->sws_setColorspaceDetails(Converter, F->sws_getCoefficients(SWS_CS_ITU709), 1,
+                                F->sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
     return true;
   }
 
   // buffer → split → palettegen (one palette of all frames) → paletteuse (dithered) → sink.
   bool OpenPalette(int32_t fps, std::string* error) {
-    Graph = avfilter_graph_alloc();
+    Graph = F->avfilter_graph_alloc();
     if (!Graph) return Fail("not enough memory", error);
     char arguments[160];
     std::snprintf(arguments, sizeof arguments,
                   "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", int(Width),
                   int(Height), int(AV_PIX_FMT_RGB0), int(fps));
-    int status = avfilter_graph_create_filter(&Source, avfilter_get_by_name("buffer"), "in",
-                                              arguments, nullptr, Graph);
+    int status = F->avfilter_graph_create_filter(&Source, F->avfilter_get_by_name("buffer"), "in",
+                                                 arguments, nullptr, Graph);
     if (status >= 0)
-      status = avfilter_graph_create_filter(&Output, avfilter_get_by_name("buffersink"), "out",
-                                            nullptr, nullptr, Graph);
+      status = F->avfilter_graph_create_filter(&Output, F->avfilter_get_by_name("buffersink"),
+                                               "out", nullptr, nullptr, Graph);
     const AVPixelFormat pal8[] = {AV_PIX_FMT_PAL8, AV_PIX_FMT_NONE};
     if (status >= 0)
-      status =
-          av_opt_set_int_list(Output, "pix_fmts", pal8, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    AVFilterInOut* outputs = avfilter_inout_alloc();
+      status = F->av_opt_set_bin(Output, "pix_fmts", reinterpret_cast<const uint8_t*>(pal8),
+                                 int(sizeof pal8[0]), AV_OPT_SEARCH_CHILDREN);
+    AVFilterInOut* inputs = F->avfilter_inout_alloc();
+    AVFilterInOut* outputs = F->avfilter_inout_alloc();
     if (status >= 0 && inputs && outputs) {
-      outputs->name = av_strdup("in");
+      outputs->name = F->av_strdup("in");
       outputs->filter_ctx = Source;
-      inputs->name = av_strdup("out");
+      inputs->name = F->av_strdup("out");
       inputs->filter_ctx = Output;
-      status = avfilter_graph_parse_ptr(
+      status = F->avfilter_graph_parse_ptr(
           Graph, "split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=sierra2_4a",
           &inputs, &outputs, nullptr);
-      if (status >= 0) status = avfilter_graph_config(Graph, nullptr);
+      if (status >= 0) status = F->avfilter_graph_config(Graph, nullptr);
     } else if (status >= 0) {
       status = AVERROR(ENOMEM);
     }
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
+    F->avfilter_inout_free(&inputs);
+    F->avfilter_inout_free(&outputs);
     if (status < 0) return Fail("cannot compute the palette: " + AvReason(status), error);
     return true;
   }
@@ -334,57 +334,59 @@ class VideoSink : public Sink {
   // all of them.
   bool Drain(bool last, std::string* error) {
     for (;;) {
-      AVFrame* frame = av_frame_alloc();
+      AVFrame* frame = F->av_frame_alloc();
       if (!frame) return Fail("not enough memory", error);
-      const int status = av_buffersink_get_frame(Output, frame);
+      const int status = F->av_buffersink_get_frame(Output, frame);
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) {
-        av_frame_free(&frame);
+        F->av_frame_free(&frame);
         return status == AVERROR_EOF || !last || Fail("the palette's frames did not end", error);
       }
       if (status < 0) {
-        av_frame_free(&frame);
+        F->av_frame_free(&frame);
         return Fail(AvReason(status), error);
       }
       const bool ok = Encode(frame, error);
-      av_frame_free(&frame);
+      F->av_frame_free(&frame);
       if (!ok) return false;
     }
   }
 
   // Sends frame (null: the end) to the encoder and its packets to the file.
   bool Encode(AVFrame* frame, std::string* error) {
-    if (const int status = avcodec_send_frame(Encoder, frame); status < 0)
+    if (const int status = F->avcodec_send_frame(Encoder, frame); status < 0)
       return Fail(AvReason(status), error);
     for (;;) {
-      const int status = avcodec_receive_packet(Encoder, Packet);
+      const int status = F->avcodec_receive_packet(Encoder, Packet);
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
       if (status < 0) return Fail(AvReason(status), error);
-      av_packet_rescale_ts(Packet, Encoder->time_base, Stream->time_base);
+      F->av_packet_rescale_ts(Packet, Encoder->time_base, Stream->time_base);
       Packet->stream_index = Stream->index;
-      if (const int written = av_interleaved_write_frame(Muxer, Packet); written < 0)
+      if (const int written = F->av_interleaved_write_frame(Muxer, Packet); written < 0)
         return Fail(AvReason(written), error);
     }
   }
 
   void Release() {
-    avfilter_graph_free(&Graph);
+    if (F == nullptr) return;
+    F->avfilter_graph_free(&Graph);
     Source = Output = nullptr;
-    sws_freeContext(Converter);
+    F->sws_freeContext(Converter);
     Converter = nullptr;
-    av_frame_free(&Frame);
-    av_packet_free(&Packet);
-    avcodec_free_context(&Encoder);
+    F->av_frame_free(&Frame);
+    F->av_packet_free(&Packet);
+    F->avcodec_free_context(&Encoder);
     if (Io) {
-      av_freep(&Io->buffer);
-      avio_context_free(&Io);
+      F->av_freep(&Io->buffer);
+      F->avio_context_free(&Io);
     }
     if (Muxer) {
       Muxer->pb = nullptr;
-      avformat_free_context(Muxer);
+      F->avformat_free_context(Muxer);
       Muxer = nullptr;
     }
   }
 
+  const FfmpegLibraries* F = nullptr;
   std::string Name;
   AnimationFormat Format = AnimationFormat::Mp4;
   int32_t Width = 0, Height = 0;
@@ -568,10 +570,6 @@ bool AnimationWriter::Open(const std::string& output, int32_t width, int32_t hei
   Discard();
   Self->Error.clear();
   Self->Frames = 0;
-  // The encoders' own chatter (settings, statistics) would fill the terminal; every failure
-  // comes back through Error() instead.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   AnimationFormat format;
   if (!AnimationFormatOf(output, &format, &Self->Error)) {
     Self->Error = "Cannot write \"" + output + "\": " + Self->Error;
