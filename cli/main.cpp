@@ -22,6 +22,9 @@
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/colouring.h"
+#include "model/landscape.h"
+#include "model/landscapecamera.h"
+#include "model/landscaperaster.h"
 #include "model/parametertext.h"
 #include "model/picturerender.h"
 #include "model/planeregion.h"
@@ -95,6 +98,15 @@ void PrintUsage(FILE* out) {
                "                                0 to %d, 0: none); --axes draws the axes\n"
                "                                with ticks, --legend the colour wheel and\n"
                "                                the modulus steps\n"
+               "         [--landscape [--view ELEVATION,AZIMUTH] [--height log|atan|abs]]\n"
+               "                                draw the graph of |f| over the square as a\n"
+               "                                lit surface coloured by the picture, W x W,\n"
+               "                                seen from ELEVATION degrees above the floor\n"
+               "                                (5 to 90) and AZIMUTH degrees around it\n"
+               "                                (default 35,30; 0 looks from the bottom\n"
+               "                                edge), heights log |f| (the default),\n"
+               "                                2/pi*atan(|f|/median) or |f|, poles cut\n"
+               "                                flat at a cap\n"
                "%s"
                "  presets                       list the preset formulas: index, tab, text\n"
                "  functions                     list the functions of the formula language:\n"
@@ -267,6 +279,8 @@ struct RenderArgs {
   bool Help = false;
   bool Sphere = false;     // --sphere
   bool SphereMap = false;  // --sphere-map
+  bool Landscape = false;  // --landscape
+  std::optional<std::string> Height;
 };
 
 // The render command's options that take a value: one row each.
@@ -287,6 +301,7 @@ const ValueOption RenderOptions[] = {
     {"--coloring",    &RenderArgs::Colouring},
     {"--phase-lines", &RenderArgs::PhaseLines},
     {"--view",    &RenderArgs::View},
+    {"--height",  &RenderArgs::Height},
 };
 // clang-format on
 
@@ -337,6 +352,8 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
     } else if (!optionsEnded && (arg == "--param" || arg.rfind("--param=", 0) == 0)) {
       if (arg == "--param" && i + 1 >= argc) return UsageError("option '--param' needs a value");
       args->Params.push_back(arg == "--param" ? std::string(argv[++i]) : arg.substr(8));
+    } else if (!optionsEnded && arg == "--landscape") {
+      args->Landscape = true;
     } else if (option != nullptr) {
       if (!value) {
         if (i + 1 >= argc) return UsageError("option '" + arg + "' needs a value");
@@ -363,10 +380,38 @@ struct RenderJob {
   std::string Output = "Chromaplane.png";
   PlaneRegion Region;
   PictureLook Look;
-  enum class Kind { Square, Sphere, SphereMap } Picture = Kind::Square;
+  enum class Kind { Square, Sphere, SphereMap, Landscape } Picture = Kind::Square;
   ParameterSet Parameters;
   double ViewLatitude = DefaultViewLatitude, ViewLongitude = DefaultViewLongitude;
+  LandscapeCamera Camera;  // of Kind::Landscape, with Scaling
+  HeightScaling Scaling = DefaultHeightScaling;
 };
+
+// The landscape's options: --view is its eye's elevation and azimuth. Returns -1, or the status
+// of its usage error.
+int CheckLandscapeArgs(const RenderArgs& args, RenderJob* job) {
+  if (args.Height && !args.Landscape) return UsageError("height needs --landscape");
+  if (args.Sphere || args.SphereMap)
+    return UsageError("choose one of --landscape, --sphere and --sphere-map");
+  if (args.Axes || args.Legend)
+    return UsageError("axes and legend are drawn on the flat picture, not on the landscape");
+  job->Picture = RenderJob::Kind::Landscape;
+  job->Camera.Width = job->Camera.Height = job->Width;
+  const std::string heightText = args.Height.value_or("log");
+  if (!ReadHeightScaling(heightText, &job->Scaling))
+    return UsageError("height must be log, atan or abs, not '" + heightText + "'");
+  if (!args.View) return -1;
+  Complex view;
+  if (!ReadPoint(*args.View, &view) || !(view.re >= LandscapeCamera::MinElevation) ||
+      !(view.re <= LandscapeCamera::MaxElevation) || !(std::fabs(view.im) <= 360.0))
+    return UsageError(
+        "view must be ELEVATION,AZIMUTH in degrees with --landscape, elevation from 5 to 90 and "
+        "azimuth from -360 to 360, not '" +
+        *args.View + "'");
+  job->Camera.Elevation = view.re;
+  job->Camera.Azimuth = view.im;
+  return -1;
+}
 
 // The sphere's options: which picture, and --view's point in front. Returns -1, or the status
 // of its usage error.
@@ -447,6 +492,7 @@ int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width,
                       &job->Region, &message))
     return UsageError(message);
+  if (args.Landscape || args.Height) return CheckLandscapeArgs(args, job);
   return CheckSphereArgs(args, job);
 }
 
@@ -481,6 +527,12 @@ PictureResult RenderJobPicture(Chromaplane& model, const RenderJob& job,
                                std::string* error) {
   if (job.Picture == RenderJob::Kind::Square)
     return RenderSquare(model, job.Width, control, {}, pixels, error);
+  if (job.Picture == RenderJob::Kind::Landscape) {
+    const PictureRender landscape = [&model, &job](uint32_t* buffer, const RenderControl& told) {
+      DrawLandscape(model, job.Camera, job.Scaling, DefaultLandscapeGrid, buffer, told);
+    };
+    return RenderIntoNewBuffer(job.Width, job.Width, control, {}, landscape, pixels, error);
+  }
   const PictureRender sphere = [&model, &job](uint32_t* buffer, const RenderControl& told) {
     if (job.Picture == RenderJob::Kind::SphereMap)
       RenderSphereMap(model, buffer, job.Width, PictureHeight(job), told);
@@ -544,6 +596,8 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     picture.ViewFront = Complex{job.ViewLatitude, job.ViewLongitude};
   } else if (job.Picture == RenderJob::Kind::SphereMap) {
     picture.Projection = "equirectangular";
+  } else if (job.Picture == RenderJob::Kind::Landscape) {
+    picture.Landscape = WriteLandscapeView(job.Camera.Elevation, job.Camera.Azimuth, job.Scaling);
   }
   bool overlaysDrawn = true;
   const PictureResult saved =

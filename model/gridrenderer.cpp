@@ -97,6 +97,7 @@ class RowWriter {
       for (; c < Grid.Width; ++c) {
         m.CurrentPoint = Grid.Point(c, r);
         m.CurrentValue = (m.*m.CurrentFunction)(m.CurrentPoint);
+        Grid.Values(r, c, &m.CurrentValue.re, &m.CurrentValue.im, 1);
         if (c > 0) colourLast(c - 1, ValueDistance(last, m.CurrentValue));
         last = m.CurrentValue;
         Unfinished_ = c + 1;
@@ -130,7 +131,8 @@ class RowWriter {
         Batch->Evaluate(Re.data() + c0, Im.data() + c0, OutRe.data() + c0, OutIm.data() + c0, n);
       }
     }
-    Colourer->Write(OutRe.data(), OutIm.data(), W, row);
+    Grid.Values(r, 0, OutRe.data(), OutIm.data(), W);
+    if (Grid.Coloured()) Colourer->Write(OutRe.data(), OutIm.data(), W, row);
     Last = {Re[W - 1], Im[W - 1]};
     LastF = {OutRe[W - 1], OutIm[W - 1]};
   }

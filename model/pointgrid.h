@@ -26,6 +26,14 @@ class PointGrid {
   virtual Complex Point(int32_t c, int32_t r) const = 0;
   // Replaces the pixels of row r that show no point, after they were coloured.
   virtual void Finish(int32_t /*r*/, uint32_t* /*row*/) const {}
+  // Receives the values f of n points of row r from column c0 on, as the render computed them
+  // for their colours, for a grid that keeps them (the landscape's heights). Called on the
+  // render's threads, once for each point written, before the row is coloured.
+  virtual void Values(int32_t /*r*/, int32_t /*c0*/, const double* /*re*/, const double* /*im*/,
+                      int32_t /*n*/) const {}
+  // False for a grid that wants only the Values: a render in rows (RenderGrid) then leaves its
+  // pixels unwritten instead of colouring them.
+  virtual bool Coloured() const { return true; }
 
   const int32_t Width, Height;
 };

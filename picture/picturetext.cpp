@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/landscapecamera.h"
 #include "model/parametertext.h"
 #include "model/spheremap.h"
 #include "picture/utf8.h"
@@ -120,9 +121,31 @@ PngTextChunks DescribePicture(const PictureDescription& picture) {
   DescribeLook(picture.Look, &chunks);
   if (!picture.Projection.empty()) chunks.emplace_back(SphereProjectionKeyword, picture.Projection);
   if (picture.ViewFront) chunks.emplace_back(SphereViewKeyword, WritePoint(*picture.ViewFront));
+  if (!picture.Landscape.empty()) chunks.emplace_back(LandscapeKeyword, picture.Landscape);
   if (!picture.Parameters.Empty())
     chunks.emplace_back(ParametersKeyword, WriteParameterList(picture.Parameters));
   return chunks;
+}
+
+std::string WriteLandscapeView(double elevation, double azimuth, HeightScaling scaling) {
+  return WritePoint({elevation, azimuth}) + "," + HeightScalingName(scaling);
+}
+
+bool ReadLandscapeView(const std::string& text, double* elevation, double* azimuth,
+                       HeightScaling* scaling) {
+  const size_t comma = text.rfind(',');
+  if (comma == std::string::npos) return false;
+  Complex view;
+  HeightScaling read;
+  if (!ReadPoint(text.substr(0, comma), &view) || !ReadHeightScaling(text.substr(comma + 1), &read))
+    return false;
+  if (!(view.re >= LandscapeCamera::MinElevation && view.re <= LandscapeCamera::MaxElevation) ||
+      !(std::fabs(view.im) <= 360.0))
+    return false;
+  *elevation = view.re;
+  *azimuth = view.im;
+  *scaling = read;
+  return true;
 }
 
 bool ReadDescription(const PngTextChunks& chunks, int width, std::string* formula,
@@ -161,9 +184,10 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
                             SavedSphereView* view, ParameterSet* parameters) {
   // The description first, then the look, which a save writes right after it, then the
   // sphere's view.
-  const std::array<const char*, 10> keywords = {
+  const std::array<const char*, 11> keywords = {
       FormulaKeyword, CenterKeyword, ExtentKeyword,           ColouringKeyword,  PhaseLinesKeyword,
-      AxesKeyword,    LegendKeyword, SphereProjectionKeyword, SphereViewKeyword, ParametersKeyword};
+      AxesKeyword,    LegendKeyword, SphereProjectionKeyword, SphereViewKeyword, LandscapeKeyword,
+      ParametersKeyword};
   // The first readable chunk of each keyword; a too long one counts as read.
   std::array<bool, keywords.size()> found{}, tooLong{};
   std::array<std::string, keywords.size()> values;
@@ -219,10 +243,14 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
     // A view that cannot be read leaves the sphere as it is.
     view->HasFront = found[8] && !tooLong[8] && ReadPoint(values[8], &view->Front) &&
                      std::isfinite(view->Front.re) && std::isfinite(view->Front.im);
+    // A landscape's view that cannot be read opens as the flat picture it was made from.
+    view->HasLandscape = found[9] && !tooLong[9] &&
+                         ReadLandscapeView(values[9], &view->LandscapeElevation,
+                                           &view->LandscapeAzimuth, &view->LandscapeScaling);
   }
   if (parameters != nullptr) {
     *parameters = ParameterSet{};
-    if (found[9] && !tooLong[9]) ReadParameterList(values[9], parameters);
+    if (found[10] && !tooLong[10]) ReadParameterList(values[10], parameters);
   }
   return true;
 }

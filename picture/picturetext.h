@@ -11,6 +11,7 @@
 
 #include "formula/parameters.h"
 #include "model/colouring.h"
+#include "model/landscape.h"
 #include "model/planeregion.h"
 #include "picture/pngcheck.h"
 #include "picture/pngwriter.h"
@@ -68,6 +69,8 @@ struct PictureDescription {
   // For a view of the sphere: the latitude (re) and longitude (im) in degrees of the point in
   // front (SphereViewKeyword).
   std::optional<Complex> ViewFront;
+  // For a view of the landscape: LandscapeKeyword's value (WriteLandscapeView); empty for none.
+  std::string Landscape;
   // The parameters the formula was compiled and rendered with (ParametersKeyword).
   ParameterSet Parameters;
 };
@@ -89,7 +92,19 @@ struct SavedSphereView {
   std::string Projection;
   bool HasFront = false;
   Complex Front{0.0, 0.0};  // latitude (re) and longitude (im) in degrees of the point in front
+  // A saved view of the landscape (LandscapeKeyword), when it has one that reads.
+  bool HasLandscape = false;
+  double LandscapeElevation = 0.0, LandscapeAzimuth = 0.0;  // degrees
+  HeightScaling LandscapeScaling = DefaultHeightScaling;
 };
+
+// The landscape's view as LandscapeKeyword holds it, "ELEVATION,AZIMUTH,SCALING", the numbers
+// written exactly; and the way back: false (outputs untouched) for a text that is not of that
+// form, a number that is not finite, an elevation outside LandscapeCamera's limits or an
+// azimuth beyond ±360.
+std::string WriteLandscapeView(double elevation, double azimuth, HeightScaling scaling);
+bool ReadLandscapeView(const std::string& text, double* elevation, double* azimuth,
+                       HeightScaling* scaling);
 
 // ReadDescription over the text chunks (tEXt, zTXt, iTXt) of the PNG that source gives,
 // wherever they lie, before or after the pixel data, which is never decoded. The walk checks
@@ -100,8 +115,9 @@ struct SavedSphereView {
 // text chunk larger than MaxTextChunkBytes, stored or inflated, is passed over unread; when it is
 // one of ours, the picture is refused. Errors: "it is not a PNG file.", "it is damaged: ...",
 // those of ReadDescription, and "unreadable" when the source failed (its reason is its own).
-// When view is given, it receives how a view of the sphere was drawn, read from the same run;
-// when parameters is given, the parameters (none when the run has no readable list).
+// When view is given, it receives how a view of the sphere or the landscape was drawn, read from
+// the same run; when parameters is given, the parameters (none when the run has no readable
+// list).
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
                             PlaneRegion* region, std::string* error, PictureLook* look = nullptr,
                             SavedSphereView* view = nullptr, ParameterSet* parameters = nullptr);
