@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include "app/statusfields.h"
 #include "app/tform1.h"
 #include "app/timage.h"
+#include "modalanswers.h"
 #include "renderwait.h"
 #include "stagegate.h"
 #include "windowfixture.h"
@@ -93,6 +95,8 @@ class ParametersTest : public QObject {
   void aSavedPictureReopensWithItsParameters();
   void saveAnimationWritesTheFramesOfTheCli();
   void cancellingAnAnimationLeavesNothing();
+  void theFileDialogsFormatGivesTheEnding_data();
+  void theFileDialogsFormatGivesTheEnding();
 
  private:
   ParametersWindow* Params() { return Form->Parameters; }
@@ -377,6 +381,44 @@ void ParametersTest::cancellingAnAnimationLeavesNothing() {
   QCOMPARE(earlier.readAll(), QByteArray("earlier"));
   QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
            QStringList{QStringLiteral("cancelled.gif")});
+}
+
+void ParametersTest::theFileDialogsFormatGivesTheEnding_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("written");  // relative to the folder
+  QTest::newRow("gif") << QStringLiteral("Animated GIF (*.gif)") << QStringLiteral("roots")
+                       << QStringLiteral("roots.gif");
+  QTest::newRow("folder") << QStringLiteral("Folder of PNG frames (*)") << QStringLiteral("frames")
+                          << QStringLiteral("frames/frame-00006.png");
+  QTest::newRow("ending typed") << QStringLiteral("MP4 video, H.264 (*.mp4)")
+                                << QStringLiteral("roots.webm") << QStringLiteral("roots.webm");
+}
+
+void ParametersTest::theFileDialogsFormatGivesTheEnding() {
+  QFETCH(QString, format);
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  DeclareFor(QStringLiteral("z^3 - a"), QStringLiteral("a"));
+  Params()->Seconds->setValue(0.2);  // 6 frames
+  const QTemporaryDir folder;
+  {
+    ModalAnswers modal({[&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      QVERIFY2(dialog, "a file dialog was expected");
+      dialog->selectNameFilter(format);
+      dialog->selectFile(folder.filePath(typed));
+      static_cast<QDialog*>(dialog)->accept();
+    }});
+    QTest::mouseClick(Params()->SaveAnimationButton, Qt::LeftButton);
+    QCOMPARE(modal.Answered, 1);
+    QCOMPARE(modal.Unexpected, 0);
+  }
+  QVERIFY(QTest::qWaitFor([&] { return !Params()->Animations->Busy(); }, 120000));
+  QVERIFY2(Params()->Message->text().startsWith(QStringLiteral("Animation saved")),
+           qPrintable(Params()->Message->text()));
+  QVERIFY2(QFile::exists(folder.filePath(written)),
+           qPrintable(QDir(folder.path()).entryList().join(QLatin1Char(' '))));
 }
 
 int main(int argc, char** argv) {
