@@ -153,10 +153,15 @@ const FlagOption AnimateFlags[] = {
 };
 // clang-format on
 
-// As render: a word that starts with a dash is a formula when it compiles cleanly.
-bool LooksLikeOption(const char* arg) {
+// As render: a word that starts with a dash is a formula when it compiles cleanly, with the
+// parameters declared before it ("-a" after --param a=0:1).
+bool LooksLikeOption(const char* arg, const std::vector<std::string>& params) {
   if (arg[0] != '-' || arg[1] == '\0') return arg[0] == '-';
   zCompiler compiler;
+  for (const std::string& param : params) {
+    std::string name, value;
+    if (SplitParameterAssignment(param, &name, &value)) compiler.Parameters.Declare(name);
+  }
   compiler.Compile(FromUtf8(arg));
   return compiler.Error;
 }
@@ -200,7 +205,7 @@ int ParseAnimateArgs(int argc, char** argv, AnimateArgs* args) {
           *target = into;
         continue;
       }
-      if (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i]))
+      if (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i], args->Params))
         return UsageError("unknown option '" + arg + "'");
     }
     if (args->Formula) return UsageError("animate takes one FORMULA");

@@ -116,8 +116,7 @@ bool ReadLandscapeView(const std::string& text, double* elevation, double* azimu
 // one of ours, the picture is refused. Errors: "it is not a PNG file.", "it is damaged: ...",
 // those of ReadDescription, and "unreadable" when the source failed (its reason is its own).
 // When view is given, it receives how a view of the sphere or the landscape was drawn, read from
-// the same run; when parameters is given, the parameters (none when the run has no readable
-// list).
+// the same run; when parameters is given, the parameters (none when the run has no readable list).
 bool ReadPictureDescription(const PngSource& source, int width, std::string* formula,
                             PlaneRegion* region, std::string* error, PictureLook* look = nullptr,
                             SavedSphereView* view = nullptr, ParameterSet* parameters = nullptr);

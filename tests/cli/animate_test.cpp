@@ -206,16 +206,18 @@ TEST_F(Animate, BadOptionsAreRefusedAndNothingIsWritten) {
     const Result r = Run(c.args);
     EXPECT_EQ(r.status, 2) << c.args.back();
     // A name the language takes is refused with the reason the parameters give.
-    if (c.message.back() == ' ')
+    if (c.message.back() == ' ') {
       EXPECT_EQ(r.err.rfind("chromaplane-cli: " + c.message, 0), 0u) << r.err;
-    else
+    } else {
       EXPECT_EQ(r.err, UsageMessage(c.message));
+    }
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(Names(), std::vector<std::string>{});
-  // An odd width is fine for a GIF and for PNG frames.
+  // An odd width is fine for a GIF and for PNG frames; a formula with a leading minus counts
+  // the parameters declared before it.
   EXPECT_EQ(Run({"animate", "--param", "a=0:1", "--frames", "2", "--width", "15", "--output",
-                 "odd.gif", "z-a"})
+                 "odd.gif", "-a"})
                 .status,
             0);
 }
