@@ -58,6 +58,7 @@ class SphereTest : public QObject {
   void aSavedSphereReopensOnTheSphereTurnedAndWithItsLook();
   void leavingTakesTheSpheresTimeAndOrientationCommandAlong();
   void saveWritesOffTheWindowsThreadWithProgressAndCancel();
+  void aNewParameterValueMakesANewMap();
 
  private:
   void EnterFormula(const QString& text);
@@ -307,6 +308,22 @@ void SphereTest::turningRedrawsWithoutANewMapAndANewFormulaMakesOne() {
   QCOMPARE(maps[1][1].toInt(), SphereMapWidth);
   QCOMPARE(maps[1][2].toInt(), SphereMapHeight);
   QCOMPARE(maps[1][4].toBool(), false);
+}
+
+// A parameter's value changes the function without changing its text: the map is made again.
+void SphereTest::aNewParameterValueMakesANewMap() {
+  EnterSphere();
+  QCOMPARE(Form->Model->DeclareParameter("a", {0.0, 0.0}), std::string());
+  QSignalSpy shown(Form->Render->Sphere, &RiemannView::MapShown);
+  EnterFormula("z^3-a");
+  QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 60000);
+  const int uploads = View()->MapUploads();
+  Form->Render->Sphere->Update(*Form->Model);
+  QVERIFY(!Form->Render->Sphere->Job->Busy());
+  QVERIFY(Form->Model->SetParameterValue(0, {1.0, 0.0}));
+  Form->Render->Sphere->Update(*Form->Model);
+  QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 2, 60000);
+  QTRY_VERIFY(View()->MapUploads() > uploads);
 }
 
 void SphereTest::theRegionIsOutlined() {
