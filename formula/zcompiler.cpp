@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 
+#include "formula/ddcomplex.h"
 #include "formula/functiontable.h"
 #include "formula/special.h"
 
@@ -301,7 +302,7 @@ void zCompiler::Emit(uint8_t byte) {
 // Every literal, PI and PHI takes an entry of its own. A full table refuses the constant
 // (and so the formula) with an error instead of writing past it; the push is emitted whole
 // or not at all, so the evaluator never meets a push without its index byte.
-void zCompiler::EmitConstant(double value) {
+void zCompiler::EmitConstant(double value, double low) {
   if (ConstCount >= MaxConsts) {
     SetError(TooManyConstantsMessage());
     return;
@@ -313,6 +314,7 @@ void zCompiler::EmitConstant(double value) {
   Emit(opPushConst);
   Emit(static_cast<uint8_t>(ConstCount & 0xFF));
   Consts[ConstCount] = value;
+  ConstsLow[ConstCount] = low;
   ++ConstCount;
 }
 
@@ -456,10 +458,14 @@ void zCompiler::ParsePrimary() {
 // Operand = number | "I" | "Z" | "PI" | "PHI" | parameter
 void zCompiler::ParseOperand() {
   switch (Token) {
-    case tkNumber:
-      EmitConstant(TokenValue);
+    case tkNumber: {
+      double low = 0.0;
+      if (!DdDecimalLow(TokenText.data(), static_cast<int>(TokenText.size()), TokenValue, &low))
+        low = 0.0;
+      EmitConstant(TokenValue, low);
       NextToken();
       break;
+    }
     case tkImagUnit:
       Emit(opPushI);
       NextToken();
@@ -470,11 +476,11 @@ void zCompiler::ParseOperand() {
       break;
     case kwPi:
       NextToken();
-      EmitConstant(Pi.re);
+      EmitConstant(Pi.re, DdPi.lo);
       break;
     case kwPhi:
       NextToken();
-      EmitConstant(Phi.re);
+      EmitConstant(Phi.re, DdPhi.lo);
       break;
     case tkParameter:
       EmitParameter(Parameters.Find(std::u16string_view(TokenText)));

@@ -111,6 +111,9 @@ class zCompiler {
   std::u16string TokenText;
   Complex Point;
   double Consts[MaxConsts];
+  // What each constant's double leaves of its value as written (the literal's decimal value,
+  // π to 32 digits): the low parts of the double-double evaluation, 0 where the double is exact.
+  double ConstsLow[MaxConsts];
   int32_t ConstCount;
   bool Error;
   std::u16string ErrorMessage;
@@ -148,7 +151,7 @@ class zCompiler {
   };
 
   void Emit(uint8_t byte);
-  void EmitConstant(double value);
+  void EmitConstant(double value, double low = 0.0);
   void EmitParameter(int32_t index);
   void Parse();
   void RunStep(PendingStep step);

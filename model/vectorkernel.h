@@ -5,6 +5,15 @@
 
 struct ColourOptions;
 
+// Complex double-double values in four arrays (structure of arrays): each part's high and low
+// doubles. Arrays that are only read are not written through these pointers.
+struct DdArrays {
+  double* reHi;
+  double* reLo;
+  double* imHi;
+  double* imLo;
+};
+
 // The complex operations and the colour mapping over arrays of points, one build per
 // instruction set. Each lane gives the same bits whatever its neighbours hold and whichever
 // kernel runs it; lanes outside the ordinary range of an operation (non-finite parts, huge or
@@ -33,6 +42,10 @@ struct VectorKernel {
   // the classic colouring. spread may be null: 0 for every point.
   void (*Color)(const ColourOptions& colouring, const double* re, const double* im,
                 const double* spread, uint32_t* out, int32_t n);
+  // The double-double forms of Unary and Binary (DdComplex operations of ddcomplex.h, the same
+  // bits lane by lane): out = op(a), out = op(a, b) for n points; out may be a or b.
+  bool (*DdUnary)(uint8_t op, DdArrays a, DdArrays out, int32_t n);
+  bool (*DdBinary)(uint8_t op, DdArrays a, DdArrays b, DdArrays out, int32_t n);
 };
 
 // The kernels built into this program, whether or not this processor can run them; calling

@@ -7,6 +7,8 @@
 
 #include "formula/complex.h"
 #include "formula/complexforms.h"
+#include "formula/ddcomplex.h"
+#include "formula/ddforms.h"
 #include "formula/opcodes.h"
 #include "formula/special.h"
 #include "formula/specialforms.h"
@@ -71,4 +73,4 @@ inline vd SleefTan(vd x) {
 
 }  // namespace
 
-const VectorKernel Avx2Kernel = {"avx2", UnaryOp, BinaryOp, ColorBlock};
+const VectorKernel Avx2Kernel = {"avx2", UnaryOp, BinaryOp, ColorBlock, DdUnaryOp, DdBinaryOp};

@@ -7,6 +7,8 @@
 
 #include "formula/complex.h"
 #include "formula/complexforms.h"
+#include "formula/ddcomplex.h"
+#include "formula/ddforms.h"
 #include "formula/opcodes.h"
 #include "formula/special.h"
 #include "formula/specialforms.h"
@@ -73,4 +75,4 @@ inline vd SleefTan(vd x) {
 
 }  // namespace
 
-const VectorKernel Avx512Kernel = {"avx512", UnaryOp, BinaryOp, ColorBlock};
+const VectorKernel Avx512Kernel = {"avx512", UnaryOp, BinaryOp, ColorBlock, DdUnaryOp, DdBinaryOp};

@@ -9,6 +9,7 @@ chromaplane_packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   libsleef-dev
+  libflint-arb-dev
   xvfb xauth x11-utils fonts-dejavu-core
   clang libclang-rt-14-dev clang-format
   zlib1g-dev libdeflate-dev pngcheck
