@@ -22,10 +22,10 @@
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/colouring.h"
-#include "model/parametertext.h"
 #include "model/landscape.h"
 #include "model/landscapecamera.h"
 #include "model/landscaperaster.h"
+#include "model/parametertext.h"
 #include "model/picturerender.h"
 #include "model/planeregion.h"
 #include "model/renderengine.h"
@@ -349,11 +349,11 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
       args->Sphere = true;
     } else if (!optionsEnded && arg == "--sphere-map") {
       args->SphereMap = true;
+    } else if (!optionsEnded && arg == "--landscape") {
+      args->Landscape = true;
     } else if (!optionsEnded && (arg == "--param" || arg.rfind("--param=", 0) == 0)) {
       if (arg == "--param" && i + 1 >= argc) return UsageError("option '--param' needs a value");
       args->Params.push_back(arg == "--param" ? std::string(argv[++i]) : arg.substr(8));
-    } else if (!optionsEnded && arg == "--landscape") {
-      args->Landscape = true;
     } else if (option != nullptr) {
       if (!value) {
         if (i + 1 >= argc) return UsageError("option '" + arg + "' needs a value");

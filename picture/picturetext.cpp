@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "model/parametertext.h"
 #include "model/landscapecamera.h"
+#include "model/parametertext.h"
 #include "model/spheremap.h"
 #include "picture/utf8.h"
 
@@ -185,9 +185,9 @@ bool ReadPictureDescription(const PngSource& source, int width, std::string* for
   // The description first, then the look, which a save writes right after it, then the
   // sphere's view.
   const std::array<const char*, 11> keywords = {
-      FormulaKeyword, CenterKeyword, ExtentKeyword,           ColouringKeyword,  PhaseLinesKeyword,
-      AxesKeyword,    LegendKeyword, SphereProjectionKeyword, SphereViewKeyword, LandscapeKeyword,
-      ParametersKeyword};
+      FormulaKeyword,    CenterKeyword,    ExtentKeyword,    ColouringKeyword,
+      PhaseLinesKeyword, AxesKeyword,      LegendKeyword,    SphereProjectionKeyword,
+      SphereViewKeyword, LandscapeKeyword, ParametersKeyword};
   // The first readable chunk of each keyword; a too long one counts as read.
   std::array<bool, keywords.size()> found{}, tooLong{};
   std::array<std::string, keywords.size()> values;
