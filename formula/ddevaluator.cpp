@@ -7,7 +7,9 @@
 
 DdEvaluator::DdEvaluator(const zCompiler& program)
     : length_(std::clamp(program.ProgramLen, 0, zCompiler::MaxCode)),
-      constCount_(std::clamp(program.ConstCount, 0, zCompiler::MaxConsts)) {
+      constCount_(std::clamp(program.ConstCount, 0, zCompiler::MaxConsts)),
+      paramCount_(program.Parameters.Count()) {
+  for (int32_t k = 0; k < paramCount_; ++k) params_[k] = program.Parameters.Value(k);
   std::memcpy(code_, program.Code, size_t(length_));
   std::memcpy(consts_, program.Consts, sizeof(double) * size_t(constCount_));
   std::memcpy(constsLow_, program.ConstsLow, sizeof(double) * size_t(constCount_));
@@ -26,6 +28,13 @@ DdComplex DdEvaluator::Evaluate(DdComplex z) {
         const int32_t k = code_[ip++];
         if (k >= constCount_) break;
         stack_[count++] = {{consts_[k], constsLow_[k]}, {0.0, 0.0}};
+        continue;
+      }
+      case opPushParam: {
+        if (ip >= length_ || count >= zCompiler::MaxStack) break;
+        const int32_t k = code_[ip++];
+        if (k >= paramCount_) break;
+        stack_[count++] = DdFromComplex(params_[k]);
         continue;
       }
       case opPushZ:

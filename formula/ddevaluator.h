@@ -26,6 +26,9 @@ class DdEvaluator {
   double consts_[zCompiler::MaxConsts];
   double constsLow_[zCompiler::MaxConsts];
   int32_t constCount_;
+  // The parameters' values when the evaluator was made, pushed with zero low parts.
+  Complex params_[ParameterSet::MaxParameters];
+  int32_t paramCount_;
   DdComplex stack_[zCompiler::MaxStack];
   bool error_ = false;
 };

@@ -27,6 +27,11 @@ DdBatchEvaluator::DdBatchEvaluator(const zCompiler& program, const VectorKernel*
         steps_.push_back({Kind::PushConst, op, slot, program.Consts[k], program.ConstsLow[k]});
         break;
       }
+      case opPushParam: {
+        const Complex v = program.Parameters.Value(program.Code[ip - 1]);
+        steps_.push_back({Kind::PushConst, op, slot, v.re, 0.0, v.im});
+        break;
+      }
       case opPushZ: steps_.push_back({Kind::PushZ, op, slot, 0.0, 0.0}); break;
       case opPushI: steps_.push_back({Kind::PushI, op, slot, 0.0, 0.0}); break;
       default:
@@ -68,7 +73,7 @@ void DdBatchEvaluator::Evaluate(const double* reHi, const double* reLo, const do
       case Kind::PushConst:
         std::fill(a.reHi, a.reHi + padded, step.value);
         std::fill(a.reLo, a.reLo + padded, step.low);
-        std::fill(a.imHi, a.imHi + padded, 0.0);
+        std::fill(a.imHi, a.imHi + padded, step.im);
         std::fill(a.imLo, a.imLo + padded, 0.0);
         break;
       case Kind::PushZ:

@@ -42,6 +42,7 @@ class DdBatchEvaluator {
     uint8_t op;
     int32_t slot;       // the stack slot the step writes (for Binary, its left operand)
     double value, low;  // the constant of PushConst
+    double im = 0.0;    // its imaginary part: a parameter's value is pushed as a constant
   };
 
   DdArrays Slot(int32_t slot) {

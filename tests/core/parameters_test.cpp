@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "formula/ddevaluator.h"
 #include "formula/zcompiler.h"
 #include "model/batchevaluator.h"
 #include "model/chromaplane.h"
+#include "model/ddbatchevaluator.h"
 #include "model/parametertext.h"
 #include "model/renderengine.h"
 #include "model/vectorkernel.h"
@@ -315,6 +317,61 @@ TEST(ParameterEngines, ANewValueReachesTheNextRender) {
     ASSERT_TRUE(plain.RenderPixels(shifted.data(), 64, 64, control));
     EXPECT_EQ(after, shifted) << EngineName(engine) << ": z-a with a = 1 is z-1";
   }
+}
+
+bool SameDd(const DdComplex& a, const DdComplex& b) {
+  return Bits(a.re.hi) == Bits(b.re.hi) && Bits(a.re.lo) == Bits(b.re.lo) &&
+         Bits(a.im.hi) == Bits(b.im.hi) && Bits(a.im.lo) == Bits(b.im.lo);
+}
+
+// In double-double a parameter is its double value with zero low parts, on the scalar path
+// and in the batch evaluator on every kernel, and a parameter no longer declared fails there
+// as on the double path.
+TEST(ParameterDoubleDouble, PushesTheValueOnEveryPath) {
+  zCompiler program, constant;
+  ASSERT_EQ(program.Parameters.Declare("a", {0.5, 0.25}), "");
+  ASSERT_EQ(program.Parameters.Declare("b", {-3.0, 0.125}), "");
+  ASSERT_FALSE(program.Compile(u"sin(z*a)-b"));
+  // Values that decimals write exactly: a decimal constant keeps the part of its value beyond
+  // the double as a low part, a parameter (a double) has none.
+  ASSERT_FALSE(constant.Compile(u"sin(z*c(0.5,0.25))-c(-3,0.125)"));
+  DdEvaluator scalar(program), reference(constant);
+  std::vector<double> reHi, reLo, imHi, imLo;
+  for (int32_t i = 0; i < 24; ++i) {
+    reHi.push_back(0.37 * i - 4.0);
+    reLo.push_back(i % 3 == 0 ? 0.0 : 1e-18 * i);
+    imHi.push_back(2.5 - 0.21 * i);
+    imLo.push_back(-1e-19 * i);
+  }
+  for (int32_t i = 0; i < 24; ++i) {
+    const DdComplex z = {{reHi[i], reLo[i]}, {imHi[i], imLo[i]}};
+    ASSERT_TRUE(SameDd(scalar.Evaluate(z), reference.Evaluate(z))) << i;
+  }
+  const VectorKernel* kernels[] = {nullptr, nullptr, nullptr};
+  for (int k = 0; k < 2; ++k) {
+    const RenderEngine engine = k == 0 ? RenderEngine::Avx2 : RenderEngine::Avx512;
+    if (EngineSupported(engine)) kernels[k + 1] = KernelFor(engine);
+  }
+  for (const VectorKernel* kernel : kernels) {
+    DdBatchEvaluator batch(program, kernel);
+    ASSERT_FALSE(batch.Failed());
+    for (int32_t n : {1, 7, 9, 17}) {
+      const size_t padded = size_t((n + 7) / 8 * 8);
+      std::vector<double> re(padded), im(padded), reL(padded), imL(padded);
+      batch.Evaluate(reHi.data(), reLo.data(), imHi.data(), imLo.data(), re.data(), im.data(), n,
+                     reL.data(), imL.data());
+      for (int32_t i = 0; i < n; ++i) {
+        const DdComplex z = {{reHi[i], reLo[i]}, {imHi[i], imLo[i]}};
+        EXPECT_TRUE(SameDd({{re[i], reL[i]}, {im[i], imL[i]}}, scalar.Evaluate(z)))
+            << (kernel ? kernel->Name : "scalar") << " at " << i << " of " << n;
+      }
+    }
+  }
+  ASSERT_TRUE(program.Parameters.Remove(1));
+  DdEvaluator stale(program);
+  stale.Evaluate({{1.0, 0.0}, {0.0, 0.0}});
+  EXPECT_TRUE(stale.Error());
+  EXPECT_TRUE(DdBatchEvaluator(program, nullptr).Failed());
 }
 
 TEST(ParameterText, ValuesReadAsTheCommandLineReadsNumbersAndRoundTrip) {
