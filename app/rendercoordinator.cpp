@@ -306,6 +306,13 @@ void RenderCoordinator::ShowLook(const PictureLook& look, bool recolour) {
   RequestView();
 }
 
+void RenderCoordinator::Redraw() {
+  if (!Parts.Window->isVisible()) return;
+  if (SphereOn) Sphere->Update(Model());
+  ViewIsPicture = false;
+  RequestView();
+}
+
 // The flat view's overlay for the region it shows; none when the look has none.
 void RenderCoordinator::ShowOverlay() {
   if (!HasOverlay(Look_)) {

@@ -110,6 +110,10 @@ class RenderCoordinator : public QObject {
   void OpenSphere(bool hasFront, Complex front);
   // The picture being opened shows the landscape, seen and scaled so.
   void OpenLandscape(double elevation, double azimuth, HeightScaling scaling);
+  // The model's parameter values changed (nothing was compiled) or its formula was compiled
+  // again: the panel draws the new picture as exploring does, coarse first while pictures are
+  // slow, and the sphere follows.
+  void Redraw();
   // The window's look changed; colours that changed draw the picture again.
   void ShowLook(const PictureLook& look, bool recolour);
   const PictureLook& Look() const { return Look_; }

@@ -21,6 +21,14 @@ void RenderProgress::Begin(int32_t width, const QString& fileName) {
   Poll.start();
 }
 
+void RenderProgress::BeginWork(const QString& label) {
+  End();
+  RenderLabel = label;
+  WriteLabel = label;
+  Clock.start();
+  Poll.start();
+}
+
 void RenderProgress::End() {
   Poll.stop();
   Dialog_.reset();

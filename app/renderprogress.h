@@ -27,6 +27,8 @@ class RenderProgress : public QObject {
   // A request rendering width × width pixels (and then writing fileName, when not empty) has
   // started.
   void Begin(int32_t width, const QString& fileName = QString());
+  // Other work of the job (an animation): the dialog says label and counts the job's rows.
+  void BeginWork(const QString& label);
   // It is over: the dialog, if any, goes.
   void End();
 

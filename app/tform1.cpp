@@ -18,6 +18,7 @@
 #include "app/functionmenu.h"
 #include "app/landscapemenu.h"
 #include "app/lookmenu.h"
+#include "app/parameterswindow.h"
 #include "app/pictureimage.h"
 #include "app/pictureopener.h"
 #include "app/rendercoordinator.h"
@@ -211,7 +212,7 @@ void TForm1::ShowStartupFormula() {
 }
 
 // The panel's renders and views, and the look of its pictures with the panel's menu: the
-// look's entries, the sphere's, then the window's own with About last.
+// look's entries, the Parameters window's, the sphere's, then the window's own with About last.
 void TForm1::SetUpRendering() {
   Render = new RenderCoordinator({this, Panel1, Image1, OpenGL, Texture, StatusBar1, Status, Model,
                                   Pixels, PixelsWidth, PictureRegion, Animating, NoViewMessage},
@@ -220,6 +221,7 @@ void TForm1::SetUpRendering() {
   Looks = new LookMenu(PanelMenu, this);
   PanelMenu->addSeparator();
   PanelMenu->addAction(AboutAction);
+  Parameters = new ParametersWindow(*Model, Render, Status, this, PanelMenu);
   if (Render->Sphere != nullptr)
     AddSphereEntries(PanelMenu, Render->Sphere->SphereAction,
                      Render->Sphere->DefaultOrientationAction);
@@ -241,8 +243,7 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::LookFound, Looks, &LookMenu::Show);
   connect(Opener, &PictureOpener::SphereViewFound, Render, &RenderCoordinator::OpenSphere);
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
-  connect(Opener, &PictureOpener::ParametersFound, this,
-          [this](const ParameterSet& p) { Model->SetParameters(p); });
+  connect(Opener, &PictureOpener::ParametersFound, Parameters, &ParametersWindow::Restore);
   AddLandscapeEntry(PanelMenu, Render, Opener);
   new RootsOverlay(PanelMenu, Looks->LegendAction, this, Render, Image1, Exploring, Status, Model,
                    ScreenWidth);

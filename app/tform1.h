@@ -10,6 +10,7 @@
 
 class Explorer;
 class LookMenu;
+class ParametersWindow;
 class PictureOpener;
 class QAction;
 class QLineEdit;
@@ -73,6 +74,7 @@ class TForm1 : public QWidget {
   Explorer* Exploring;
   PictureOpener* Opener;
   SaveFlow* Saving;
+  ParametersWindow* Parameters = nullptr;  // the Parameters window, Ctrl+P
 
   // Starts rendering the current function at W × W on every core, off the window's thread;
   // the picture replaces Pixels and Image1 (and the texture while animating) once complete,

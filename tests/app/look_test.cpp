@@ -93,6 +93,8 @@ void LookTest::thePanelMenuOffersTheChoicesWithAboutLast() {
                                 "-",
                                 "&Landscape",
                                 "-",
+                                QStringLiteral("&Parameters\u2026"),
+                                "-",
                                 "&Riemann sphere",
                                 "&Default orientation",
                                 "-",
