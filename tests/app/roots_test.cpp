@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -19,7 +20,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/animationjob.h"
 #include "app/lookmenu.h"
+#include "app/parameterswindow.h"
 #include "app/rendercoordinator.h"
 #include "app/rootsoverlay.h"
 #include "app/statusfields.h"
@@ -77,6 +80,7 @@ class RootsTest : public QObject {
   void aSaveDrawsTheMarksAsTheCommandLineDoes_data();
   void aSaveDrawsTheMarksAsTheCommandLineDoes();
   void anOpenedPictureBringsItsMarksOrTheirAbsence();
+  void animationFramesNeitherDrawNorClaimTheMarks();
 
  private:
   // Saves at width from the save button; false when the save did not end.
@@ -229,13 +233,12 @@ void RootsTest::anOpenedPictureBringsItsMarksOrTheirAbsence() {
   // Off by the user, on by the picture.
   QTest::keyClick(Form->eForm, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
   QVERIFY(!Roots()->Action->isChecked());
-  QSignalSpy shown(Roots(), &RootsOverlay::MarkersShown);
   QVERIFY(Form->OpenPicture(QStringLiteral("marked.png")));
   QVERIFY(RendersDone(*Form));
   QVERIFY(Roots()->Action->isChecked());
   QVERIFY(Form->Looks->Look.Roots);
-  QVERIFY(shown.count() > 0 || shown.wait(20000));
-  QCOMPARE(Roots()->Markers().size(), size_t(4));
+  // Searched once more for the opened picture when it came: the marks of that search.
+  QTRY_COMPARE_WITH_TIMEOUT(Roots()->Markers().size(), size_t(4), 20000);
 
   // On by the user, off by the picture.
   QVERIFY(Form->OpenPicture(QStringLiteral("plain.png")));
@@ -249,6 +252,28 @@ void RootsTest::anOpenedPictureBringsItsMarksOrTheirAbsence() {
   QVERIFY(RendersDone(*Form));
   QVERIFY(Roots()->Action->isChecked());
   QVERIFY(!LookMenu::Remembered().Roots);
+}
+
+// The frames of a parameter's animation are not searched for zeros and poles, so they do not
+// say that they show them either.
+void RootsTest::animationFramesNeitherDrawNorClaimTheMarks() {
+  QVERIFY(Window.EnterFormula(QStringLiteral("z^3 - a")));
+  QVERIFY(MarksOn());
+  QVERIFY(Form->Parameters->Declare(QStringLiteral("a")));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Looks->Look.Roots);
+  Form->Parameters->Seconds->setValue(0.1);
+  const QString folder = WorkDir.filePath(QStringLiteral("frames/"));
+  QVERIFY(Form->Parameters->SaveAnimationTo(folder));
+  QVERIFY(QTest::qWaitFor([&] { return !Form->Parameters->Animations->Busy(); }, 120000));
+  const QStringList frames = QDir(folder).entryList(QDir::Files);
+  QVERIFY(!frames.isEmpty());
+  for (const QString& name : frames) {
+    const QImage frame(QDir(folder).filePath(name));
+    QVERIFY(!frame.isNull());
+    QCOMPARE(frame.text(QString::fromLatin1(FormulaKeyword)), QStringLiteral("z^3 - a"));
+    QCOMPARE(frame.text(QString::fromLatin1(RootsKeyword)), QString());
+  }
 }
 
 int main(int argc, char** argv) {
