@@ -364,8 +364,10 @@ void ParametersWindow::SaveAnimation() {
 
 bool ParametersWindow::SaveAnimationTo(const QString& output) {
   if (!AnimationOutput.isEmpty() || Rows.empty()) return false;
-  AnimationRequest request{
-      Model, Render->Look(), {}, Sweep(), QFile::encodeName(output).toStdString()};
+  // The frames are not searched for zeros and poles: they neither show nor claim the marks.
+  PictureLook look = Render->Look();
+  look.Roots = false;
+  AnimationRequest request{Model, look, {}, Sweep(), QFile::encodeName(output).toStdString()};
   request.Picture.Width = AnimationWidth;
   request.Ticket = 1;
   AnimationOutput = output;

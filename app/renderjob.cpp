@@ -5,6 +5,29 @@
 #include <utility>
 
 #include "app/pictureimage.h"
+#include "overlay/rootmarkers.h"
+
+namespace {
+
+// A copy of the width × width pixels of region with the zeros and poles of the request's model
+// marked, in *marked: Done, or Cancelled when control's cancel stopped the search, or Failed
+// with *error when memory ran out (nothing is written then).
+PictureResult MarkRootsOnCopy(const RenderRequest& request, const uint32_t* pixels,
+                              const PlaneRegion& region, const RenderControl& control,
+                              std::unique_ptr<uint32_t[]>* marked, std::string* error) {
+  const size_t n = size_t(request.Width) * size_t(request.Width);
+  marked->reset(new (std::nothrow) uint32_t[n]);
+  if (*marked) {
+    std::copy(pixels, pixels + n, marked->get());
+    if (MarkRoots(request.Model, region, request.Width, control, marked->get()))
+      return PictureResult::Done;
+    if (control.Cancel != nullptr && control.Cancel->load()) return PictureResult::Cancelled;
+  }
+  *error = "Cannot write \"" + request.SaveTo + "\": not enough memory to mark the zeros and poles";
+  return PictureResult::Failed;
+}
+
+}  // namespace
 
 RenderJob::RenderJob(QObject* parent) : WorkerJob(parent) {}
 
@@ -95,8 +118,21 @@ void RenderJob::Write(const RenderRequest& request, const uint32_t* pixels,
   // The overlays go on a copy: the picture on screen stays the plain one.
   PictureDescription picture = request.Description;
   picture.Region = region;
-  const PictureResult saved =
-      SavePicture(request.SaveTo, pixels, request.Width, request.Width, picture, save, &saveError);
+  PictureResult saved = PictureResult::Done;
+  if (picture.Look.Roots && picture.Projection.empty()) {
+    // The zeros and poles of the saved picture itself, found at its width as the command-line
+    // tool's `render --roots` finds them, under the other overlays as there.
+    std::unique_ptr<uint32_t[]> marked;
+    RenderControl control = Control();
+    control.Engine = request.Engine;
+    saved = MarkRootsOnCopy(request, pixels, region, control, &marked, &saveError);
+    if (saved == PictureResult::Done)
+      saved = SavePicture(request.SaveTo, std::move(marked), request.Width, request.Width, picture,
+                          save, &saveError);
+  } else {
+    saved = SavePicture(request.SaveTo, pixels, request.Width, request.Width, picture, save,
+                        &saveError);
+  }
   const QString why = QString::fromLocal8Bit(saveError.c_str());
   const uint64_t ticket = request.Ticket;
   Post(serial, [this, saved, why, ticket] { emit Saved(saved, why, ticket); });

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/explorer.h"
+#include "app/lookmenu.h"
 #include "app/rendercoordinator.h"
 #include "app/statusfields.h"
 #include "app/timage.h"
@@ -61,7 +62,7 @@ void RootsJob::Request(uint64_t ticket, const Chromaplane& model, const PlaneReg
   });
 }
 
-RootsOverlay::RootsOverlay(QMenu* menu, QAction* after, QWidget* window, RenderCoordinator* render,
+RootsOverlay::RootsOverlay(QMenu* menu, LookMenu* looks, QWidget* window, RenderCoordinator* render,
                            TImage* image, Explorer* exploring, StatusFields* status,
                            std::unique_ptr<Chromaplane>& model, int32_t screenWidth)
     : QObject(window),
@@ -80,13 +81,25 @@ RootsOverlay::RootsOverlay(QMenu* menu, QAction* after, QWidget* window, RenderC
   Action->setShortcutContext(Qt::WindowShortcut);
   window->addAction(Action);
   const QList<QAction*> entries = menu->actions();
-  const qsizetype at = entries.indexOf(after);
+  const qsizetype at = entries.indexOf(looks->LegendAction);
   menu->insertAction(at >= 0 && at + 1 < entries.size() ? entries[at + 1] : nullptr, Action);
   Job = new RootsJob(this);
   Layer = new MarksLayer(image, &LayerImage);
   Layer->setGeometry(image->rect());
   Layer->show();
   connect(Action, &QAction::toggled, this, &RootsOverlay::Update);
+  // A pick of the user's, as the other look entries': the whole look now seen is remembered
+  // (the marks themselves never are: every start begins without them).
+  connect(Action, &QAction::triggered, looks, [looks](bool on) {
+    PictureLook look = looks->Look;
+    look.Roots = on;
+    looks->Choose(look);
+  });
+  // An opened picture's look is shown whole, as its other overlays are: the marks come on when
+  // its file says they were on, and go off when it does not, for the window then shows that
+  // picture as it was saved; as with the others, this is not remembered.
+  connect(looks, &LookMenu::Changed, Action,
+          [this](const PictureLook& look) { Action->setChecked(look.Roots); });
   connect(render, &RenderCoordinator::Rendered, this, &RootsOverlay::Update);
   connect(exploring, &Explorer::RegionChosen, this, &RootsOverlay::Clear);
   connect(exploring, &Explorer::MouseMoved, this, &RootsOverlay::Hover);

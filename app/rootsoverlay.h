@@ -18,6 +18,7 @@
 #include "overlay/rootmarkers.h"
 
 class Explorer;
+class LookMenu;
 class QAction;
 class QMenu;
 class RenderCoordinator;
@@ -41,9 +42,11 @@ class RootsOverlay : public QObject {
   Q_OBJECT
 
  public:
-  // Adds the entry to menu right after the entry after and its key to window; follows the
-  // renders of render, whose picture image shows, and the mouse that exploring reports.
-  RootsOverlay(QMenu* menu, QAction* after, QWidget* window, RenderCoordinator* render,
+  // Adds the entry to menu right after the looks' legend entry and its key to window; follows
+  // the renders of render, whose picture image shows, and the mouse that exploring reports.
+  // The entry is a part of the looks' Look (PictureLook::Roots), so that saves draw and name
+  // the marks and an opened picture brings its own.
+  RootsOverlay(QMenu* menu, LookMenu* looks, QWidget* window, RenderCoordinator* render,
                TImage* image, Explorer* exploring, StatusFields* status,
                std::unique_ptr<Chromaplane>& model, int32_t screenWidth);
 

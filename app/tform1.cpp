@@ -245,8 +245,7 @@ void TForm1::SetUpFeatures() {
   connect(Opener, &PictureOpener::Opened, this, &TForm1::ShowOpened);
   connect(Opener, &PictureOpener::ParametersFound, Parameters, &ParametersWindow::Restore);
   AddLandscapeEntry(PanelMenu, Render, Opener);
-  new RootsOverlay(PanelMenu, Looks->LegendAction, this, Render, Image1, Exploring, Status, Model,
-                   ScreenWidth);
+  new RootsOverlay(PanelMenu, Looks, this, Render, Image1, Exploring, Status, Model, ScreenWidth);
 }
 
 TForm1::~TForm1() {

@@ -32,15 +32,13 @@
 #include "model/renderpool.h"
 #include "model/spheremap.h"
 #include "overlay/overlay.h"
+#include "overlay/rootmarkers.h"
 #include "picture/picturefile.h"
 #include "picture/picturetext.h"
 #include "picture/utf8.h"
 
 // The commands in files of their own.
 int Roots(int argc, char** argv);  // cli/roots.cpp
-// Marks the zeros and poles over a flat picture; false when that was stopped or memory ran out.
-bool MarkRoots(const Chromaplane& model, const PlaneRegion& region, int32_t width,
-               const RenderControl& control, uint32_t* pixels);  // cli/roots.cpp
 
 namespace {
 

@@ -1,7 +1,6 @@
 // chromaplane-cli roots: the zeros and poles of a formula in a square, with their orders, as
 // lines of text or as JSON (model/zerospoles.h finds them).
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,12 +14,9 @@
 #include "model/planeregion.h"
 #include "model/renderengine.h"
 #include "model/zerospoles.h"
-#include "overlay/rootmarkers.h"
 #include "picture/utf8.h"
 
 int Roots(int argc, char** argv);
-bool MarkRoots(const Chromaplane& model, const PlaneRegion& region, int32_t width,
-               const RenderControl& control, uint32_t* pixels);
 void PrintCliUsage(FILE* out);  // cli/main.cpp
 
 namespace {
@@ -230,16 +226,4 @@ int Roots(int argc, char** argv) {
   else
     PrintText(found);
   return 0;
-}
-
-bool MarkRoots(const Chromaplane& model, const PlaneRegion& region, int32_t width,
-               const RenderControl& control, uint32_t* pixels) {
-  // Found at the picture's own pixels, so that the marks are those that roots lists.
-  RenderControl quiet = control;
-  quiet.Progress = nullptr;
-  ZerosAndPoles found;
-  if (FindZerosAndPoles(model, region, std::max(width, SmallestRootsWidth), quiet, &found) !=
-      RenderOutcome::Complete)
-    return false;
-  return DrawRootMarkers(pixels, width, PlaceRootMarkers(found, region, width));
 }

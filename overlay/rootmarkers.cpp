@@ -183,3 +183,16 @@ bool DrawRootMarkers(uint32_t* pixels, int32_t width, const std::vector<RootMark
   }
   return true;
 }
+
+bool MarkRoots(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+               const RenderControl& control, uint32_t* pixels) {
+  // Fewer pixels have no cell inside the square: the search runs on 3.
+  constexpr int32_t SmallestSearchWidth = 3;
+  RenderControl quiet = control;
+  quiet.Progress = nullptr;
+  ZerosAndPoles found;
+  if (FindZerosAndPoles(model, region, std::max(width, SmallestSearchWidth), quiet, &found) !=
+      RenderOutcome::Complete)
+    return false;
+  return DrawRootMarkers(pixels, width, PlaceRootMarkers(found, region, width));
+}

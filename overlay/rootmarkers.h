@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/chromaplane.h"
 #include "model/planeregion.h"
 #include "model/zerospoles.h"
 
@@ -34,5 +35,12 @@ std::vector<uint32_t> RootMarkersLayer(int32_t width, const std::vector<RootMark
 // Draws markers over pixels (width × width packed pixels as the renderer writes them). False
 // when memory ran out: the pixels may then be marked in part.
 bool DrawRootMarkers(uint32_t* pixels, int32_t width, const std::vector<RootMarker>& markers);
+
+// Finds the zeros and poles of model in region at the picture's own pixels (so that the marks
+// are those that `chromaplane-cli roots` lists at that width) and draws their markers over
+// pixels, a width × width picture of region: the one marking of the command-line tool's and
+// the window's saved pictures. False when control cancelled the search or memory ran out.
+bool MarkRoots(const Chromaplane& model, const PlaneRegion& region, int32_t width,
+               const RenderControl& control, uint32_t* pixels);
 
 #endif

@@ -1,39 +1,103 @@
 // "Zeros and poles" in the panel's menu: off until chosen, then the marks of the flat
 // picture's zeros and poles with their orders, following the picture, named in the readout.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAction>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "app/animationjob.h"
+#include "app/lookmenu.h"
+#include "app/parameterswindow.h"
 #include "app/rendercoordinator.h"
 #include "app/rootsoverlay.h"
 #include "app/statusfields.h"
 #include "app/tform1.h"
 #include "app/timage.h"
+#include "modalanswers.h"
+#include "picture/picturetext.h"
 #include "windowfixture.h"
+
+namespace {
+
+// Runs chromaplane-cli with args in dir; its exit status.
+int RunCli(const QStringList& args, const QString& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.toLocal8Bit().constData()) != 0) _exit(127);
+    std::vector<QByteArray> bytes{QByteArray(CHROMAPLANE_CLI)};
+    for (const QString& a : args) bytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    execv(CHROMAPLANE_CLI, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+QByteArray Bytes(const QString& fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString Rational = QStringLiteral("(z-1)*(z-i)^2*(z+1)^3/(z+i)");
+
+}  // namespace
 
 class RootsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { QVERIFY(Window.Open()); }
-  void cleanup() { Window.Close(); }
+  void init() {
+    QVERIFY(QDir::setCurrent(WorkDir.path()));
+    QVERIFY(Window.Open());
+  }
+  void cleanup() {
+    Window.Close();
+    QSettings().clear();
+  }
   void theEntryIsOffUntilChosen();
   void theKeyMarksEveryZeroAndPoleWithItsOrder();
   void theMarksFollowTheFormula();
   void restingOnAMarkNamesItInTheReadout();
+  void aSaveDrawsTheMarksAsTheCommandLineDoes_data();
+  void aSaveDrawsTheMarksAsTheCommandLineDoes();
+  void anOpenedPictureBringsItsMarksOrTheirAbsence();
+  void animationFramesNeitherDrawNorClaimTheMarks();
 
  private:
+  // Saves at width from the save button; false when the save did not end.
+  bool Save(const QString& width);
   RootsOverlay* Roots() const { return Form->findChild<RootsOverlay*>(); }
   // Turns the marks on with the key and waits for them.
   bool MarksOn();
   MainWindowFixture Window;
   std::unique_ptr<TForm1>& Form = Window.Form;
+  QTemporaryDir WorkDir;
 };
+
+bool RootsTest::Save(const QString& width) {
+  ModalAnswers modal({ModalAnswers::Input(width)});
+  QTest::mouseClick(Form->sbSave, Qt::LeftButton);
+  return RendersDone(*Form);
+}
 
 bool RootsTest::MarksOn() {
   QSignalSpy shown(Roots(), &RootsOverlay::MarkersShown);
@@ -108,6 +172,108 @@ void RootsTest::restingOnAMarkNamesItInTheReadout() {
   QTRY_COMPARE(Form->Status->Readout->text(), QStringLiteral("zero of order 2 at 0 + 1i"));
   QTest::mouseMove(Form->Image1, QPoint(60, 60));
   QTRY_VERIFY(!Form->Status->Readout->text().contains(QStringLiteral("order")));
+}
+
+void RootsTest::aSaveDrawsTheMarksAsTheCommandLineDoes_data() {
+  QTest::addColumn<bool>("marks");
+  QTest::addColumn<QString>("width");
+  QTest::newRow("marks on") << true << QStringLiteral("320");
+  QTest::newRow("marks on, wider than the screen") << true << QStringLiteral("700");
+  QTest::newRow("marks off") << false << QStringLiteral("320");
+}
+
+// The window's save and `render --roots` of the same formula, square and width are the same
+// file: the marks found at the saved width and drawn under the other overlays, and the chunk
+// that says so. With the marks off the file is the one saved before the marks existed: the
+// command line's without --roots.
+void RootsTest::aSaveDrawsTheMarksAsTheCommandLineDoes() {
+  QFETCH(bool, marks);
+  QFETCH(QString, width);
+  QVERIFY(Window.EnterFormula(Rational));
+  PictureLook look = Form->Looks->Look;
+  look.Legend = true;
+  Form->Looks->Choose(look);
+  QVERIFY(RendersDone(*Form));
+  if (marks) QVERIFY(MarksOn());
+  QVERIFY(Save(width));
+  const QByteArray saved = Bytes(QStringLiteral("Chromaplane.png"));
+  QVERIFY(!saved.isEmpty());
+  QStringList args{"render",  "--center", "0,0",      "--extent", "3",
+                   "--width", width,      "--legend", "--output", "cli.png"};
+  if (marks) args << "--roots";
+  QCOMPARE(RunCli(args << Rational, WorkDir.path()), 0);
+  QImage window, cli;
+  QVERIFY(window.loadFromData(saved, "PNG"));
+  QVERIFY(cli.load(QStringLiteral("cli.png"), "PNG"));
+  QCOMPARE(window.convertToFormat(QImage::Format_RGB32), cli.convertToFormat(QImage::Format_RGB32));
+  QCOMPARE(window.text(QString::fromLatin1(RootsKeyword)),
+           marks ? QStringLiteral("on") : QString());
+  QCOMPARE(saved, Bytes(QStringLiteral("cli.png")));
+  // The marks are there to see: the plain picture is another.
+  QCOMPARE(RunCli({"render", "--center", "0,0", "--extent", "3", "--width", width, "--legend",
+                   "--output", "plain.png", Rational},
+                  WorkDir.path()),
+           0);
+  QCOMPARE(QImage(QStringLiteral("plain.png")) == window, !marks);
+}
+
+// An opened picture's look is the window's while it shows it, its overlays as its colours: the
+// marks come on with a picture saved with them and go with one saved without, and neither is
+// remembered for the next start.
+void RootsTest::anOpenedPictureBringsItsMarksOrTheirAbsence() {
+  QVERIFY(Window.EnterFormula(Rational));
+  QVERIFY(Save(QStringLiteral("64")));
+  QFile::remove(QStringLiteral("plain.png"));  // an earlier test's
+  QVERIFY(QFile::rename(QStringLiteral("Chromaplane.png"), QStringLiteral("plain.png")));
+  QVERIFY(MarksOn());
+  QVERIFY(Save(QStringLiteral("64")));
+  QFile::remove(QStringLiteral("marked.png"));  // an earlier test's
+  QVERIFY(QFile::rename(QStringLiteral("Chromaplane.png"), QStringLiteral("marked.png")));
+
+  // Off by the user, on by the picture.
+  QTest::keyClick(Form->eForm, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  QVERIFY(!Roots()->Action->isChecked());
+  QVERIFY(Form->OpenPicture(QStringLiteral("marked.png")));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Roots()->Action->isChecked());
+  QVERIFY(Form->Looks->Look.Roots);
+  // Searched once more for the opened picture when it came: the marks of that search.
+  QTRY_COMPARE_WITH_TIMEOUT(Roots()->Markers().size(), size_t(4), 20000);
+
+  // On by the user, off by the picture.
+  QVERIFY(Form->OpenPicture(QStringLiteral("plain.png")));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(!Roots()->Action->isChecked());
+  QVERIFY(!Form->Looks->Look.Roots);
+  QVERIFY(Roots()->Markers().empty());
+
+  // Opened, not remembered: the next window starts without them.
+  QVERIFY(Form->OpenPicture(QStringLiteral("marked.png")));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Roots()->Action->isChecked());
+  QVERIFY(!LookMenu::Remembered().Roots);
+}
+
+// The frames of a parameter's animation are not searched for zeros and poles, so they do not
+// say that they show them either.
+void RootsTest::animationFramesNeitherDrawNorClaimTheMarks() {
+  QVERIFY(Window.EnterFormula(QStringLiteral("z^3 - a")));
+  QVERIFY(MarksOn());
+  QVERIFY(Form->Parameters->Declare(QStringLiteral("a")));
+  QVERIFY(RendersDone(*Form));
+  QVERIFY(Form->Looks->Look.Roots);
+  Form->Parameters->Seconds->setValue(0.1);
+  const QString folder = WorkDir.filePath(QStringLiteral("frames/"));
+  QVERIFY(Form->Parameters->SaveAnimationTo(folder));
+  QVERIFY(QTest::qWaitFor([&] { return !Form->Parameters->Animations->Busy(); }, 120000));
+  const QStringList frames = QDir(folder).entryList(QDir::Files);
+  QVERIFY(!frames.isEmpty());
+  for (const QString& name : frames) {
+    const QImage frame(QDir(folder).filePath(name));
+    QVERIFY(!frame.isNull());
+    QCOMPARE(frame.text(QString::fromLatin1(FormulaKeyword)), QStringLiteral("z^3 - a"));
+    QCOMPARE(frame.text(QString::fromLatin1(RootsKeyword)), QString());
+  }
 }
 
 int main(int argc, char** argv) {
