@@ -7,18 +7,14 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/cliargs.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/colouring.h"
@@ -49,65 +45,9 @@ const char* const AnimateUsage =
     "                                --sphere --view --sphere-map --colouring\n"
     "                                --phase-lines --axes --legend as for render\n";
 
+using namespace cli;
+
 namespace {
-
-constexpr const char* Program = "chromaplane-cli";
-constexpr int ExitUsage = 2;
-constexpr int ExitFailure = 1;
-
-// Set by Ctrl+C (SIGINT) or SIGTERM: the frame being rendered or written stops, and the
-// animation is discarded, an earlier file untouched.
-std::atomic<bool> Interrupted{false};
-std::atomic<int> Signal{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "the signal handler may only touch lock-free atomics");
-
-extern "C" void OnAnimateInterrupt(int signal) {
-  Signal.store(signal);
-  Interrupted.store(true);
-}
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
-               Program);
-  return ExitUsage;
-}
-
-// A whole decimal number, nothing before or after it; false when it does not fit an int.
-bool ParseInt(const std::string& text, long* value) {
-  if (text.empty() || std::strchr("0123456789+-", text[0]) == nullptr) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-  *value = v;
-  return true;
-}
-
-// A whole number from low to high read from text (default when absent) into *value; -1, or the
-// status of the usage error naming option.
-int ReadCount(const std::optional<std::string>& text, const char* defaultText, long low, long high,
-              const std::string& option, const std::string& extra, int32_t* value) {
-  const std::string given = text.value_or(defaultText);
-  long v = 0;
-  if (!ParseInt(given, &v) || v < low || v > high)
-    return UsageError(option + " must be a whole number from " + std::to_string(low) + " to " +
-                      std::to_string(high) + extra + ", not '" + given + "'");
-  *value = int32_t(v);
-  return -1;
-}
-
-// A bar on stderr, redrawn in place; only for a terminal, so logs and pipes stay clean.
-void DrawProgress(int32_t done, int32_t frames) {
-  constexpr int Cells = 40;
-  const int filled = frames > 0 ? int(int64_t(done) * Cells / frames) : Cells;
-  char bar[Cells + 1];
-  for (int i = 0; i < Cells; ++i) bar[i] = i < filled ? '#' : '.';
-  bar[Cells] = '\0';
-  std::fprintf(stderr, "\rAnimating [%s] %3d%% %d/%d", bar,
-               frames > 0 ? int(int64_t(done) * 100 / frames) : 100, int(done), int(frames));
-  std::fflush(stderr);
-}
 
 struct AnimateArgs {
   std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent, View;
@@ -118,12 +58,8 @@ struct AnimateArgs {
   std::optional<std::string> Formula;
 };
 
-struct ValueOption {
-  const char* Name;
-  std::optional<std::string> AnimateArgs::*Field;
-};
 // clang-format off
-const ValueOption AnimateOptions[] = {
+const ValueOption<AnimateArgs> AnimateOptions[] = {
     {"--width",   &AnimateArgs::Width},
     {"--output",  &AnimateArgs::Output},
     {"--threads", &AnimateArgs::Threads},
@@ -153,25 +89,15 @@ const FlagOption AnimateFlags[] = {
 };
 // clang-format on
 
-// As render: a word that starts with a dash is a formula when it compiles cleanly, with the
-// parameters declared before it ("-a" after --param a=0:1).
-bool LooksLikeOption(const char* arg, const std::vector<std::string>& params) {
-  if (arg[0] != '-' || arg[1] == '\0') return arg[0] == '-';
-  zCompiler compiler;
+// As render, with the names of the parameters declared before the word ("-a" after
+// --param a=0:1), whatever their values.
+ParameterSet Declared(const std::vector<std::string>& params) {
+  ParameterSet declared;
   for (const std::string& param : params) {
     std::string name, value;
-    if (SplitParameterAssignment(param, &name, &value)) compiler.Parameters.Declare(name);
+    if (SplitParameterAssignment(param, &name, &value)) declared.Declare(name);
   }
-  compiler.Compile(FromUtf8(arg));
-  return compiler.Error;
-}
-
-// Whether arg is option as "--name" or "--name=value" (the value then goes to *value).
-bool Names(const std::string& arg, const char* option, std::optional<std::string>* value) {
-  const size_t n = std::strlen(option);
-  if (arg.compare(0, n, option) != 0 || (arg.size() != n && arg[n] != '=')) return false;
-  if (arg.size() > n) *value = arg.substr(n + 1);
-  return true;
+  return declared;
 }
 
 int ParseAnimateArgs(int argc, char** argv, AnimateArgs* args) {
@@ -188,11 +114,10 @@ int ParseAnimateArgs(int argc, char** argv, AnimateArgs* args) {
         if (arg == flag.Name) matched = args->*(flag.Field) = true;
       if (matched) continue;
       std::optional<std::string> value;
-      std::optional<std::string>* target = nullptr;
-      for (const ValueOption& row : AnimateOptions)
-        if (Names(arg, row.Name, &value)) target = &(args->*(row.Field));
+      const ValueOption<AnimateArgs>* row = FindOption(AnimateOptions, arg, &value);
+      std::optional<std::string>* target = row != nullptr ? &(args->*(row->Field)) : nullptr;
       std::optional<std::string> param;
-      const bool isParam = Names(arg, "--param", &param);
+      const bool isParam = NamesOption(arg, "--param", &param);
       if (target != nullptr || isParam) {
         std::optional<std::string>& into = isParam ? param : value;
         if (!into) {
@@ -205,7 +130,7 @@ int ParseAnimateArgs(int argc, char** argv, AnimateArgs* args) {
           *target = into;
         continue;
       }
-      if (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i], args->Params))
+      if (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i], Declared(args->Params)))
         return UsageError("unknown option '" + arg + "'");
     }
     if (args->Formula) return UsageError("animate takes one FORMULA");
@@ -249,12 +174,10 @@ int ReadParam(const std::string& text, AnimateJob* job) {
 }
 
 int CheckSphereArgs(const AnimateArgs& args, AnimateJob* job) {
-  if (args.Sphere && args.SphereMap) return UsageError("choose one of --sphere and --sphere-map");
-  if (args.View && !args.Sphere) return UsageError("view needs --sphere");
-  if ((args.Sphere || args.SphereMap) && (args.Center || args.Extent))
-    return UsageError("center and extent choose a square of the plane; the sphere shows it all");
-  if ((args.Sphere || args.SphereMap) && (args.Axes || args.Legend))
-    return UsageError("axes and legend are drawn on the flat picture, not on the sphere");
+  if (const int status = CheckSphereChoice(args.Sphere, args.SphereMap, args.View.has_value(),
+                                           args.Center || args.Extent, args.Axes || args.Legend);
+      status >= 0)
+    return status;
   if (args.SphereMap) {
     job->Picture.Picture = AnimationPicture::Kind::SphereMap;
     if (job->Picture.Width < 2)
@@ -265,16 +188,7 @@ int CheckSphereArgs(const AnimateArgs& args, AnimateJob* job) {
   if (!args.Sphere) return -1;
   job->Picture.Picture = AnimationPicture::Kind::Sphere;
   if (!args.View) return -1;
-  Complex view;
-  if (!ReadPoint(*args.View, &view) || !(std::fabs(view.re) <= 90.0) ||
-      !(std::fabs(view.im) <= 360.0))
-    return UsageError(
-        "view must be LAT,LON in degrees, latitude from -90 to 90 and longitude "
-        "from -360 to 360, not '" +
-        *args.View + "'");
-  job->Picture.ViewLatitude = view.re;
-  job->Picture.ViewLongitude = view.im;
-  return -1;
+  return ReadSphereView(*args.View, &job->Picture.ViewLatitude, &job->Picture.ViewLongitude);
 }
 
 int CheckAnimateArgs(const AnimateArgs& args, AnimateJob* job) {
@@ -300,25 +214,10 @@ int CheckAnimateArgs(const AnimateArgs& args, AnimateJob* job) {
   AnimationFormat format;
   std::string message;
   if (!AnimationFormatOf(job->Output, &format, &message)) return UsageError(message);
-  const std::string engineText = args.Engine.value_or("auto");
-  if (!ParseEngine(engineText, &job->Engine))
-    return UsageError("engine must be scalar, avx2, avx512 or auto, not '" + engineText + "'");
-  if (!EngineSupported(job->Engine))
-    return UsageError(std::string("this processor cannot run the ") + EngineName(job->Engine) +
-                      " engine");
-  const std::string colouringText = args.Colouring.value_or("classic");
-  if (!ParseColouring(colouringText, &job->Look.Colours.Kind))
-    return UsageError(
-        "colouring must be classic, phase-portrait, perceptual, colour-blind or grid, not '" +
-        colouringText + "'");
-  if (args.PhaseLines) {
-    if (const int lines = ReadCount(args.PhaseLines, "", 0, MaxPhaseLines, "phase-lines", "",
-                                    &job->Look.Colours.PhaseLines);
-        lines >= 0)
-      return lines;
-    if (job->Look.Colours.Kind != Colouring::PhasePortrait)
-      return UsageError("phase-lines is for --colouring phase-portrait only");
-  }
+  if (const int engine = ReadEngine(args.Engine, &job->Engine); engine >= 0) return engine;
+  if (const int colouring = ReadColouring(args.Colouring, args.PhaseLines, &job->Look.Colours);
+      colouring >= 0)
+    return colouring;
   job->Look.Axes = args.Axes;
   job->Look.Legend = args.Legend;
   if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Picture.Width,
@@ -340,11 +239,6 @@ int CheckAnimateArgs(const AnimateArgs& args, AnimateJob* job) {
   return -1;
 }
 
-int Stopped() {
-  std::fprintf(stderr, "%s: interrupted; nothing written\n", Program);
-  return 128 + Signal.load();
-}
-
 int Run(const AnimateArgs& args, const AnimateJob& job) {
   RenderPool::Instance().Start(job.Threads > 0 ? job.Threads : Chromaplane::DefaultThreads());
   MaskFloatingPointExceptions();
@@ -354,27 +248,26 @@ int Run(const AnimateArgs& args, const AnimateJob& job) {
   model.SetParameters(job.Parameters);
   if (args.Formula) {
     model.SetFormula(FromUtf8(args.Formula->c_str()));
-  } else {
-    long preset = 0;
-    if (!ParseInt(*args.Preset, &preset) || preset < 0 || preset >= model.PresetCount)
-      return UsageError("preset must be a whole number from 0 to " +
-                        std::to_string(model.PresetCount - 1) + ", not '" + *args.Preset + "'");
-    model.SelectPreset(static_cast<int32_t>(preset));
+  } else if (const int status = ChoosePreset(*args.Preset, &model); status >= 0) {
+    return status;
   }
-  if (model.Compiler.Error)
-    std::fprintf(stderr, "%s: warning: %s\n", Program, ToUtf8(model.Compiler.ErrorMessage).c_str());
+  WarnIfFailed(model);
 
   const bool showProgress = isatty(STDERR_FILENO) == 1;
   AnimationControl control;
   control.Threads = job.Threads;
   control.Engine = job.Engine;
   control.Cancel = &Interrupted;
-  if (showProgress) control.Progress = DrawProgress;
+  if (showProgress)
+    control.Progress = [](int32_t done, int32_t frames) {
+      DrawProgress("Animating", done, frames, true);
+    };
   double renderSeconds = 0.0, encodeSeconds = 0.0;
   control.RenderSeconds = &renderSeconds;
   control.EncodeSeconds = &encodeSeconds;
-  std::signal(SIGINT, OnAnimateInterrupt);
-  std::signal(SIGTERM, OnAnimateInterrupt);
+  // Ctrl+C (SIGINT) or SIGTERM stops the frame being rendered or written, and the animation is
+  // discarded, an earlier file untouched.
+  CatchInterrupts();
   if (job.Picture.Picture == AnimationPicture::Kind::Square && job.Look.Legend &&
       !LegendFits(job.Region, job.Picture.Width, job.Look))
     std::fprintf(stderr,

@@ -3,11 +3,9 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "cli/animate.h"
+#include "cli/cliargs.h"
 #include "formula/functiontable.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
@@ -40,23 +39,9 @@
 // The commands in files of their own.
 int Roots(int argc, char** argv);  // cli/roots.cpp
 
+using namespace cli;
+
 namespace {
-
-constexpr const char* Program = "chromaplane-cli";
-constexpr int ExitUsage = 2;
-constexpr int ExitFailure = 1;
-
-// Set by Ctrl+C (SIGINT) or SIGTERM; the render stops at the next row, a save at the next band,
-// and nothing is written. Signal keeps which one came, for the exit status.
-std::atomic<bool> Interrupted{false};
-std::atomic<int> Signal{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "the signal handler may only touch lock-free atomics");
-
-extern "C" void OnInterrupt(int signal) {
-  Signal.store(signal);
-  Interrupted.store(true);
-}
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
@@ -152,40 +137,8 @@ int Version(int, char**) {
   return 0;
 }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
-               Program);
-  return ExitUsage;
-}
-
-// A whole decimal number, nothing before or after it; false when it does not fit an int.
-bool ParseInt(const char* text, long* value) {
-  if (*text == '\0' || std::strchr("0123456789+-", *text) == nullptr) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-  *value = v;
-  return true;
-}
-
-// strtod's own syntax, so "nan", "inf", "-inf" and "-0" are points like any other.
-bool ParseDouble(const char* text, double* value) {
-  if (*text == '\0') return false;
-  char* end = nullptr;
-  *value = std::strtod(text, &end);
-  return *end == '\0';
-}
-
 void PrintDouble(double v) {
   std::printf("%.17g", v);
-}
-
-// A formula that does not compile is still used as far as it was compiled; the reason goes to
-// stderr so that stdout keeps its exact form.
-void WarnIfFailed(const Chromaplane& model) {
-  if (model.Compiler.Error)
-    std::fprintf(stderr, "%s: warning: %s\n", Program, ToUtf8(model.Compiler.ErrorMessage).c_str());
 }
 
 // Takes every "--param NAME=VALUE" (or "--param=NAME=VALUE") out of the words of compile and
@@ -278,18 +231,6 @@ int Functions(int argc, char**) {
   return 0;
 }
 
-// A bar on stderr, redrawn in place; only for a terminal, so logs and pipes stay clean.
-void DrawProgress(const char* label, int32_t done, int32_t rows) {
-  constexpr int Cells = 40;
-  const int filled = rows > 0 ? int(int64_t(done) * Cells / rows) : Cells;
-  char bar[Cells + 1];
-  for (int i = 0; i < Cells; ++i) bar[i] = i < filled ? '#' : '.';
-  bar[Cells] = '\0';
-  std::fprintf(stderr, "\r%s [%s] %3d%%", label, bar,
-               rows > 0 ? int(int64_t(done) * 100 / rows) : 100);
-  std::fflush(stderr);
-}
-
 // What the render command was asked, as text; checked once the whole line is read.
 struct RenderArgs {
   std::optional<std::string> Width, Output, Threads, Preset, Engine, Center, Extent, View;
@@ -307,12 +248,8 @@ struct RenderArgs {
 };
 
 // The render command's options that take a value: one row each.
-struct ValueOption {
-  const char* Name;
-  std::optional<std::string> RenderArgs::*Field;
-};
 // clang-format off
-const ValueOption RenderOptions[] = {
+const ValueOption<RenderArgs> RenderOptions[] = {
     {"--width",   &RenderArgs::Width},
     {"--output",  &RenderArgs::Output},
     {"--threads", &RenderArgs::Threads},
@@ -329,28 +266,11 @@ const ValueOption RenderOptions[] = {
 };
 // clang-format on
 
-// A word that starts with a dash is a formula when it compiles cleanly ("-z", "-z^2", "-1")
-// and otherwise an option that the command does not know ("-w", "-o"): no formula that fails
-// to compile is worth more than a clear word about a mistyped option. "--" puts any formula
-// beyond doubt. The parameters declared before the word count ("-a" after --param a=1).
-bool LooksLikeOption(const char* arg, const std::vector<std::string>& params = {}) {
-  if (arg[0] != '-' || arg[1] == '\0') return arg[0] == '-';
-  zCompiler compiler;
-  for (const std::string& param : params) DeclareParameterAssignment(param, &compiler.Parameters);
-  compiler.Compile(FromUtf8(arg));
-  return compiler.Error;
-}
-
-// The row of RenderOptions that arg names, as "--name" or "--name=value" (the value then goes
-// to *value); null when it names none.
-const ValueOption* FindOption(const std::string& arg, std::optional<std::string>* value) {
-  for (const ValueOption& row : RenderOptions) {
-    const size_t n = std::strlen(row.Name);
-    if (arg.compare(0, n, row.Name) != 0 || (arg.size() != n && arg[n] != '=')) continue;
-    if (arg.size() > n) *value = arg.substr(n + 1);
-    return &row;
-  }
-  return nullptr;
+// The parameters that the --param words before a formula declare, for LooksLikeOption.
+ParameterSet Declared(const std::vector<std::string>& params) {
+  ParameterSet declared;
+  for (const std::string& param : params) DeclareParameterAssignment(param, &declared);
+  return declared;
 }
 
 // Reads the render command's words into *args. Returns -1 when they are usable, else the exit
@@ -360,7 +280,8 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     std::optional<std::string> value;
-    const ValueOption* option = optionsEnded ? nullptr : FindOption(arg, &value);
+    const ValueOption<RenderArgs>* option =
+        optionsEnded ? nullptr : FindOption(RenderOptions, arg, &value);
     if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (arg == "--help" || arg == "-h")) {
@@ -387,7 +308,7 @@ int ParseRenderArgs(int argc, char** argv, RenderArgs* args) {
       }
       args->*(option->Field) = value;
     } else if (!optionsEnded &&
-               (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i], args->Params))) {
+               (arg.rfind("--", 0) == 0 || LooksLikeOption(argv[i], Declared(args->Params)))) {
       return UsageError("unknown option '" + arg + "'");
     } else if (args->Formula) {
       return UsageError("render takes one FORMULA");
@@ -445,12 +366,10 @@ int CheckLandscapeArgs(const RenderArgs& args, RenderJob* job) {
 // The sphere's options: which picture, and --view's point in front. Returns -1, or the status
 // of its usage error.
 int CheckSphereArgs(const RenderArgs& args, RenderJob* job) {
-  if (args.Sphere && args.SphereMap) return UsageError("choose one of --sphere and --sphere-map");
-  if (args.View && !args.Sphere) return UsageError("view needs --sphere");
-  if ((args.Sphere || args.SphereMap) && (args.Center || args.Extent))
-    return UsageError("center and extent choose a square of the plane; the sphere shows it all");
-  if ((args.Sphere || args.SphereMap) && (args.Axes || args.Legend))
-    return UsageError("axes and legend are drawn on the flat picture, not on the sphere");
+  if (const int status = CheckSphereChoice(args.Sphere, args.SphereMap, args.View.has_value(),
+                                           args.Center || args.Extent, args.Axes || args.Legend);
+      status >= 0)
+    return status;
   if ((args.Sphere || args.SphereMap) && args.Roots)
     return UsageError("the zeros and poles are marked on the flat picture, not on the sphere");
   if (args.SphereMap) {
@@ -461,57 +380,27 @@ int CheckSphereArgs(const RenderArgs& args, RenderJob* job) {
   if (!args.Sphere) return -1;
   job->Picture = RenderJob::Kind::Sphere;
   if (!args.View) return -1;
-  Complex view;
-  if (!ReadPoint(*args.View, &view) || !(std::fabs(view.re) <= 90.0) ||
-      !(std::fabs(view.im) <= 360.0))
-    return UsageError(
-        "view must be LAT,LON in degrees, latitude from -90 to 90 and longitude "
-        "from -360 to 360, not '" +
-        *args.View + "'");
-  job->ViewLatitude = view.re;
-  job->ViewLongitude = view.im;
-  return -1;
+  return ReadSphereView(*args.View, &job->ViewLatitude, &job->ViewLongitude);
 }
 
 int CheckRenderArgs(const RenderArgs& args, RenderJob* job) {
   if (args.Preset.has_value() == args.Formula.has_value())
     return UsageError("render takes either --preset K or a FORMULA");
-  const std::string widthText = args.Width.value_or("512");
-  long width = 0;
-  if (!ParseInt(widthText.c_str(), &width) || width < 1 || width > Chromaplane::MaxWidth)
-    return UsageError("width must be a whole number from 1 to " +
-                      std::to_string(Chromaplane::MaxWidth) + ", not '" + widthText + "'");
+  if (const int status =
+          ReadCount(args.Width, "512", 1, Chromaplane::MaxWidth, "width", "", &job->Width);
+      status >= 0)
+    return status;
   job->Output = args.Output.value_or("Chromaplane.png");
   if (job->Output.empty()) return UsageError("the output file name is empty");
-  const std::string threadsText = args.Threads.value_or("0");
-  long threads = 0;
   // 0 is a count like the others: one thread per core.
-  if (!ParseInt(threadsText.c_str(), &threads) || threads < 0 || threads > Chromaplane::MaxThreads)
-    return UsageError("threads must be a whole number from 0 to " +
-                      std::to_string(Chromaplane::MaxThreads) + " (0: one per core), not '" +
-                      threadsText + "'");
-  job->Width = static_cast<int32_t>(width);
-  job->Threads = static_cast<int32_t>(threads);
-  const std::string engineText = args.Engine.value_or("auto");
-  if (!ParseEngine(engineText, &job->Engine))
-    return UsageError("engine must be scalar, avx2, avx512 or auto, not '" + engineText + "'");
-  if (!EngineSupported(job->Engine))
-    return UsageError(std::string("this processor cannot run the ") + EngineName(job->Engine) +
-                      " engine");
-  const std::string colouringText = args.Colouring.value_or("classic");
-  if (!ParseColouring(colouringText, &job->Look.Colours.Kind))
-    return UsageError(
-        "colouring must be classic, phase-portrait, perceptual, colour-blind or grid, not '" +
-        colouringText + "'");
-  if (args.PhaseLines) {
-    long lines = 0;
-    if (!ParseInt(args.PhaseLines->c_str(), &lines) || lines < 0 || lines > MaxPhaseLines)
-      return UsageError("phase-lines must be a whole number from 0 to " +
-                        std::to_string(MaxPhaseLines) + ", not '" + *args.PhaseLines + "'");
-    if (job->Look.Colours.Kind != Colouring::PhasePortrait)
-      return UsageError("phase-lines is for --colouring phase-portrait only");
-    job->Look.Colours.PhaseLines = static_cast<int32_t>(lines);
-  }
+  if (const int status = ReadCount(args.Threads, "0", 0, Chromaplane::MaxThreads, "threads",
+                                   " (0: one per core)", &job->Threads);
+      status >= 0)
+    return status;
+  if (const int status = ReadEngine(args.Engine, &job->Engine); status >= 0) return status;
+  if (const int status = ReadColouring(args.Colouring, args.PhaseLines, &job->Look.Colours);
+      status >= 0)
+    return status;
   job->Look.Axes = args.Axes;
   job->Look.Legend = args.Legend;
   for (const std::string& param : args.Params) {
@@ -539,18 +428,7 @@ int ChooseFunction(const RenderArgs& args, Chromaplane* model) {
     WarnIfFailed(*model);
     return -1;
   }
-  long preset = 0;
-  if (!ParseInt(args.Preset->c_str(), &preset) || preset < 0 || preset >= model->PresetCount)
-    return UsageError("preset must be a whole number from 0 to " +
-                      std::to_string(model->PresetCount - 1) + ", not '" + *args.Preset + "'");
-  model->SelectPreset(static_cast<int32_t>(preset));
-  return -1;
-}
-
-// The exit status after a render or a save was stopped by a signal: 128 + its number.
-int Stopped() {
-  std::fprintf(stderr, "%s: interrupted; nothing written\n", Program);
-  return 128 + Signal.load();
+  return ChoosePreset(*args.Preset, model);
 }
 
 int32_t PictureHeight(const RenderJob& job) {
@@ -590,8 +468,7 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   control.Cancel = &Interrupted;
   if (showProgress)
     control.Progress = [](int32_t done, int32_t rows) { DrawProgress("Rendering", done, rows); };
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  CatchInterrupts();
 
   // The overlays' fonts and labels are made before the picture takes its memory: the text
   // library ends the process when it runs out (GLib), so it must not be the one to meet a limit.

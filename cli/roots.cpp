@@ -1,14 +1,12 @@
 // chromaplane-cli roots: the zeros and poles of a formula in a square, with their orders, as
 // lines of text or as JSON (model/zerospoles.h finds them).
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
+#include "cli/cliargs.h"
 #include "formula/matherror.h"
 #include "model/chromaplane.h"
 #include "model/planeregion.h"
@@ -19,29 +17,12 @@
 int Roots(int argc, char** argv);
 void PrintCliUsage(FILE* out);  // cli/main.cpp
 
+using namespace cli;
+
 namespace {
 
-constexpr const char* Program = "chromaplane-cli";
-constexpr int ExitUsage = 2;
-constexpr int ExitFailure = 1;
 // Fewer pixels have no cell inside the square.
 constexpr int32_t SmallestRootsWidth = 3;
-
-int RootsUsage(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", Program, message.c_str(),
-               Program);
-  return ExitUsage;
-}
-
-bool WholeNumber(const std::string& text, long* value) {
-  if (text.empty() || std::strchr("0123456789+-", text[0]) == nullptr) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-  *value = v;
-  return true;
-}
 
 struct RootsArgs {
   std::optional<std::string> Center, Extent, Width, Preset, Engine, Threads, Formula;
@@ -50,12 +31,8 @@ struct RootsArgs {
 };
 
 // The options that take a value: one row each, "--name VALUE" or "--name=VALUE".
-struct RootsOption {
-  const char* Name;
-  std::optional<std::string> RootsArgs::*Field;
-};
 // clang-format off
-const RootsOption RootsOptions[] = {
+const ValueOption<RootsArgs> RootsOptions[] = {
     {"--center",  &RootsArgs::Center},
     {"--extent",  &RootsArgs::Extent},
     {"--width",   &RootsArgs::Width},
@@ -65,12 +42,10 @@ const RootsOption RootsOptions[] = {
 };
 // clang-format on
 
-// A dash word is a formula when it compiles ("-z"), else an unknown option ("-w").
+// A dash word is a formula when it compiles ("-z"), else an unknown option ("-w"); a lone "-"
+// is a formula here.
 bool IsOption(const std::string& word) {
-  if (word.size() < 2 || word[0] != '-') return false;
-  zCompiler compiler;
-  compiler.Compile(FromUtf8(word.c_str()));
-  return compiler.Error;
+  return word != "-" && LooksLikeOption(word.c_str());
 }
 
 // Returns -1 when the words are usable, else the status of the usage error it printed.
@@ -90,30 +65,24 @@ int ParseRootsArgs(int argc, char** argv, RootsArgs* args) {
       args->Help = true;
       continue;
     }
-    const RootsOption* option = nullptr;
     std::optional<std::string> value;
-    for (const RootsOption& row : RootsOptions) {
-      const size_t n = std::strlen(row.Name);
-      if (ended || arg.compare(0, n, row.Name) != 0 || (arg.size() != n && arg[n] != '=')) continue;
-      option = &row;
-      if (arg.size() > n) value = arg.substr(n + 1);
-    }
+    const ValueOption<RootsArgs>* option = ended ? nullptr : FindOption(RootsOptions, arg, &value);
     if (option != nullptr) {
       if (!value) {
-        if (i + 1 >= argc) return RootsUsage("option '" + arg + "' needs a value");
+        if (i + 1 >= argc) return UsageError("option '" + arg + "' needs a value");
         value = argv[++i];
       }
       args->*(option->Field) = value;
     } else if (!ended && (arg.rfind("--", 0) == 0 || IsOption(arg))) {
-      return RootsUsage("unknown option '" + arg + "'");
+      return UsageError("unknown option '" + arg + "'");
     } else if (args->Formula) {
-      return RootsUsage("roots takes one FORMULA");
+      return UsageError("roots takes one FORMULA");
     } else {
       args->Formula = arg;
     }
   }
   if (!args->Help && args->Preset.has_value() == args->Formula.has_value())
-    return RootsUsage("roots takes either --preset K or a FORMULA");
+    return UsageError("roots takes either --preset K or a FORMULA");
   return -1;
 }
 
@@ -124,30 +93,19 @@ struct RootsJob {
 };
 
 int CheckRootsArgs(const RootsArgs& args, RootsJob* job) {
-  const std::string widthText = args.Width.value_or("512");
-  long width = 0;
-  if (!WholeNumber(widthText, &width) || width < SmallestRootsWidth ||
-      width > Chromaplane::MaxWidth)
-    return RootsUsage("width must be a whole number from " + std::to_string(SmallestRootsWidth) +
-                      " to " + std::to_string(Chromaplane::MaxWidth) + ", not '" + widthText + "'");
-  job->Width = int32_t(width);
-  const std::string threadsText = args.Threads.value_or("0");
-  long threads = 0;
-  if (!WholeNumber(threadsText, &threads) || threads < 0 || threads > Chromaplane::MaxThreads)
-    return RootsUsage("threads must be a whole number from 0 to " +
-                      std::to_string(Chromaplane::MaxThreads) + " (0: one per core), not '" +
-                      threadsText + "'");
-  job->Control.Threads = int32_t(threads);
-  const std::string engineText = args.Engine.value_or("auto");
-  if (!ParseEngine(engineText, &job->Control.Engine))
-    return RootsUsage("engine must be scalar, avx2, avx512 or auto, not '" + engineText + "'");
-  if (!EngineSupported(job->Control.Engine))
-    return RootsUsage(std::string("this processor cannot run the ") +
-                      EngineName(job->Control.Engine) + " engine");
+  if (const int status = ReadCount(args.Width, "512", SmallestRootsWidth, Chromaplane::MaxWidth,
+                                   "width", "", &job->Width);
+      status >= 0)
+    return status;
+  if (const int status = ReadCount(args.Threads, "0", 0, Chromaplane::MaxThreads, "threads",
+                                   " (0: one per core)", &job->Control.Threads);
+      status >= 0)
+    return status;
+  if (const int status = ReadEngine(args.Engine, &job->Control.Engine); status >= 0) return status;
   std::string message;
   if (!ReadRegionText(args.Center.value_or("0,0"), args.Extent.value_or("3"), job->Width,
                       &job->Region, &message))
-    return RootsUsage(message);
+    return UsageError(message);
   return -1;
 }
 
@@ -205,12 +163,8 @@ int Roots(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", Program, ToUtf8(model.Compiler.ErrorMessage).c_str());
       return ExitFailure;
     }
-  } else {
-    long preset = 0;
-    if (!WholeNumber(*args.Preset, &preset) || preset < 0 || preset >= model.PresetCount)
-      return RootsUsage("preset must be a whole number from 0 to " +
-                        std::to_string(model.PresetCount - 1) + ", not '" + *args.Preset + "'");
-    model.SelectPreset(int32_t(preset));
+  } else if (const int status = ChoosePreset(*args.Preset, &model); status >= 0) {
+    return status;
   }
   ZerosAndPoles found;
   const RenderOutcome outcome =
