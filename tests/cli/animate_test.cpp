@@ -21,23 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli/runtool.h"
 #include "tests/pngreader.h"
 #include "tests/videoreader.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
 
 class Animate : public ::testing::Test {
  protected:
@@ -52,25 +40,9 @@ class Animate : public ::testing::Test {
 
   // Runs the tool in the test's folder; inChild runs in the child before it starts.
   Result Run(const std::vector<std::string>& args, const std::function<void()>& inChild = {}) {
-    const std::string out = dir_ + "/.stdout", err = dir_ + "/.stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
-          !freopen(err.c_str(), "w", stderr))
-        _exit(127);
-      if (inChild) inChild();
-      std::vector<char*> argv{const_cast<char*>(CHROMAPLANE_CLI)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(CHROMAPLANE_CLI, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return r;
+    RunOptions options;
+    options.inChild = inChild;
+    return RunTool(dir_, args, options);
   }
 
   // The names in folder (the test's own by default), sorted, without the runs' stdout/stderr.

@@ -26,6 +26,7 @@
 #include "model/renderengine.h"
 #include "model/spheremap.h"
 #include "overlay/overlay.h"
+#include "tests/cli/runtool.h"
 #include "tests/pngreader.h"
 #include "tests/threadlimit.h"
 
@@ -37,12 +38,6 @@ RenderEngine ParseEngineOrScalar(const std::string& text) {
   return engine;
 }
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
 // One run of the tool and everything it should answer.
 struct Expected {
   std::vector<std::string> args;
@@ -50,22 +45,6 @@ struct Expected {
   std::string out;
   std::string err;
 };
-
-// How a run differs from a plain one: where stdout goes (a file of the test's by default),
-// what the child does to itself before it starts the tool, and which copy of the tool it
-// starts (the built one by default).
-struct RunOptions {
-  std::string stdoutPath;
-  std::function<void()> inChild;
-  std::string program;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Each test works in a fresh folder of its own, as a script would.
 class Cli : public ::testing::Test {
@@ -81,27 +60,7 @@ class Cli : public ::testing::Test {
   }
 
   Result Run(const std::vector<std::string>& args, const RunOptions& options = {}) {
-    const std::string out = dir_ + "/.stdout", err = dir_ + "/.stderr";
-    const std::string stdoutPath = options.stdoutPath.empty() ? out : options.stdoutPath;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      if (!freopen(stdoutPath.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
-        _exit(127);
-      if (options.inChild) options.inChild();
-      const char* program = options.program.empty() ? CHROMAPLANE_CLI : options.program.c_str();
-      std::vector<char*> argv{const_cast<char*>(program)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return r;
+    return RunTool(dir_, args, options);
   }
 
   void ExpectRuns(const std::vector<Expected>& cases) {

@@ -22,21 +22,10 @@
 #include "model/landscaperaster.h"
 #include "model/renderengine.h"
 #include "picture/picturetext.h"
+#include "tests/cli/runtool.h"
 #include "tests/pngreader.h"
 
 namespace {
-
-struct RunResult {
-  int status;
-  std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class LandscapeCli : public ::testing::Test {
  protected:
@@ -47,22 +36,12 @@ class LandscapeCli : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-  RunResult Render(const std::vector<std::string>& args) {
-    const std::string err = dir_ + "/.stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0 || !freopen("/dev/null", "w", stdout) ||
-          !freopen(err.c_str(), "w", stderr))
-        _exit(127);
-      std::vector<char*> argv{const_cast<char*>(CHROMAPLANE_CLI), const_cast<char*>("render")};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(CHROMAPLANE_CLI, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(err)};
+  // render with args; stdout is not kept.
+  Result Render(std::vector<std::string> args) {
+    args.insert(args.begin(), "render");
+    RunOptions options;
+    options.stdoutPath = "/dev/null";
+    return RunTool(dir_, args, options);
   }
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -123,7 +102,7 @@ TEST_F(LandscapeCli, ThePictureIsTheModelsLandscapeWithItsView) {
     std::vector<std::string> args{"--width", "96", "--landscape"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("gamma(z)");
-    const RunResult r = Render(args);
+    const Result r = Render(args);
     ASSERT_EQ(r.status, 0) << r.err;
     const PngImage image = ReadPng(Path("Chromaplane.png"));
     ASSERT_EQ(image.Error, "");
@@ -162,7 +141,7 @@ TEST_F(LandscapeCli, TheLandscapeOfExpIsAPlaneTiltedByTheView) {
       {"2", "90,0", 0},
   };
   for (const auto& c : cases) {
-    const RunResult r = Render({"--width", "200", "--landscape", "--view", c.view, c.formula});
+    const Result r = Render({"--width", "200", "--landscape", "--view", c.view, c.formula});
     ASSERT_EQ(r.status, 0) << r.err;
     const PngImage image = ReadPng(Path("Chromaplane.png"));
     ASSERT_EQ(image.Error, "");
@@ -174,7 +153,7 @@ TEST_F(LandscapeCli, TheLandscapeOfExpIsAPlaneTiltedByTheView) {
   }
   // Seen from in front and above, the far corner on the high side stands higher on the picture.
   for (const char* formula : {"exp(z)", "exp(-z)"}) {
-    const RunResult r = Render({"--width", "200", "--landscape", "--view", "50,0", formula});
+    const Result r = Render({"--width", "200", "--landscape", "--view", "50,0", formula});
     ASSERT_EQ(r.status, 0) << r.err;
     const PngImage image = ReadPng(Path("Chromaplane.png"));
     int32_t leftTop = image.Height, rightTop = image.Height, top, bottom;
@@ -197,7 +176,7 @@ TEST_F(LandscapeCli, TheLandscapeOfExpIsAPlaneTiltedByTheView) {
 TEST_F(LandscapeCli, ThePoleOfOneOverZIsATowerCutAtTheCap) {
   MaskFloatingPointExceptions();
   const int32_t width = 300;
-  const RunResult r =
+  const Result r =
       Render({"--width", std::to_string(width), "--landscape", "--view", "8,0", "1/z"});
   ASSERT_EQ(r.status, 0) << r.err;
   const PngImage image = ReadPng(Path("Chromaplane.png"));
@@ -272,7 +251,7 @@ TEST_F(LandscapeCli, OptionsRefuseBadValuesNamingTheOption) {
   for (const auto& c : cases) {
     std::vector<std::string> args = c.options;
     if (c.options.back() != "--height") args.push_back("z");
-    const RunResult r = Render(args);
+    const Result r = Render(args);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.err, "chromaplane-cli: " + c.message + tail);
     EXPECT_NE(access(Path("Chromaplane.png").c_str(), F_OK), 0) << c.message;

@@ -13,39 +13,16 @@
 #include <vector>
 
 #include "picture/picturetext.h"
+#include "tests/cli/runtool.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-Result RunRoots(const std::vector<std::string>& args) {
+// roots with args, in a folder of its own for what it prints.
+Result RunRoots(std::vector<std::string> args) {
   char dir[] = "/tmp/chromaplane-roots-XXXXXX";
   if (mkdtemp(dir) == nullptr) return {-1, "", "no folder"};
-  const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
-    std::vector<char*> argv{const_cast<char*>(CHROMAPLANE_CLI), const_cast<char*>("roots")};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(CHROMAPLANE_CLI, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
-  std::remove(out.c_str());
-  std::remove(err.c_str());
+  args.insert(args.begin(), "roots");
+  Result r = RunTool(dir, args);
   std::remove(dir);
   return r;
 }
@@ -226,8 +203,8 @@ TEST(RenderRoots, MarksThePictureAndRemembersIt) {
   EXPECT_EQ(formulaRead, formula);
   ASSERT_TRUE(ReadPictureFile(plain, 200, &formulaRead, &region, &error, &look)) << error;
   EXPECT_FALSE(look.Roots);
-  EXPECT_NE(Slurp(marked), Slurp(plain));
-  EXPECT_EQ(Slurp(plain).find("ChromaplaneRoots"), std::string::npos);
+  EXPECT_NE(ReadFile(marked), ReadFile(plain));
+  EXPECT_EQ(ReadFile(plain).find("ChromaplaneRoots"), std::string::npos);
   std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
@@ -240,7 +217,7 @@ TEST(RenderRoots, NotOnTheSphere) {
                                     " z 2> '" + err + "' > /dev/null")
                                        .c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_EQ(Slurp(err),
+    EXPECT_EQ(ReadFile(err),
               "chromaplane-cli: the zeros and poles are marked on the flat picture, not on the "
               "sphere\nTry 'chromaplane-cli --help' for more information.\n");
   }
@@ -248,7 +225,7 @@ TEST(RenderRoots, NotOnTheSphere) {
       (std::string(CHROMAPLANE_CLI) + " render --roots --landscape z 2> '" + err + "' > /dev/null")
           .c_str());
   EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(Slurp(err),
+  EXPECT_EQ(ReadFile(err),
             "chromaplane-cli: the zeros and poles are marked on the flat picture, not on the "
             "landscape\nTry 'chromaplane-cli --help' for more information.\n");
   std::system(("rm -rf '" + std::string(dir) + "'").c_str());
