@@ -1,18 +1,22 @@
 #include "app/rootsoverlay.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPointF>
+#include <algorithm>
 #include <cmath>
 
 #include "app/explorer.h"
 #include "app/lookmenu.h"
 #include "app/rendercoordinator.h"
+#include "app/riemannview.h"
 #include "app/statusfields.h"
 #include "app/timage.h"
+#include "view3d/tsphereview.h"
 
 namespace {
 
@@ -34,6 +38,41 @@ class MarksLayer : public QWidget {
 
  private:
   const QImage* Image;
+};
+
+// Paints the marks of the zeros and poles over the sphere view, projected afresh at each paint
+// through the view's eye and turn (the view asks for a paint on every turn), so that turning
+// never searches again. A widget of its own over the GL picture keeps the marks out of the
+// view's framebuffer, which the sphere's saves read: saved sphere pictures carry no marks.
+class SphereMarksLayer : public QWidget {
+ public:
+  SphereMarksLayer(TSphereView* view, const RootsOverlay* roots) : QWidget(view), Roots(roots) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setObjectName(QStringLiteral("SphereRootMarks"));
+    setGeometry(view->rect());
+    view->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    const std::vector<RootMarker> marks = Roots->SphereMarkers();
+    if (marks.empty()) return;
+    // The layer is square; the marks keep the flat picture's size for a view of the same size.
+    const int side = std::max(width(), height());
+    const std::vector<uint32_t> layer = RootMarkersLayer(side, marks);
+    QPainter painter(this);
+    painter.drawImage(0, 0,
+                      QImage(reinterpret_cast<const uchar*>(layer.data()), side, side, side * 4,
+                             QImage::Format_ARGB32_Premultiplied));
+  }
+
+ private:
+  const RootsOverlay* Roots;
 };
 
 // A part of a position for the readout: 12 digits, and 0 for what lies within rounding of 0
@@ -104,6 +143,17 @@ RootsOverlay::RootsOverlay(QMenu* menu, LookMenu* looks, QWidget* window, Render
   connect(exploring, &Explorer::RegionChosen, this, &RootsOverlay::Clear);
   connect(exploring, &Explorer::MouseMoved, this, &RootsOverlay::Hover);
   connect(Job, &RootsJob::Found, this, &RootsOverlay::Show);
+  // On the sphere the marks are those found for the flat picture's square, the region the
+  // window last searched (its outline is on the sphere too): searching the whole visible
+  // hemisphere would mean a search over an unbounded part of the plane at every turn.
+  if (render->Sphere != nullptr) {
+    Sphere = render->Sphere->View;
+    SphereLayer = new SphereMarksLayer(Sphere, this);
+    SphereLayer->show();
+    connect(Sphere, &TSphereView::ViewChanged, SphereLayer, qOverload<>(&QWidget::update));
+    connect(Sphere, &TSphereView::ViewChanged, this, &RootsOverlay::HoverOnSphere);
+    connect(Sphere, &TSphereView::MouseMoved, this, &RootsOverlay::HoverOnSphere);
+  }
 }
 
 void RootsOverlay::Clear() {
@@ -111,6 +161,7 @@ void RootsOverlay::Clear() {
   Markers_.clear();
   LayerImage = QImage();
   Layer->update();
+  if (SphereLayer != nullptr) SphereLayer->update();
 }
 
 void RootsOverlay::Update() {
@@ -131,6 +182,10 @@ void RootsOverlay::Show(uint64_t ticket, const ZerosAndPoles& found) {
   Layer->setGeometry(Image->rect());
   Layer->raise();
   Layer->update();
+  if (SphereLayer != nullptr) {
+    SphereLayer->raise();
+    SphereLayer->update();
+  }
   emit MarkersShown();
   Hover();
 }
@@ -146,20 +201,63 @@ QString RootsOverlay::Describe(double x, double y) const {
     if (best == nullptr || std::hypot(f.Position.re - re, f.Position.im - im) <
                                std::hypot(best->Position.re - re, best->Position.im - im))
       best = &f;
-  if (best == nullptr) return QString();
+  return best == nullptr ? QString() : FeatureText(*best);
+}
+
+QString RootsOverlay::FeatureText(const ZeroOrPole& feature) const {
   const double scale = 2.0 * Region.HalfWidth;
-  const QString sign = best->Position.im < 0 && std::fabs(best->Position.im) >= 1e-13 * scale
+  const QString sign = feature.Position.im < 0 && std::fabs(feature.Position.im) >= 1e-13 * scale
                            ? QStringLiteral(" - ")
                            : QStringLiteral(" + ");
   return QStringLiteral("%1 of order %2 at %3%4%5i")
-      .arg(best->Kind == FeatureKind::Zero ? QStringLiteral("zero") : QStringLiteral("pole"))
-      .arg(best->Order)
-      .arg(Part(best->Position.re, scale), sign, Part(std::fabs(best->Position.im), scale));
+      .arg(feature.Kind == FeatureKind::Zero ? QStringLiteral("zero") : QStringLiteral("pole"))
+      .arg(feature.Order)
+      .arg(Part(feature.Position.re, scale), sign, Part(std::fabs(feature.Position.im), scale));
+}
+
+std::vector<const ZeroOrPole*> RootsOverlay::SphereFeatures(std::vector<RootMarker>* marks) const {
+  std::vector<const ZeroOrPole*> shown;
+  if (Sphere == nullptr || Markers_.empty() || !Render->SphereOn) return shown;
+  // The features that have marks on the flat picture, so that both views mark the same ones.
+  const double span = (ScreenWidth - 1) / (2.0 * Region.HalfWidth);
+  for (const ZeroOrPole& f : Found.Features) {
+    const double px = (Region.Right() - f.Position.re) * span;
+    const double py = (Region.Top() - f.Position.im) * span;
+    if (px < -0.5 || py < -0.5 || px > ScreenWidth - 0.5 || py > ScreenWidth - 0.5) continue;
+    double x, y;
+    if (!ScreenPositionOf(Sphere->Camera(), Sphere->Orientation(), f.Position, &x, &y)) continue;
+    // Widget coordinates have pixel centres at half steps, the marks at whole numbers.
+    marks->push_back({f.Kind, f.Order, x - 0.5, y - 0.5});
+    shown.push_back(&f);
+  }
+  return shown;
+}
+
+std::vector<RootMarker> RootsOverlay::SphereMarkers() const {
+  std::vector<RootMarker> marks;
+  SphereFeatures(&marks);
+  return marks;
+}
+
+QString RootsOverlay::DescribeOnSphere(double x, double y) const {
+  std::vector<RootMarker> marks;
+  const std::vector<const ZeroOrPole*> shown = SphereFeatures(&marks);
+  const int side = std::max(Sphere != nullptr ? std::max(Sphere->width(), Sphere->height()) : 0, 2);
+  const RootMarker* m = MarkerAt(marks, side, x - 0.5, y - 0.5);
+  return m == nullptr ? QString() : FeatureText(*shown[m - marks.data()]);
 }
 
 void RootsOverlay::Hover() {
   if (Markers_.empty() || Render->SphereOn) return;
   const QPointF at = Exploring->MouseAt();
   const QString text = Describe(at.x(), at.y());
+  if (!text.isEmpty()) Status->Readout->setText(text);
+}
+
+void RootsOverlay::HoverOnSphere() {
+  // After the sphere's own readout of the point under the mouse, which this replaces on a mark.
+  const QPointF at = Sphere->MouseAt();
+  if (at.x() < 0) return;
+  const QString text = DescribeOnSphere(at.x(), at.y());
   if (!text.isEmpty()) Status->Readout->setText(text);
 }

@@ -24,6 +24,7 @@ class QMenu;
 class RenderCoordinator;
 class StatusFields;
 class TImage;
+class TSphereView;
 
 // Finds the zeros and poles of a copy of a model, one request at a time.
 class RootsJob : public WorkerJob {
@@ -55,6 +56,11 @@ class RootsOverlay : public QObject {
   const std::vector<RootMarker>& Markers() const { return Markers_; }
   // The readout's text for the mark at (x, y) of the screen's picture, or "" for none.
   QString Describe(double x, double y) const;
+  // On the Riemann sphere (while the panel shows it): the marks of the same zeros and poles, in
+  // the sphere view's widget coordinates as its eye sees them now, only those on the side
+  // facing the eye; and the readout's text for the one at (x, y) of the view, or "".
+  std::vector<RootMarker> SphereMarkers() const;
+  QString DescribeOnSphere(double x, double y) const;
 
  signals:
   // New marks are shown (after each search that the newest picture asked for).
@@ -65,6 +71,10 @@ class RootsOverlay : public QObject {
   void Clear();
   void Show(uint64_t ticket, const ZerosAndPoles& found);
   void Hover();
+  void HoverOnSphere();
+  QString FeatureText(const ZeroOrPole& feature) const;
+  // The features marked on the sphere, with their marks appended to *marks.
+  std::vector<const ZeroOrPole*> SphereFeatures(std::vector<RootMarker>* marks) const;
 
   RenderCoordinator* Render;
   TImage* Image;
@@ -75,6 +85,8 @@ class RootsOverlay : public QObject {
   RootsJob* Job;
   QWidget* Layer;  // over the picture, transparent to the mouse
   QImage LayerImage;
+  TSphereView* Sphere = nullptr;   // null without the sphere view
+  QWidget* SphereLayer = nullptr;  // over the sphere view, transparent to the mouse
   std::vector<RootMarker> Markers_;
   ZerosAndPoles Found;
   PlaneRegion Region;

@@ -44,3 +44,10 @@ double SphereCamera::DistanceAfter(double notches) const {
   const double gap = (Distance - 1.0) * std::pow(NotchFactor, -notches);
   return std::clamp(1.0 + gap, NearestDistance, FarthestDistance);
 }
+
+bool ScreenPositionOf(const SphereCamera& eye, const SphereOrientation& orientation, Complex z,
+                      double* x, double* y) {
+  const SphereVector p = SpherePoint(z);
+  if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) return false;
+  return eye.ScreenPosition(EyeFromSphere(orientation, p), x, y);
+}

@@ -43,4 +43,11 @@ struct SphereCamera {
   double DistanceAfter(double notches) const;
 };
 
+// Where the point z of the plane appears in widget coordinates when eye looks at the sphere
+// turned to orientation: z's point of the sphere, (X + iY) / (1 - Z) = z with ∞ at the north
+// pole, seen as ScreenPosition sees it (the inverse of picking with DirectionAt and PlanePoint).
+// False for a point on the hidden side and for NaN.
+bool ScreenPositionOf(const SphereCamera& eye, const SphereOrientation& orientation, Complex z,
+                      double* x, double* y);
+
 #endif

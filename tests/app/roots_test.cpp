@@ -24,12 +24,15 @@
 #include "app/lookmenu.h"
 #include "app/parameterswindow.h"
 #include "app/rendercoordinator.h"
+#include "app/riemannview.h"
 #include "app/rootsoverlay.h"
+#include "app/spherejob.h"
 #include "app/statusfields.h"
 #include "app/tform1.h"
 #include "app/timage.h"
 #include "modalanswers.h"
 #include "picture/picturetext.h"
+#include "view3d/tsphereview.h"
 #include "windowfixture.h"
 
 namespace {
@@ -81,6 +84,7 @@ class RootsTest : public QObject {
   void aSaveDrawsTheMarksAsTheCommandLineDoes();
   void anOpenedPictureBringsItsMarksOrTheirAbsence();
   void animationFramesNeitherDrawNorClaimTheMarks();
+  void theSphereMarksTheZerosOnTheSideFacingTheEye();
 
  private:
   // Saves at width from the save button; false when the save did not end.
@@ -274,6 +278,72 @@ void RootsTest::animationFramesNeitherDrawNorClaimTheMarks() {
     QCOMPARE(frame.text(QString::fromLatin1(FormulaKeyword)), QStringLiteral("z^3 - a"));
     QCOMPARE(frame.text(QString::fromLatin1(RootsKeyword)), QString());
   }
+}
+
+// With the panel on the Riemann sphere the zeros ±1 of z^2-1 are marked where the sphere's eye
+// sees them, only while they face it, following each turn; the sphere's saves stay unmarked.
+void RootsTest::theSphereMarksTheZerosOnTheSideFacingTheEye() {
+  QVERIFY(Window.EnterFormula(QStringLiteral("z^2-1")));
+  QVERIFY(MarksOn());
+  QCOMPARE(Roots()->Markers().size(), size_t(2));
+  RiemannView* sphere = Form->Render->Sphere;
+  QVERIFY(sphere != nullptr);
+  sphere->SphereAction->trigger();
+  QVERIFY(Form->Render->SphereOn);
+  QTRY_VERIFY_WITH_TIMEOUT(!sphere->Job->Busy() && sphere->View->HasMap(), 60000);
+  QTRY_VERIFY(sphere->View->MapUploads() > 0);
+  TSphereView* view = sphere->View;
+  QWidget* layer = view->findChild<QWidget*>(QStringLiteral("SphereRootMarks"));
+  QVERIFY(layer != nullptr);
+  for (const double longitude : {0.0, 180.0}) {
+    // From longitude 0 the eye faces 1 and -1 is behind the sphere, from 180 the other way.
+    const double front = longitude == 0.0 ? 1.0 : -1.0;
+    view->SetOrientation(ViewFrom(10, longitude));
+    double x = 0, y = 0, hiddenX = 0, hiddenY = 0;
+    QVERIFY(ScreenPositionOf(view->Camera(), view->Orientation(), {front, 0.0}, &x, &y));
+    QVERIFY(
+        !ScreenPositionOf(view->Camera(), view->Orientation(), {-front, 0.0}, &hiddenX, &hiddenY));
+    const std::vector<RootMarker> marks = Roots()->SphereMarkers();
+    QCOMPARE(marks.size(), size_t(1));
+    QVERIFY(std::fabs(marks[0].X + 0.5 - x) < 1e-9 && std::fabs(marks[0].Y + 0.5 - y) < 1e-9);
+    QTest::qWait(50);
+    const QImage with = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QByteArray saved = [&] {
+      std::shared_ptr<const uint32_t[]> pixels;
+      int32_t w = 0;
+      std::string error;
+      if (!sphere->Shown("s.png", &pixels, &w, &error)) return QByteArray();
+      return QByteArray(reinterpret_cast<const char*>(pixels.get()), w * w * 4);
+    }();
+    QVERIFY(!saved.isEmpty());
+    Roots()->Action->trigger();  // off
+    QVERIFY(Roots()->SphereMarkers().empty());
+    QTest::qWait(50);
+    const QImage without = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(with.size(), without.size());
+    // The marks change pixels, and only beside the zero in front.
+    int near = 0, far = 0;
+    for (int py = 0; py < with.height(); ++py)
+      for (int px = 0; px < with.width(); ++px)
+        if (with.pixel(px, py) != without.pixel(px, py))
+          ++(std::hypot(px + 0.5 - x, py + 0.5 - y) < 40 ? near : far);
+    QVERIFY2(near > 20 && far == 0, qPrintable(QStringLiteral("%1 %2").arg(near).arg(far)));
+    // What the sphere's save reads is the same with the marks on and off.
+    std::shared_ptr<const uint32_t[]> pixels;
+    int32_t w = 0;
+    std::string error;
+    QVERIFY(sphere->Shown("s.png", &pixels, &w, &error));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(pixels.get()), w * w * 4), saved);
+    // On again for the other side: the search is for the same square and is waited for.
+    QVERIFY(MarksOn());
+  }
+  // Resting on the mark in front names it.
+  double x = 0, y = 0;
+  QVERIFY(ScreenPositionOf(view->Camera(), view->Orientation(), {-1.0, 0.0}, &x, &y));
+  QCOMPARE(Roots()->DescribeOnSphere(x, y), QStringLiteral("zero of order 1 at -1 + 0i"));
+  QTest::mouseMove(view, QPoint(int(x), int(y)));
+  QTRY_COMPARE(Form->Status->Readout->text(), QStringLiteral("zero of order 1 at -1 + 0i"));
+  sphere->SphereAction->trigger();
 }
 
 int main(int argc, char** argv) {

@@ -71,4 +71,45 @@ TEST(SphereCamera, TheWheelMovesTheEyeWithinItsLimits) {
   EXPECT_EQ(eye.DistanceAfter(-100), SphereCamera::FarthestDistance);
 }
 
+// Projecting a point of the plane undoes picking: the pixel's point of the sphere, taken to the
+// plane and back, lands on the same pixel, whatever the turn and distance.
+TEST(SphereCamera, ScreenPositionOfInvertsPicking) {
+  SphereCamera eye;
+  for (const SphereOrientation& turn :
+       {DefaultOrientation(), ViewFrom(0, 0), ViewFrom(-40, 200), ViewFrom(75, -30)})
+    for (double distance : {SphereCamera::NearestDistance, 7.0}) {
+      eye.Distance = distance;
+      for (double x = 150.5; x < 380; x += 29)
+        for (double y = 140.25; y < 390; y += 31) {
+          SphereVector d;
+          if (!eye.DirectionAt(x, y, &d) || d.z < 1.0 / distance + 1e-6) continue;
+          const Complex z = PlanePoint(SphereFromEye(turn, d));
+          double sx, sy;
+          ASSERT_TRUE(ScreenPositionOf(eye, turn, z, &sx, &sy)) << x << "," << y;
+          EXPECT_NEAR(sx, x, 1e-6);
+          EXPECT_NEAR(sy, y, 1e-6);
+        }
+    }
+}
+
+TEST(SphereCamera, ThePointInFrontIsInTheMiddleAndItsOppositeHidden) {
+  const SphereCamera eye;
+  double x = -1, y = -1;
+  // Seen from longitude 0 the front is 1 and -1 is behind the sphere.
+  ASSERT_TRUE(ScreenPositionOf(eye, ViewFrom(0, 0), {1.0, 0.0}, &x, &y));
+  EXPECT_NEAR(x, 256, 1e-9);
+  EXPECT_NEAR(y, 256, 1e-9);
+  EXPECT_FALSE(ScreenPositionOf(eye, ViewFrom(0, 0), {-1.0, 0.0}, &x, &y));
+  ASSERT_TRUE(ScreenPositionOf(eye, ViewFrom(0, 180), {-1.0, 0.0}, &x, &y));
+  EXPECT_NEAR(x, 256, 1e-9);
+  // ∞ is the north pole, 0 the south pole.
+  ASSERT_TRUE(ScreenPositionOf(eye, ViewFrom(90, 0), SphereInfinity, &x, &y));
+  EXPECT_NEAR(x, 256, 1e-9);
+  EXPECT_NEAR(y, 256, 1e-9);
+  EXPECT_FALSE(ScreenPositionOf(eye, ViewFrom(90, 0), {0.0, 0.0}, &x, &y));
+  // On the equator seen from above the pole: just beyond the visible rim.
+  EXPECT_FALSE(ScreenPositionOf(eye, ViewFrom(90, 0), {1.0, 0.0}, &x, &y));
+  EXPECT_FALSE(ScreenPositionOf(eye, ViewFrom(0, 0), {std::nan(""), 0.0}, &x, &y));
+}
+
 }  // namespace
