@@ -234,7 +234,10 @@ void RootsTest::anOpenedPictureBringsItsMarksOrTheirAbsence() {
   QFile::remove(QStringLiteral("marked.png"));  // an earlier test's
   QVERIFY(QFile::rename(QStringLiteral("Chromaplane.png"), QStringLiteral("marked.png")));
 
-  // Off by the user, on by the picture.
+  // Off by the user, on by the picture. After the save's dialog the main window need not be
+  // active again yet, and a shortcut reaches only an active window.
+  Form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(Form.get()));
   QTest::keyClick(Form->eForm, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
   QVERIFY(!Roots()->Action->isChecked());
   QVERIFY(Form->OpenPicture(QStringLiteral("marked.png")));
