@@ -1399,6 +1399,10 @@ TEST_F(Cli, OverlaysUnderALimitOnMemoryNeedNoSecondPicture) {
     limited.inChild = [bytes] {
       const rlimit limit{bytes, bytes};
       setrlimit(RLIMIT_AS, &limit);
+      // Pango's font threads each take a malloc arena of 64 MiB of address space, or reuse one
+      // that an ended thread left, as the timing falls; one arena leaves only the pictures to
+      // count.
+      setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=1", 1);
     };
     std::vector<std::string> args{"render", "--width",  "8192",         "--threads",
                                   "1",      "--output", "nowhere/o.png"};
