@@ -30,6 +30,7 @@
 #include "model/renderengine.h"
 #include "model/renderpool.h"
 #include "model/spheremap.h"
+#include "model/zerospoles.h"
 #include "overlay/overlay.h"
 #include "overlay/rootmarkers.h"
 #include "picture/picturefile.h"
@@ -478,7 +479,14 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<uint32_t[]> pixels;
   std::string error;
-  const PictureResult rendered = RenderJobPicture(model, job, control, &pixels, &error);
+  // The marks' search reads the values the render colours.
+  const bool marked = job.Picture == RenderJob::Kind::Square && job.Look.Roots;
+  ZerosAndPoles found;
+  RenderOutcome searched = RenderOutcome::Complete;
+  const PictureResult rendered =
+      marked ? RenderSquareFindingRoots(model, job.Width, control, {}, &pixels, &error, &found,
+                                        &searched)
+             : RenderJobPicture(model, job, control, &pixels, &error);
   clearProgress();
   if (rendered == PictureResult::Cancelled) return Stopped();
   if (rendered == PictureResult::Failed) {
@@ -486,8 +494,9 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
-  if (job.Picture == RenderJob::Kind::Square && job.Look.Roots &&
-      !MarkRoots(model, job.Region, job.Width, control, pixels.get())) {
+  if (marked && (searched != RenderOutcome::Complete ||
+                 !DrawRootMarkers(pixels.get(), job.Width,
+                                  PlaceRootMarkers(found, job.Region, job.Width)))) {
     if (Interrupted.load()) return Stopped();
     std::fprintf(stderr, "%s: not enough memory to mark the zeros and poles; nothing written\n",
                  Program);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "model/gridrenderer.h"
 #include "model/gridvalues.h"
 #include "model/pointgrid.h"
 
@@ -18,6 +19,8 @@ using C = std::complex<double>;
 
 constexpr int8_t BadOctant = -1;
 constexpr int32_t UndecidedEdge = std::numeric_limits<int32_t>::min();
+// A bisection that needs a sample not yet evaluated (ZeroPoleFinder::RefineEdges).
+constexpr int32_t MissingSample = UndecidedEdge + 1;
 // Where a node or a sample without a phase is moved, in pixels and in parts of an edge.
 constexpr double NudgeColumn = 0.0137, NudgeRow = 0.0071;
 constexpr double BendFraction = 0.0173;
@@ -51,6 +54,65 @@ int32_t Step(int8_t a, int8_t b) {
   return d >= 4 ? d - 8 : d;
 }
 
+// Points in rows of a grid, for the one evaluation loop; the last row is padded with the last
+// point.
+class PointList final : public PointGrid {
+ public:
+  static constexpr int32_t RowLength = 64;
+  explicit PointList(const std::vector<C>& points)
+      : PointGrid(RowLength, int32_t((points.size() + RowLength - 1) / RowLength)), List(points) {}
+  void Points(int32_t r, double* re, double* im) const override {
+    for (int32_t c = 0; c < Width; ++c) {
+      const C z = At(c, r);
+      re[c] = z.real();
+      im[c] = z.imag();
+    }
+  }
+  Complex Point(int32_t c, int32_t r) const override {
+    const C z = At(c, r);
+    return {z.real(), z.imag()};
+  }
+
+ private:
+  C At(int32_t c, int32_t r) const {
+    return List[std::min(size_t(r) * RowLength + size_t(c), List.size() - 1)];
+  }
+  const std::vector<C>& List;
+};
+
+// A piece of a grid edge being bisected: its ends, their octants and its halvings so far.
+struct Piece {
+  C Za, Zb;
+  int8_t Oa, Ob;
+  int32_t Depth;
+};
+
+// One edge's bisection where its phase jumps, resumable: the pieces still to look at (the next
+// last), the sum of the octant steps of those done, the samples it may still take, and the
+// last two samples it asked for, evaluated (a piece may need its midpoint and its bend).
+struct Bisection {
+  std::vector<Piece> Pieces;
+  int32_t Sum = 0;
+  int32_t Budget = MaxEdgeSamples;
+  C GivenAt[2], GivenValue[2];
+  int32_t Given = 0, NextGiven = 0;
+
+  void Give(C z, C value) {
+    GivenAt[NextGiven] = z;
+    GivenValue[NextGiven] = value;
+    NextGiven ^= 1;
+    Given = std::min(Given + 1, 2);
+  }
+  bool Find(C z, C* value) const {
+    for (int32_t k = 0; k < Given; ++k)
+      if (GivenAt[k] == z) {
+        *value = GivenValue[k];
+        return true;
+      }
+    return false;
+  }
+};
+
 struct Cluster {
   std::vector<int32_t> Cells;
   int32_t C0 = 0, C1 = 0, R0 = 0, R1 = 0;  // the box, in cells
@@ -67,17 +129,33 @@ class ZeroPoleFinder {
       : Model(model), Region(region), W(width), Cancel(cancel) {
     Pixel = 2.0 * region.HalfWidth / (width - 1);
     Octants.resize(size_t(W) * size_t(W));
+    Turns.resize(CirclePoints);
+    for (int32_t j = 0; j < CirclePoints; ++j)
+      Turns[size_t(j)] = std::polar(1.0, 2.0 * M_PI * j / CirclePoints);
   }
 
-  bool Run(ZerosAndPoles* found) {
-    MoveBadNodes();
-    if (Cancelled()) return false;
+  void CancelWith(const std::atomic<bool>* cancel) { Cancel = cancel; }
+
+  // Complete, or why the circles' evaluation stopped (control's engine, threads and cancel);
+  // Cancelled also when Cancel was set between the stages.
+  RenderOutcome Run(const RenderControl& control, ZerosAndPoles* found) {
+    Batches = control;
+    Batches.Cancel = Cancel;
+    Batches.Progress = nullptr;
+    Batches.Outcome = nullptr;
+    RenderOutcome outcome = MoveBadNodes();
+    if (outcome != RenderOutcome::Complete) return outcome;
+    outcome = RefineEdges();
+    if (outcome != RenderOutcome::Complete) return outcome;
     MeasureCells();
-    if (Cancelled()) return false;
+    if (Cancelled()) return RenderOutcome::Cancelled;
     All = Clusters();
-    for (const Cluster& cluster : All) {
-      if (Cancelled()) return false;
-      Resolve(cluster, found);
+    std::vector<Circle> circles(All.size());
+    const RenderOutcome evaluated = EvaluateCircles(&circles);
+    if (evaluated != RenderOutcome::Complete) return evaluated;
+    for (size_t i = 0; i < All.size(); ++i) {
+      if (Cancelled()) return RenderOutcome::Cancelled;
+      Resolve(All[i], circles[i], found);
     }
     KeepOnce(found);
     for (const Cluster* cluster : Windless)
@@ -87,7 +165,7 @@ class ZeroPoleFinder {
                 if (a.Position.im != b.Position.im) return a.Position.im > b.Position.im;
                 return a.Position.re < b.Position.re;
               });
-    return true;
+    return RenderOutcome::Complete;
   }
 
  private:
@@ -96,6 +174,35 @@ class ZeroPoleFinder {
   C Eval(C z) {
     const Complex w = (Model.*Model.CurrentFunction)({z.real(), z.imag()});
     return {w.re, w.im};
+  }
+
+  // f at points, evaluated as the pixels are: in batches on the vector kernel, on the render's
+  // threads. The kernels give the scalar path's bits, so nothing found depends on the engine.
+  RenderOutcome EvaluatePoints(const std::vector<C>& points, std::vector<C>* values) const {
+    values->resize(points.size());
+    if (points.empty()) return RenderOutcome::Complete;
+    PointList grid(points);
+    return EvaluateGrid(
+        Model, grid,
+        [&grid, values](int32_t r, const Complex* row) {
+          const size_t first = size_t(r) * size_t(grid.Width);
+          const size_t n = std::min(size_t(grid.Width), values->size() - first);
+          for (size_t i = 0; i < n; ++i) (*values)[first + i] = {row[i].re, row[i].im};
+        },
+        Batches);
+  }
+
+  // f at z for bisection b: the value handed to b for z when there, else evaluated now; or,
+  // while the edges are gathered (Gathering), asked for (for the edge Asking) and false.
+  bool Sample(C z, const Bisection& b, C* value) {
+    if (b.Find(z, value)) return true;
+    if (Gathering) {
+      Wanted.push_back(z);
+      WantedBy.push_back(Asking);
+      return false;
+    }
+    *value = Eval(z);
+    return true;
   }
 
   C At(double c, double r) const {
@@ -126,40 +233,146 @@ class ZeroPoleFinder {
 
  private:
   // A node on a zero or a pole: the same moved node for all four cells around it.
-  void MoveBadNodes() {
+  RenderOutcome MoveBadNodes() {
+    std::vector<size_t> bad;
+    std::vector<C> points;
     for (size_t i = 0; i < Octants.size(); ++i) {
       if (Octants[i] != BadOctant) continue;
       const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
-      const int8_t moved = Octant(Eval(At(c + NudgeColumn, r + NudgeRow)));
-      Octants[i] = moved == BadOctant ? BadOctant : int8_t(moved | NudgedBit);
+      bad.push_back(i);
+      points.push_back(At(c + NudgeColumn, r + NudgeRow));
     }
+    std::vector<C> values;
+    const RenderOutcome outcome = EvaluatePoints(points, &values);
+    if (outcome != RenderOutcome::Complete) return outcome;
+    for (size_t k = 0; k < bad.size(); ++k) {
+      const int8_t moved = Octant(values[k]);
+      Octants[bad[k]] = moved == BadOctant ? BadOctant : int8_t(moved | NudgedBit);
+    }
+    return RenderOutcome::Complete;
   }
 
-  // The sum of octant steps from a to b, refined where a step exceeds two octants; or
-  // UndecidedEdge.
-  int32_t Refine(C za, C zb, int8_t oa, int8_t ob, int32_t depth, int32_t* budget) {
-    const int32_t d = Step(oa, ob);
-    if (d >= -2 && d <= 2) return d;
-    if (depth >= MaxRefineDepth || *budget <= 0) {
-      Failed = {za, zb};
-      return UndecidedEdge;
+  // The edges whose phase jumps, bisected together: each round takes every edge's bisection
+  // up to the next sample it needs, and the round's samples are evaluated together in
+  // batches. The turns are those that Edge gives alone, and Turn finds them.
+  RenderOutcome RefineEdges() {
+    struct Pending {
+      bool Down;
+      int32_t C0, R0;
+      Bisection State;
+    };
+    std::vector<Pending> pending;
+    // An edge jumps when its octants differ by 3 to 5 steps, both good.
+    const auto jumps = [](int8_t a, int8_t b) {
+      return (a | b) >= 0 && unsigned(((b & 7) - (a & 7) + 5) & 7) < 3u;
+    };
+    for (int32_t r = 0; r < W; ++r) {
+      const int8_t* row = Octants.data() + Node(0, r);
+      const int8_t* below = r + 1 < W ? row + W : nullptr;
+      for (int32_t c = 0; c < W; ++c) {
+        if (c + 1 < W && jumps(row[c], row[c + 1]))
+          pending.push_back({false, c, r, StartBisection(c, r, c + 1, r)});
+        if (below != nullptr && jumps(row[c], below[c]))
+          pending.push_back({true, c, r, StartBisection(c, r, c, r + 1)});
+      }
     }
-    C zm = 0.5 * (za + zb);
-    C fm = Eval(zm);
-    --*budget;
-    if (!Usable(fm)) {
-      // The path bends around a zero or pole on the edge; both cells use the same bend.
-      zm += C(0.0, BendFraction) * (zb - za);
-      fm = Eval(zm);
-      --*budget;
+    Gathering = true;
+    RenderOutcome outcome = RenderOutcome::Complete;
+    while (!pending.empty()) {
+      if (Cancelled()) {
+        outcome = RenderOutcome::Cancelled;
+        break;
+      }
+      Wanted.clear();
+      WantedBy.clear();
+      size_t kept = 0;
+      for (Pending& edge : pending) {
+        Failed = {};
+        Asking = kept;
+        const int32_t turn = Continue(edge.State);
+        if (turn == MissingSample) {
+          if (&pending[kept] != &edge) pending[kept] = std::move(edge);
+          ++kept;
+          continue;
+        }
+        const int32_t c1 = edge.Down ? edge.C0 : edge.C0 + 1;
+        const int32_t r1 = edge.Down ? edge.R0 + 1 : edge.R0;
+        Refined[(uint64_t(edge.Down) << 40) | Node(edge.C0, edge.R0)] =
+            Settle(edge.C0, edge.R0, c1, r1, turn);
+      }
+      pending.resize(kept);
+      std::vector<C> values;
+      outcome = EvaluatePoints(Wanted, &values);
+      if (outcome != RenderOutcome::Complete) break;
+      for (size_t k = 0; k < Wanted.size(); ++k) {
+        pending[WantedBy[k]].State.Give(Wanted[k], values[k]);
+      }
     }
-    const int8_t om = Octant(fm);
-    if (om == BadOctant) return UndecidedEdge;
-    const int32_t first = Refine(za, zm, oa, om, depth + 1, budget);
-    if (first == UndecidedEdge) return UndecidedEdge;
-    const int32_t second = Refine(zm, zb, om, ob, depth + 1, budget);
-    if (second == UndecidedEdge) return UndecidedEdge;
-    return first + second;
+    Gathering = false;
+    Wanted.clear();
+    WantedBy.clear();
+    return outcome;
+  }
+
+
+  // Bisection of the edge from node (c0, r0) to (c1, r1), whose octants are good and jump.
+  Bisection StartBisection(int32_t c0, int32_t r0, int32_t c1, int32_t r1) const {
+    Bisection b;
+    b.Pieces.push_back({NodePoint(c0, r0), NodePoint(c1, r1), int8_t(Octants[Node(c0, r0)] & 7),
+                        int8_t(Octants[Node(c1, r1)] & 7), 0});
+    return b;
+  }
+
+  // Goes on with b, halving each piece whose octant step exceeds two, left piece first, until
+  // the edge's turn is known (the sum of the steps), or UndecidedEdge: a piece still jumping
+  // after MaxRefineDepth halvings or the budget spent (that piece is then Failed), or a sample
+  // without a phase. While gathering, a sample not yet known stops it with MissingSample and it
+  // resumes later where it stopped.
+  int32_t Continue(Bisection& b) {
+    while (!b.Pieces.empty()) {
+      const Piece piece = b.Pieces.back();
+      const int32_t d = Step(piece.Oa, piece.Ob);
+      if (d >= -2 && d <= 2) {
+        b.Sum += d;
+        b.Pieces.pop_back();
+        continue;
+      }
+      if (piece.Depth >= MaxRefineDepth || b.Budget <= 0) {
+        Failed = {piece.Za, piece.Zb};
+        return UndecidedEdge;
+      }
+      C zm = 0.5 * (piece.Za + piece.Zb);
+      C fm;
+      if (!Sample(zm, b, &fm)) return MissingSample;
+      int32_t used = 1;
+      if (!Usable(fm)) {
+        // The path bends around a zero or pole on the edge; both cells use the same bend.
+        zm += C(0.0, BendFraction) * (piece.Zb - piece.Za);
+        if (!Sample(zm, b, &fm)) return MissingSample;
+        ++used;
+      }
+      b.Budget -= used;
+      const int8_t om = Octant(fm);
+      if (om == BadOctant) return UndecidedEdge;
+      b.Pieces.pop_back();
+      b.Pieces.push_back({zm, piece.Zb, om, piece.Ob, piece.Depth + 1});
+      b.Pieces.push_back({piece.Za, zm, piece.Oa, om, piece.Depth + 1});
+    }
+    return b.Sum;
+  }
+
+  // The turn of an edge whose bisection gave turn; a bisection that failed at an end marks that
+  // node as a suspect.
+  int32_t Settle(int32_t c0, int32_t r0, int32_t c1, int32_t r1, int32_t turn) {
+    if (turn != UndecidedEdge) return turn;
+    const int8_t a = Octants[Node(c0, r0)], b = Octants[Node(c1, r1)];
+    // A jump that stays at an end sits on the node: a zero or pole there that rounding kept
+    // from giving 0 or infinity.
+    if (Failed.first == NodePoint(c0, r0) && (a & NudgedBit) == 0)
+      Suspects.push_back(Node(c0, r0));
+    if (Failed.second == NodePoint(c1, r1) && (b & NudgedBit) == 0)
+      Suspects.push_back(Node(c1, r1));
+    return turn;
   }
 
   int32_t Edge(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
@@ -167,16 +380,9 @@ class ZeroPoleFinder {
     if (a == BadOctant || b == BadOctant) return UndecidedEdge;
     const int32_t d = Step(a & 7, b & 7);
     if (d >= -2 && d <= 2) return d;
-    int32_t budget = MaxEdgeSamples;
-    const C za = NodePoint(c0, r0), zb = NodePoint(c1, r1);
-    const int32_t turn = Refine(za, zb, a & 7, b & 7, 0, &budget);
-    // A jump that stays at an end sits on the node: a zero or pole there that rounding kept
-    // from giving 0 or infinity.
-    if (turn == UndecidedEdge && Failed.first == za && (a & NudgedBit) == 0)
-      Suspects.push_back(Node(c0, r0));
-    if (turn == UndecidedEdge && Failed.second == zb && (b & NudgedBit) == 0)
-      Suspects.push_back(Node(c1, r1));
-    return turn;
+    Bisection bisection = StartBisection(c0, r0, c1, r1);
+    Failed = {};
+    return Settle(c0, r0, c1, r1, Continue(bisection));
   }
 
   // The turn of the edge from node (c, r) across (to c + 1) or down (to r + 1), measured once.
@@ -213,9 +419,10 @@ class ZeroPoleFinder {
   void Record(int32_t c, int32_t r) {
     const int32_t cell = r * (W - 1) + c;
     const int32_t w = Winding(c, r);
-    if (w == 0)
-      Windings.erase(cell);
-    else
+    if (w == 0) {
+      // Only a cell measured again can have been recorded.
+      if (!Windings.empty()) Windings.erase(cell);
+    } else
       Windings[cell] = w;
   }
 
@@ -340,25 +547,57 @@ class ZeroPoleFinder {
     return {s1 / double(m), s2 / double(m)};
   }
 
-  void Resolve(const Cluster& cluster, ZerosAndPoles* found) {
+  // The circle around a cluster that may be one feature, and f at its CirclePoints points;
+  // no values for a cluster that is undecided as it stands.
+  struct Circle {
+    C Centre;
+    double Radius = 0.0;
+    std::vector<C> Values;
+  };
+
+  static bool Resolvable(const Cluster& cluster) {
     const int32_t wide = cluster.C1 - cluster.C0 + 1, high = cluster.R1 - cluster.R0 + 1;
-    if (cluster.Undecided || wide > MaxClusterCells || high > MaxClusterCells) {
+    return !cluster.Undecided && wide <= MaxClusterCells && high <= MaxClusterCells;
+  }
+
+  RenderOutcome EvaluateCircles(std::vector<Circle>* circles) {
+    std::vector<C> points;
+    for (size_t i = 0; i < All.size(); ++i) {
+      const Cluster& cluster = All[i];
+      if (!Resolvable(cluster)) continue;
+      const int32_t wide = cluster.C1 - cluster.C0 + 1, high = cluster.R1 - cluster.R0 + 1;
+      Circle& circle = (*circles)[i];
+      circle.Centre = At(cluster.C0 + 0.5 * wide, cluster.R0 + 0.5 * high);
+      circle.Radius = (0.5 * std::hypot(wide, high) + CircleMargin) * Pixel;
+      for (const C turn : Turns) points.push_back(circle.Centre + circle.Radius * turn);
+    }
+    std::vector<C> values;
+    const RenderOutcome outcome = EvaluatePoints(points, &values);
+    if (outcome != RenderOutcome::Complete) return outcome;
+    auto next = values.begin();
+    for (size_t i = 0; i < All.size(); ++i) {
+      if (!Resolvable(All[i])) continue;
+      (*circles)[i].Values.assign(next, next + CirclePoints);
+      next += CirclePoints;
+    }
+    return RenderOutcome::Complete;
+  }
+
+  void Resolve(const Cluster& cluster, const Circle& circle, ZerosAndPoles* found) {
+    if (!Resolvable(cluster)) {
       Undecided(cluster, found);
       return;
     }
-    const C centre = At(cluster.C0 + 0.5 * wide, cluster.R0 + 0.5 * high);
-    const double radius = (0.5 * std::hypot(wide, high) + CircleMargin) * Pixel;
-    std::vector<C> turns(CirclePoints), values(CirclePoints);
+    const C centre = circle.Centre;
+    const double radius = circle.Radius;
+    const std::vector<C>& turns = Turns;
+    const std::vector<C>& values = circle.Values;
     std::vector<double> phases(CirclePoints);
     double phase = 0.0;
     for (int32_t j = 0; j <= CirclePoints; ++j) {
-      if (j < CirclePoints) {
-        turns[j] = std::polar(1.0, 2.0 * M_PI * j / CirclePoints);
-        values[j] = Eval(centre + radius * turns[j]);
-        if (!Usable(values[j])) {
-          Undecided(cluster, found);
-          return;
-        }
+      if (j < CirclePoints && !Usable(values[j])) {
+        Undecided(cluster, found);
+        return;
       }
       const double a = std::arg(values[j % CirclePoints]);
       if (j > 0) {
@@ -445,9 +684,15 @@ class ZeroPoleFinder {
   std::vector<int8_t> Octants;                    // of each node, top row first, with NudgedBit
   std::unordered_map<uint64_t, int32_t> Refined;  // the turns of edges that needed more
   std::unordered_map<int32_t, int32_t> Windings;  // of the cells whose winding is not 0
-  std::pair<C, C> Failed;        // the piece of the last edge that stayed undecided
+  std::pair<C, C> Failed;        // the piece of the edge just bisected that stayed undecided
   std::vector<size_t> Suspects;  // nodes next to such pieces
   std::vector<Cluster> All;
+  std::vector<C> Turns;  // e^(2πij/CirclePoints), the circles' points about their centres
+  RenderControl Batches;  // the engine, threads and cancel of the batches of EvaluatePoints
+  bool Gathering = false;  // Sample asks for what it lacks (in Wanted) instead of evaluating
+  std::vector<C> Wanted;   // the points asked for, and the index of the edge that asked
+  std::vector<size_t> WantedBy;
+  size_t Asking = 0;
   std::vector<const Cluster*> Windless;  // clusters whose circle does not wind
 };
 
@@ -461,7 +706,11 @@ RenderOutcome FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& reg
     const RenderOutcome outcome = EvaluateGrid(
         model, grid, [&finder](int32_t r, const Complex* row) { finder.Take(r, row); }, control);
     if (outcome != RenderOutcome::Complete) return outcome;
-    if (!finder.Run(found)) return RenderOutcome::Cancelled;
+    const RenderOutcome searched = finder.Run(control, found);
+    if (searched != RenderOutcome::Complete) {
+      *found = {};
+      return searched;
+    }
   } catch (...) {
     return CurrentRenderFailure();
   }
@@ -497,13 +746,60 @@ ZeroPoleSearch::ZeroPoleSearch(const Chromaplane& model, const PlaneRegion& regi
 
 ZeroPoleSearch::~ZeroPoleSearch() = default;
 
-RenderOutcome ZeroPoleSearch::Finish(ZerosAndPoles* found) {
+RenderOutcome ZeroPoleSearch::Finish(ZerosAndPoles* found, const RenderControl& control) {
   *found = {};
   if (!Finder) return RenderOutcome::Complete;
+  RenderOutcome outcome = RenderOutcome::Complete;
   try {
-    Finder->Run(found);
+    Finder->CancelWith(control.Cancel);
+    outcome = Finder->Run(control, found);
   } catch (...) {
-    return CurrentRenderFailure();
+    outcome = CurrentRenderFailure();
   }
-  return RenderOutcome::Complete;
+  if (outcome != RenderOutcome::Complete) *found = {};
+  return outcome;
+}
+
+PictureResult RenderSquareFindingRoots(Chromaplane& model, int32_t width,
+                                       const RenderControl& control,
+                                       const std::function<void()>& makeRoom,
+                                       std::unique_ptr<uint32_t[]>* pixels, std::string* error,
+                                       ZerosAndPoles* found, RenderOutcome* searched) {
+  *found = {};
+  *searched = RenderOutcome::Complete;
+  RenderControl quiet = control;
+  quiet.Progress = nullptr;
+  quiet.Outcome = nullptr;
+  const PlaneRegion region = model.Region();
+  // The search reads the plane's grid in double: where either the picture or the search's
+  // own grid would be formed in double-double, the picture's values are not those the search
+  // reads. Fewer than 3 pixels hold no cell.
+  constexpr int32_t SmallestSearchWidth = 3;
+  std::unique_ptr<ZeroPoleSearch> search;
+  if (width >= SmallestSearchWidth && !DrawnInDoubleDouble(region, width, Precision::Auto) &&
+      !DrawnInDoubleDouble(region, width, model.RenderPrecision())) {
+    try {
+      search = std::make_unique<ZeroPoleSearch>(model, region, width);
+    } catch (...) {
+      // Without room for its table, the search after the picture says so.
+    }
+  }
+  if (!search) {
+    const PictureResult result = RenderSquare(model, width, control, makeRoom, pixels, error);
+    if (result == PictureResult::Done)
+      *searched =
+          FindZerosAndPoles(model, region, std::max(width, SmallestSearchWidth), quiet, found);
+    return result;
+  }
+  const PictureResult result = RenderIntoNewBuffer(
+      width, width, control, makeRoom,
+      [&model, &search](uint32_t* buffer, const RenderControl& told) {
+        // As RenderPixels renders: the model keeps the render's working state.
+        model.PixelCount = 0;
+        const RenderOutcome outcome = RenderGridInPlace(model, search->Grid(), buffer, told);
+        if (told.Outcome != nullptr) *told.Outcome = outcome;
+      },
+      pixels, error);
+  if (result == PictureResult::Done) *searched = search->Finish(found, quiet);
+  return result;
 }

@@ -36,11 +36,14 @@
 // the position is within 1e-12 of the region's width (measured: tests/core/zerospoles_test).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formula/complex.h"
 #include "model/chromaplane.h"
+#include "model/picturerender.h"
 #include "model/planeregion.h"
 #include "model/pointgrid.h"
 
@@ -70,9 +73,10 @@ constexpr int32_t MaxEdgeSamples = 512;
 
 // Finds the zeros and poles of the model's current function in region from its values on the
 // width × width grid of pixel centres (width at least 3; below that nothing is found),
-// evaluated with control's engine and threads; further values are computed point by point
-// with a copy of the model. Returns Complete, or why the evaluation or the search stopped
-// (control.Cancel is read between its stages); *found is then incomplete.
+// evaluated with control's engine and threads, as are the circles around the clusters; the
+// edges' samples and Newton's steps are computed point by point with a copy of the model.
+// Returns Complete, or why the evaluation or the search stopped (control.Cancel is read between
+// its stages); *found is then empty.
 RenderOutcome FindZerosAndPoles(const Chromaplane& model, const PlaneRegion& region, int32_t width,
                                 const RenderControl& control, ZerosAndPoles* found);
 
@@ -89,11 +93,27 @@ class ZeroPoleSearch {
   ZeroPoleSearch(const Chromaplane& model, const PlaneRegion& region, int32_t width);
   ~ZeroPoleSearch();
   PointGrid& Grid() { return *Grid_; }
-  RenderOutcome Finish(ZerosAndPoles* found);
+  // The search, evaluating what it needs beyond the grid with control's engine and threads;
+  // Complete, or why it stopped (control.Cancel), with *found then empty.
+  RenderOutcome Finish(ZerosAndPoles* found, const RenderControl& control = {});
 
  private:
   std::unique_ptr<ZeroPoleFinder> Finder;
   std::unique_ptr<PointGrid> Grid_;
 };
+
+// The flat picture of model's region at width × width into a new buffer, as RenderSquare
+// draws it, and the zeros and poles in it in *found, searched from the values the render
+// colours (ZeroPoleSearch) rather than from a second evaluation of the grid. A picture drawn in
+// double-double, or narrower than 3 pixels, is searched apart, in double at the larger of width
+// and 3 (FindZerosAndPoles), so that the features are always those `chromaplane-cli roots`
+// lists. Returns what RenderSquare returns; after a complete picture *searched is the
+// search's outcome (Cancelled by control.Cancel, NoMemory...), with *found empty unless
+// Complete.
+PictureResult RenderSquareFindingRoots(Chromaplane& model, int32_t width,
+                                       const RenderControl& control,
+                                       const std::function<void()>& makeRoom,
+                                       std::unique_ptr<uint32_t[]>* pixels, std::string* error,
+                                       ZerosAndPoles* found, RenderOutcome* searched);
 
 #endif
