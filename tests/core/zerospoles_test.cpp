@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +181,62 @@ TEST_P(RationalFunctions, TheRendersOwnValuesFindTheSame) {
     ZerosAndPoles found;
     ASSERT_EQ(search.Finish(&found), RenderOutcome::Complete);
     EXPECT_EQ(Describe(found), want) << threads;
+    // The same in one call, into a new buffer.
+    std::unique_ptr<uint32_t[]> pixels;
+    std::string error;
+    RenderOutcome outcome = RenderOutcome::Failed;
+    ASSERT_EQ(RenderSquareFindingRoots(model, c.Width, control, {}, &pixels, &error, &found,
+                                       &outcome),
+              PictureResult::Done);
+    EXPECT_EQ(outcome, RenderOutcome::Complete);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), pixels.get())) << threads;
+    EXPECT_EQ(Describe(found), want) << threads;
+  }
+}
+
+// Where the picture's values are not the search's (formed in double-double, or no cell in
+// fewer than 3 pixels), the search runs apart: still RenderSquare's pixels and the features
+// that FindZerosAndPoles lists.
+TEST(RenderSquareFindingRoots, PicturesTheSearchCannotReadAreSearchedApart) {
+  MaskFloatingPointExceptions();
+  const struct {
+    const char* Name;
+    const char* Formula;
+    Complex Centre;
+    double HalfWidth;
+    int32_t Width;
+    Precision Arithmetic;
+  } cases[] = {
+      {"deep", "(z-1.4142135623730951)*(z-1.4142135623730951-4e-15)", {1.4142135623730951, 0},
+       1e-14, 64, Precision::Auto},
+      {"double-double asked for", "(z-0.5)^2/(z+0.5)", {0, 0}, 1, 64, Precision::DoubleDouble},
+      {"deep in double", "z^2-2", {1.4142135623730951, 0}, 1e-14, 64, Precision::Double},
+      {"two pixels", "(z-0.5)/(z+0.5)", {0, 0}, 1, 2, Precision::Auto},
+  };
+  for (const auto& c : cases) {
+    Chromaplane model;
+    model.SetFormula(std::u16string(c.Formula, c.Formula + std::strlen(c.Formula)));
+    PlaneRegion region;
+    region.Center = c.Centre;
+    region.HalfWidth = c.HalfWidth;
+    model.SetRegion(region);
+    model.SetPrecision(c.Arithmetic);
+    RenderControl control;
+    std::unique_ptr<uint32_t[]> plain, pixels;
+    std::string error;
+    ASSERT_EQ(RenderSquare(model, c.Width, control, {}, &plain, &error), PictureResult::Done);
+    ZerosAndPoles want, found;
+    ASSERT_EQ(FindZerosAndPoles(model, region, std::max(c.Width, 3), control, &want),
+              RenderOutcome::Complete);
+    RenderOutcome outcome = RenderOutcome::Failed;
+    ASSERT_EQ(RenderSquareFindingRoots(model, c.Width, control, {}, &pixels, &error, &found,
+                                       &outcome),
+              PictureResult::Done)
+        << c.Name;
+    EXPECT_EQ(outcome, RenderOutcome::Complete) << c.Name;
+    const size_t n = size_t(c.Width) * size_t(c.Width);
+    EXPECT_TRUE(std::equal(plain.get(), plain.get() + n, pixels.get())) << c.Name;
+    EXPECT_EQ(Describe(found), Describe(want)) << c.Name;
   }
 }
 
