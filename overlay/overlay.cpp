@@ -13,6 +13,8 @@
 #include <tuple>
 #include <utility>
 
+#include "formula/doubledouble.h"
+#include "model/ddnumber.h"
 #include "model/pixelcolor.h"
 
 namespace {
@@ -599,6 +601,8 @@ double OverlayScale(int32_t width) {
 
 double TickStep(double pixelsPerUnit, double minPixels) {
   const double unit = minPixels / pixelsPerUnit;
+  // An axis of no length (its ends one double) or of none but infinite length has no step.
+  if (!(unit > 0.0) || !std::isfinite(unit)) return 0.0;
   double step = std::pow(10.0, std::floor(std::log10(unit)));
   for (;;) {
     for (double m : {1.0, 2.0, 5.0})
@@ -606,6 +610,28 @@ double TickStep(double pixelsPerUnit, double minPixels) {
     step *= 10.0;
   }
 }
+
+namespace {
+
+// text (a real number's digits) without the zeros that end its fraction, nor a bare point.
+std::string WithoutTrailingZeros(std::string text) {
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+// A real axis label as it reads on the imaginary axis.
+std::string OnAxis(const std::string& text, bool imaginary) {
+  if (!imaginary) return text;
+  if (text == "0") return text;
+  if (text == "1") return "i";
+  if (text == "-1") return "-i";
+  return text + "i";
+}
+
+}  // namespace
 
 std::string TickLabel(double value, double step, bool imaginary) {
   std::string text;
@@ -615,26 +641,88 @@ std::string TickLabel(double value, double step, bool imaginary) {
     const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    text = buffer;
-    if (text.find('.') != std::string::npos) {
-      text.erase(text.find_last_not_of('0') + 1);
-      if (text.back() == '.') text.pop_back();
-    }
+    text = WithoutTrailingZeros(buffer);
   }
-  if (!imaginary) return text;
-  if (text == "0") return text;
-  if (text == "1") return "i";
-  if (text == "-1") return "-i";
-  return text + "i";
+  return OnAxis(text, imaginary);
 }
+
+namespace {
+
+using doubledouble::Dd;
+
+// The integer nearest above (up) or below a double-double.
+Dd Rounded(Dd q, bool up) {
+  const double hi = up ? std::ceil(q.hi) : std::floor(q.hi);
+  if (hi != q.hi) return {hi, 0.0};
+  return doubledouble::QuickTwoSum(hi, up ? std::ceil(q.lo) : std::floor(q.lo));
+}
+
+// The ticks of a deep picture, whose ends are too close for doubles to tell its pixels apart:
+// the values K·step for whole K, formed and placed in double-double about the region's centre,
+// labelled from the exact integer K·m (step = m·10^e) with -e decimals.
+std::vector<Tick> DeepAxisTicks(const PlaneRegion& region, int32_t width, bool imaginary,
+                                double minPixels) {
+  std::vector<Tick> ticks;
+  const double half = region.HalfWidth;
+  const double step = TickStep((width - 1) / (2.0 * half), minPixels);
+  if (!(step > 0.0) || !std::isfinite(step)) return ticks;
+  const int exponent = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+  const int m = static_cast<int>(std::lround(step / std::pow(10.0, exponent)));
+  Dd exactStep;
+  if (!ReadDoubleDouble(std::to_string(m) + "e" + std::to_string(exponent), &exactStep))
+    return ticks;
+  const Dd centre = imaginary ? region.CenterIm() : region.CenterRe();
+  const Dd first = doubledouble::Add(centre, half);  // at pixel 0: the right edge, or the top
+  const Dd lowest = Rounded(doubledouble::Div(doubledouble::Add(centre, -half), exactStep), true);
+  const Dd highest = Rounded(doubledouble::Div(first, exactStep), false);
+  // K·m must be an exact integer of 128 bits; the zoom limit keeps K far below that.
+  constexpr double LargestMultiple = 1e35;
+  if (!(std::fabs(lowest.hi) < LargestMultiple && std::fabs(highest.hi) < LargestMultiple))
+    return ticks;
+  for (Dd k = lowest; (k.hi < highest.hi || (k.hi == highest.hi && k.lo <= highest.lo)) &&
+                      ticks.size() < 1000;
+       k = doubledouble::Add(k, 1.0)) {
+    const Dd value = doubledouble::Mul(k, exactStep);
+    const double pixel = doubledouble::Sub(first, value).hi * (width - 1) / (2.0 * half);
+    __int128 digits = (static_cast<__int128>(k.hi) + static_cast<__int128>(k.lo)) * m;
+    std::string text;
+    if (digits == 0) {
+      text = "0";
+    } else {
+      const bool negative = digits < 0;
+      if (negative) digits = -digits;
+      while (digits > 0) {
+        text.insert(text.begin(), char('0' + int(digits % 10)));
+        digits /= 10;
+      }
+      if (exponent >= 0) {
+        text.append(size_t(exponent), '0');
+      } else {
+        const size_t decimals = size_t(-exponent);
+        if (text.size() <= decimals) text.insert(0, decimals - text.size() + 1, '0');
+        text.insert(text.size() - decimals, ".");
+      }
+      text = WithoutTrailingZeros(text);
+      if (negative) text.insert(0, "-");
+    }
+    ticks.push_back({value.hi + value.lo, pixel, OnAxis(text, imaginary)});
+  }
+  return ticks;
+}
+
+}  // namespace
 
 std::vector<Tick> AxisTicks(const PlaneRegion& region, int32_t width, bool imaginary,
                             double minPixels) {
   std::vector<Tick> ticks;
   if (width < 2) return ticks;
+  // A picture drawn in double-double has its ticks placed so too; the others keep theirs.
+  if (DrawnInDoubleDouble(region, width, Precision::Auto))
+    return DeepAxisTicks(region, width, imaginary, minPixels);
   const double first = imaginary ? region.Top() : region.Right();
   const double last = imaginary ? region.Bottom() : region.Left();
   const double step = TickStep((width - 1) / (first - last), minPixels);
+  if (step == 0.0) return ticks;
   const double lowest = std::ceil(last / step), highest = std::floor(first / step);
   for (double k = lowest; k <= highest && ticks.size() < 1000; k += 1.0) {
     const double value = k * step;

@@ -679,6 +679,29 @@ TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
   }
 }
 
+// Axes over a picture deeper than doubles resolve are drawn, with their ticks, not hung on.
+TEST_F(Cli, DeepPicturesHaveTheirAxes) {
+  const std::vector<std::string> deep{"render",   "--width", "600",         "--center",
+                                      "1.4142135623730950488016887242097,0", "--extent",
+                                      "1e-25",    "sqrt(z^2-2)"};
+  std::vector<std::string> withAxes = deep;
+  withAxes.insert(withAxes.end(), {"--axes", "--output", "axes.png"});
+  const Result r = Run(withAxes);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> plain = deep;
+  plain.insert(plain.end(), {"--output", "plain.png"});
+  ASSERT_EQ(Run(plain).status, 0);
+  const PngImage axes = ReadPng(Path("axes.png")), bare = ReadPng(Path("plain.png"));
+  ASSERT_EQ(axes.Error, "");
+  ASSERT_EQ(bare.Error, "");
+  // The real axis runs through the middle row; above it, only the imaginary axis's ticks and
+  // labels (5e-26i, 1e-25i) change pixels.
+  size_t differing = 0;
+  for (int32_t y = 0; y < 290; ++y)
+    for (int32_t x = 0; x < 600; ++x) differing += axes.Pixel(x, y) != bare.Pixel(x, y);
+  EXPECT_GT(differing, 1000u);
+}
+
 // auto draws double's bytes above the switch; a deep picture is the same on every engine, and
 // forcing double there gives the blocks that double-double avoids.
 TEST_F(Cli, PrecisionChoosesTheArithmetic) {

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "formula/doubledouble.h"
 #include "model/colouring.h"
+#include "model/ddnumber.h"
 #include "model/planeregion.h"
 
 namespace {
@@ -52,6 +55,47 @@ TEST(Ticks, LieAtTheirValuesPixelsWithRoundLabels) {
       EXPECT_EQ(number(labels[i]), number(c.labels[i])) << labels[i];
     }
   }
+}
+
+// Deeper than doubles tell the pixels apart (the ends of an axis may be one double), the
+// ticks are formed in double-double: exact decimal labels, each at the pixel of its value.
+TEST(Ticks, OfADeepPictureAreExactAtTheirPixels) {
+  doubledouble::Dd centre;
+  ASSERT_TRUE(ReadDoubleDouble("1.4142135623730950488016887242097", &centre));
+  PlaneRegion region;
+  region.SetCenter(centre, {0.0, 0.0});
+  region.HalfWidth = 1e-25;
+  ASSERT_EQ(region.Right(), region.Left());
+  const struct {
+    bool imaginary;
+    std::vector<std::string> labels;
+  } axes[] = {
+      {false,
+       {"1.41421356237309504880168865", "1.4142135623730950488016887",
+        "1.41421356237309504880168875", "1.4142135623730950488016888"}},
+      {true,
+       {"-0.0000000000000000000000001i", "-0.00000000000000000000000005i", "0",
+        "0.00000000000000000000000005i", "0.0000000000000000000000001i"}},
+  };
+  for (const auto& axis : axes) {
+    const std::vector<Tick> ticks = AxisTicks(region, 512, axis.imaginary, 60);
+    std::vector<std::string> labels;
+    for (const Tick& t : ticks) {
+      labels.push_back(t.Label);
+      std::string number = t.Label;
+      if (number.back() == 'i') number.pop_back();
+      doubledouble::Dd value;
+      ASSERT_TRUE(ReadDoubleDouble(number, &value)) << t.Label;
+      const doubledouble::Dd at = GridCoordinateDd(
+          axis.imaginary ? region.CenterIm() : region.CenterRe(), region.HalfWidth, t.Pixel, 512);
+      // Within a few units of double-double (1e-32 here), a thousandth of a pixel.
+      EXPECT_NEAR(doubledouble::Sub(at, value).hi, 0.0, region.HalfWidth * 1e-6) << t.Label;
+    }
+    EXPECT_EQ(labels, axis.labels);
+  }
+  // Where even the half-width's pixels are not finite, there is no step and no tick.
+  EXPECT_EQ(TickStep(std::numeric_limits<double>::infinity(), 60), 0.0);
+  EXPECT_EQ(TickStep(0.0, 60), 0.0);
 }
 
 TEST(Ticks, StepsAre125AndLabelsTellNeighboursApart) {
