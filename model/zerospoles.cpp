@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,11 +88,36 @@ struct Piece {
   int32_t Depth;
 };
 
+// A bisection's pieces still to look at, the next last: a few in place, as most edges need,
+// and more on the heap.
+class PieceStack {
+ public:
+  bool empty() const { return Size == 0; }
+  const Piece& back() const { return Size <= InPlace ? Inline[Size - 1] : More.back(); }
+  void pop_back() {
+    if (Size > InPlace) More.pop_back();
+    --Size;
+  }
+  void push_back(const Piece& piece) {
+    if (Size < InPlace)
+      Inline[Size] = piece;
+    else
+      More.push_back(piece);
+    ++Size;
+  }
+
+ private:
+  static constexpr int32_t InPlace = 4;
+  Piece Inline[InPlace];
+  std::vector<Piece> More;
+  int32_t Size = 0;
+};
+
 // One edge's bisection where its phase jumps, resumable: the pieces still to look at (the next
 // last), the sum of the octant steps of those done, the samples it may still take, and the
 // last two samples it asked for, evaluated (a piece may need its midpoint and its bend).
 struct Bisection {
-  std::vector<Piece> Pieces;
+  PieceStack Pieces;
   int32_t Sum = 0;
   int32_t Budget = MaxEdgeSamples;
   C GivenAt[2], GivenValue[2];
@@ -182,6 +208,11 @@ class ZeroPoleFinder {
     values->resize(points.size());
     if (points.empty()) return RenderOutcome::Complete;
     PointList grid(points);
+    // A small batch (most rounds of the edges' bisection) costs less on the calling thread
+    // than waking the pool's.
+    constexpr size_t SmallestShared = 4096;
+    RenderControl control = Batches;
+    if (points.size() < SmallestShared) control.Threads = 1;
     return EvaluateGrid(
         Model, grid,
         [&grid, values](int32_t r, const Complex* row) {
@@ -189,7 +220,7 @@ class ZeroPoleFinder {
           const size_t n = std::min(size_t(grid.Width), values->size() - first);
           for (size_t i = 0; i < n; ++i) (*values)[first + i] = {row[i].re, row[i].im};
         },
-        Batches);
+        control);
   }
 
   // f at z for bisection b: the value handed to b for z when there, else evaluated now; or,
@@ -236,8 +267,12 @@ class ZeroPoleFinder {
   RenderOutcome MoveBadNodes() {
     std::vector<size_t> bad;
     std::vector<C> points;
-    for (size_t i = 0; i < Octants.size(); ++i) {
-      if (Octants[i] != BadOctant) continue;
+    const int8_t* first = Octants.data();
+    const int8_t* end = first + Octants.size();
+    for (const int8_t* p = first; p < end; ++p) {
+      p = static_cast<const int8_t*>(std::memchr(p, uint8_t(BadOctant), size_t(end - p)));
+      if (p == nullptr) break;
+      const size_t i = size_t(p - first);
       const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
       bad.push_back(i);
       points.push_back(At(c + NudgeColumn, r + NudgeRow));
@@ -252,6 +287,62 @@ class ZeroPoleFinder {
     return RenderOutcome::Complete;
   }
 
+  // What each node starts: the edge to its right or below it jumps (its octants, both good,
+  // differ by three steps or more), or its cell (to the right and below) must be measured: a
+  // corner without a phase, a jumping edge, or a winding. Written a row at a time in loops the
+  // compiler vectorises, for the grid's whole area; most cells need nothing more.
+  static constexpr uint8_t RightJumps = 1, DownJumps = 2, CellWinds = 4;
+
+  void MarkNodes() {
+    Marks.assign(Octants.size(), 0);
+    // Locals, and bitwise rather than short-circuit logic, let the loops be vectorised: a byte
+    // store could otherwise change W for all the compiler knows.
+    const int32_t w = W;
+    const auto step = [](int a, int b) { return (((b & 7) - (a & 7) + 4) & 7) - 4; };
+    const auto far = [](int d) { return unsigned(d + 2) > 4u; };
+    for (int32_t r = 0; r < w; ++r) {
+      const int8_t* row = Octants.data() + size_t(r) * size_t(w);
+      uint8_t* mark = Marks.data() + size_t(r) * size_t(w);
+      for (int32_t c = 0; c < w - 1; ++c) {
+        const int a = row[c], b = row[c + 1];
+        mark[c] |= uint8_t(((a | b) >= 0) & far(step(a, b))) * RightJumps;
+      }
+      if (r + 1 == w) break;
+      const int8_t* below = row + w;
+      for (int32_t c = 0; c < w; ++c) {
+        const int a = row[c], e = below[c];
+        mark[c] |= uint8_t(((a | e) >= 0) & far(step(a, e))) * DownJumps;
+      }
+      for (int32_t c = 0; c < w - 1; ++c) {
+        const int a = row[c], b = row[c + 1], d = below[c + 1], e = below[c];
+        const int top = step(a, b), right = step(b, d), bottom = step(e, d), left = step(a, e);
+        const bool measure = ((a | b | d | e) < 0) | far(top) | far(right) | far(bottom) |
+                             far(left) | (top + right - bottom - left != 0);
+        mark[c] |= uint8_t(measure) * CellWinds;
+      }
+    }
+  }
+
+  // Calls visit(c, r, mark) for each node, row by row, whose mark has one of bits.
+  template <typename Visit>
+  void ForEachMarked(uint8_t bits, Visit visit) const {
+    const size_t n = Marks.size();
+    size_t i = 0;
+    while (i < n) {
+      // Eight unmarked nodes at a time: most of the grid.
+      if (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, Marks.data() + i, 8);
+        if ((word & (0x0101010101010101ull * bits)) == 0) {
+          i += 8;
+          continue;
+        }
+      }
+      if ((Marks[i] & bits) != 0) visit(int32_t(i % size_t(W)), int32_t(i / size_t(W)), Marks[i]);
+      ++i;
+    }
+  }
+
   // The edges whose phase jumps, bisected together: each round takes every edge's bisection
   // up to the next sample it needs, and the round's samples are evaluated together in
   // batches. The turns are those that Edge gives alone, and Turn finds them.
@@ -262,20 +353,17 @@ class ZeroPoleFinder {
       Bisection State;
     };
     std::vector<Pending> pending;
-    // An edge jumps when its octants differ by 3 to 5 steps, both good.
-    const auto jumps = [](int8_t a, int8_t b) {
-      return (a | b) >= 0 && unsigned(((b & 7) - (a & 7) + 5) & 7) < 3u;
-    };
-    for (int32_t r = 0; r < W; ++r) {
-      const int8_t* row = Octants.data() + Node(0, r);
-      const int8_t* below = r + 1 < W ? row + W : nullptr;
-      for (int32_t c = 0; c < W; ++c) {
-        if (c + 1 < W && jumps(row[c], row[c + 1]))
-          pending.push_back({false, c, r, StartBisection(c, r, c + 1, r)});
-        if (below != nullptr && jumps(row[c], below[c]))
-          pending.push_back({true, c, r, StartBisection(c, r, c, r + 1)});
-      }
-    }
+    MarkNodes();
+    size_t jumping = 0;
+    ForEachMarked(RightJumps | DownJumps, [&jumping](int32_t, int32_t, uint8_t mark) {
+      jumping += (mark & RightJumps) != 0;
+      jumping += (mark & DownJumps) != 0;
+    });
+    pending.reserve(jumping);
+    ForEachMarked(RightJumps | DownJumps, [&](int32_t c, int32_t r, uint8_t mark) {
+      if ((mark & RightJumps) != 0) pending.push_back({false, c, r, StartBisection(c, r, c + 1, r)});
+      if ((mark & DownJumps) != 0) pending.push_back({true, c, r, StartBisection(c, r, c, r + 1)});
+    });
     Gathering = true;
     RenderOutcome outcome = RenderOutcome::Complete;
     while (!pending.empty()) {
@@ -428,8 +516,9 @@ class ZeroPoleFinder {
 
   // Every cell's winding; only those that are not zero are kept.
   void MeasureCells() {
-    for (int32_t r = 0; r + 1 < W && !Cancelled(); ++r)
-      for (int32_t c = 0; c + 1 < W; ++c) Record(c, r);
+    // Cells left unmarked have good corners, no jumping edge and no winding: nothing to keep.
+    ForEachMarked(CellWinds, [this](int32_t c, int32_t r, uint8_t) { Record(c, r); });
+    Marks = {};
     // Nodes on a zero or pole are moved, as those that gave no phase, and their cells measured
     // again.
     std::vector<size_t> suspects;
@@ -682,6 +771,7 @@ class ZeroPoleFinder {
   const std::atomic<bool>* Cancel;
   double Pixel = 0.0;
   std::vector<int8_t> Octants;                    // of each node, top row first, with NudgedBit
+  std::vector<uint8_t> Marks;                     // MarkNodes', until the cells are measured
   std::unordered_map<uint64_t, int32_t> Refined;  // the turns of edges that needed more
   std::unordered_map<int32_t, int32_t> Windings;  // of the cells whose winding is not 0
   std::pair<C, C> Failed;        // the piece of the edge just bisected that stayed undecided
