@@ -651,6 +651,7 @@ class ZeroPoleFinder {
 
   RenderOutcome EvaluateCircles(std::vector<Circle>* circles) {
     std::vector<C> points;
+    points.reserve(size_t(std::count_if(All.begin(), All.end(), Resolvable)) * CirclePoints);
     for (size_t i = 0; i < All.size(); ++i) {
       const Cluster& cluster = All[i];
       if (!Resolvable(cluster)) continue;
@@ -682,16 +683,16 @@ class ZeroPoleFinder {
     const std::vector<C>& turns = Turns;
     const std::vector<C>& values = circle.Values;
     std::vector<double> phases(CirclePoints);
-    double phase = 0.0;
+    double phase = 0.0, previous = 0.0;
     for (int32_t j = 0; j <= CirclePoints; ++j) {
       if (j < CirclePoints && !Usable(values[j])) {
         Undecided(cluster, found);
         return;
       }
-      const double a = std::arg(values[j % CirclePoints]);
+      const double a = j < CirclePoints ? std::arg(values[j]) : phases[0];
       if (j > 0) {
         // Each step of the circle must be well under half a turn for its winding to count.
-        double d = a - std::arg(values[j - 1]);
+        double d = a - previous;
         if (d > M_PI) d -= 2.0 * M_PI;
         if (d < -M_PI) d += 2.0 * M_PI;
         if (std::fabs(d) > 0.5 * M_PI) {
@@ -702,6 +703,7 @@ class ZeroPoleFinder {
       } else {
         phase = a;
       }
+      previous = a;
       if (j < CirclePoints) phases[j] = phase;
     }
     // The circle's winding is the cluster's order: cells near a multiple zero may share its
