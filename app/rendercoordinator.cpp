@@ -41,6 +41,13 @@ RenderCoordinator::RenderCoordinator(const PanelParts& parts, int32_t screenWidt
   connect(Jobs, &RenderJob::Saved, this,
           [this](PictureResult result, const QString& error) { emit Saved(result, error); });
   connect(Jobs, &RenderJob::Done, this, &RenderCoordinator::RenderDone);
+  connect(Jobs, &RenderJob::RootsFound, this,
+          [this](std::shared_ptr<const ZerosAndPoles> found, uint64_t ticket) {
+            if (ticket != ShownTicket || !ShownRootsComing) return;
+            ShownRootsComing = false;
+            ShownRoots = found;
+            emit RootsFound(Parts.PictureRegion, Parts.PixelsWidth, found);
+          });
   RenderingNotice.setSingleShot(true);
   RenderingNotice.setInterval(100);
   connect(&RenderingNotice, &QTimer::timeout, this, [this] {
@@ -151,7 +158,9 @@ bool RenderCoordinator::StartRender(int32_t W, const QString& saveTo) {
                             " pixels wide; " + std::to_string(W) + " cannot be rendered.");
   }
   RenderRequest request{Model(), W};
+  request.FindRoots = FindRoots && W == ScreenWidth;
   if (!saveTo.isEmpty()) {
+    request.FindRoots = Look_.Roots;
     request.SaveTo = saveTo.toStdString();
     // The file remembers what it shows, so that opening it brings the formula and region back.
     request.Description = {QString::fromStdU16String(Model().Compiler.Source).toStdString(),
@@ -188,6 +197,9 @@ void RenderCoordinator::ShowPicture(const std::shared_ptr<RenderedPicture>& pict
   Parts.Pixels = picture->Pixels;
   Parts.PixelsWidth = picture->Width;
   Parts.PictureRegion = picture->Region;
+  ShownTicket = picture->Ticket;
+  ShownRoots.reset();
+  ShownRootsComing = picture->RootsComing;
   // A newer region may already be waiting: show this picture moved towards it meanwhile.
   ViewIsPicture = Parts.PictureRegion == Model().Region();
   if (!ViewIsPicture) ShowViewTransform();
@@ -325,6 +337,14 @@ void RenderCoordinator::ShowOverlay() {
   Parts.Image->SetOverlay(overlay.copy());
 }
 
+std::shared_ptr<const ZerosAndPoles> RenderCoordinator::RootsOf(const PlaneRegion& region,
+                                                                int32_t width,
+                                                                bool* coming) const {
+  const bool shown = Parts.PixelsWidth == width && Parts.PictureRegion == region;
+  *coming = shown && ShownRootsComing;
+  return shown ? ShownRoots : nullptr;
+}
+
 PlaneRegion RenderCoordinator::ViewRegion() const {
   if (!ViewIsPicture || Parts.PixelsWidth < 2) return Model().Region();
   // A picture of another width is shown unscaled on the flat panel: it shows its top-left
@@ -369,6 +389,7 @@ void RenderCoordinator::RequestView() {
   RenderRequest request{Model(), ScreenWidth};
   request.Ticket = ++Tickets;
   request.Quick = true;
+  request.FindRoots = FindRoots;
   Jobs->Request(std::move(request));
   RenderingNotice.start();
 }

@@ -9,6 +9,7 @@
 
 #include "model/chromaplane.h"
 #include "model/landscape.h"
+#include "model/zerospoles.h"
 
 class Explorer;
 class LandscapeView;
@@ -123,6 +124,16 @@ class RenderCoordinator : public QObject {
 
   // The region that the panel shows, in the grid of a ScreenWidth picture.
   PlaneRegion ViewRegion() const;
+
+  // Set while the zeros and poles are shown: the pictures of the screen's width (and saves
+  // with the marks on) search them in the values they are coloured from, and RootsFound
+  // brings them.
+  bool FindRoots = false;
+  // The zeros and poles of the whole picture shown when it is the width × width picture of
+  // region and its render searched them; null otherwise, with *coming true while its search
+  // has yet to end (RootsFound follows).
+  std::shared_ptr<const ZerosAndPoles> RootsOf(const PlaneRegion& region, int32_t width,
+                                               bool* coming) const;
   // The region that the panel shows, and z and f(z) at the pixel under the resting mouse.
   void ShowStatusFields();
   void ShowReadout();  // only the value under the mouse, which is all a mouse move changes
@@ -132,6 +143,9 @@ class RenderCoordinator : public QObject {
   void Rendered(int width);
   // The outcome of writing a save.
   void Saved(PictureResult result, QString error);
+  // The zeros and poles of the width × width picture of region shown, searched by its render;
+  // null when that search could not end.
+  void RootsFound(PlaneRegion region, int width, std::shared_ptr<const ZerosAndPoles> found);
 
  private:
   bool StartRender(int32_t W, const QString& saveTo);
@@ -167,6 +181,9 @@ class RenderCoordinator : public QObject {
   bool BusyShown = false;       // its picture has reached the screen
   bool BusyWaitCursor = false;  // a save shows the wait cursor until it is over
   bool ViewIsPicture = true;    // false while the panel waits for the picture of the region
+  uint64_t ShownTicket = 0;     // of the whole picture shown last
+  std::shared_ptr<const ZerosAndPoles> ShownRoots;  // its zeros and poles, once searched
+  bool ShownRootsComing = false;                    // its search has yet to end
   // The opened picture's sphere view, until ShowOpened shows it.
   bool OpenOnSphere = false;
   bool OpenHasFront = false;

@@ -10,17 +10,23 @@
 namespace {
 
 // A copy of the width × width pixels of region with the zeros and poles of the request's model
-// marked, in *marked: Done, or Cancelled when control's cancel stopped the search, or Failed
+// (found, when the render searched them) marked, in *marked: Done, or Cancelled when control's cancel stopped the search, or Failed
 // with *error when memory ran out (nothing is written then).
 PictureResult MarkRootsOnCopy(const RenderRequest& request, const uint32_t* pixels,
                               const PlaneRegion& region, const RenderControl& control,
-                              std::unique_ptr<uint32_t[]>* marked, std::string* error) {
+                              const ZerosAndPoles* found, std::unique_ptr<uint32_t[]>* marked,
+                              std::string* error) {
   const size_t n = size_t(request.Width) * size_t(request.Width);
   marked->reset(new (std::nothrow) uint32_t[n]);
   if (*marked) {
     std::copy(pixels, pixels + n, marked->get());
-    if (MarkRoots(request.Model, region, request.Width, control, marked->get()))
-      return PictureResult::Done;
+    // Found in the picture's own values when the render searched them, else searched now.
+    const bool drawn =
+        found != nullptr
+            ? DrawRootMarkers(marked->get(), request.Width,
+                              PlaceRootMarkers(*found, region, request.Width))
+            : MarkRoots(request.Model, region, request.Width, control, marked->get());
+    if (drawn) return PictureResult::Done;
     if (control.Cancel != nullptr && control.Cancel->load()) return PictureResult::Cancelled;
   }
   *error = "Cannot write \"" + request.SaveTo + "\": not enough memory to mark the zeros and poles";
@@ -46,11 +52,14 @@ void RenderJob::Request(RenderRequest request) {
 
 PictureResult RenderJob::MakePicture(RenderRequest& request, bool coarse,
                                      const RenderControl& control, RenderedPicture* picture,
-                                     std::string* error) {
+                                     std::string* error, ZeroPoleSearch* search) {
   const int32_t step = coarse ? request.CoarseStep : 1;
   const int32_t width = (request.Width + step - 1) / step;
   std::unique_ptr<uint32_t[]> pixels;
-  const PictureResult result = RenderSquare(request.Model, width, control, {}, &pixels, error);
+  const PictureResult result =
+      search != nullptr
+          ? RenderSquareForSearch(request.Model, width, *search, control, {}, &pixels, error)
+          : RenderSquare(request.Model, width, control, {}, &pixels, error);
   if (result != PictureResult::Done) return result;
   QImage image = PixelsToPicture(pixels.get(), width, width);
   if (coarse && !image.isNull())
@@ -76,7 +85,7 @@ PictureResult RenderJob::MakePicture(RenderRequest& request, bool coarse,
 void RenderJob::Work(RenderRequest& request, uint64_t serial) {
   const uint64_t ticket = request.Ticket;
   if (request.Ready) {
-    Write(request, request.Ready.get(), request.Model.Region(), serial);
+    Write(request, request.Ready.get(), request.Model.Region(), serial, nullptr);
     return;
   }
   RunBeforeStage(false);
@@ -87,7 +96,18 @@ void RenderJob::Work(RenderRequest& request, uint64_t serial) {
     if (coarse && request.CoarseStep <= 1) continue;
     auto picture = std::make_shared<RenderedPicture>();
     std::string error;
-    const PictureResult result = MakePicture(request, coarse, control, picture.get(), &error);
+    // The whole picture's values feed the search, which then evaluates no grid of its own.
+    std::unique_ptr<ZeroPoleSearch> search;
+    if (!coarse && request.FindRoots && SearchReadsPicture(request.Model, request.Width)) {
+      try {
+        search = std::make_unique<ZeroPoleSearch>(request.Model, request.Model.Region(),
+                                                  request.Width);
+      } catch (...) {
+        // Without room for the search's table the picture comes alone.
+      }
+    }
+    const PictureResult result =
+        MakePicture(request, coarse, control, picture.get(), &error, search.get());
     if (result != PictureResult::Done) {
       const QString why = QString::fromStdString(error);
       Post(serial, [this, result, why, ticket] { emit Failed(result, why, ticket); });
@@ -95,6 +115,7 @@ void RenderJob::Work(RenderRequest& request, uint64_t serial) {
     }
     picture->Started = started;
     picture->Ticket = ticket;
+    picture->RootsComing = search != nullptr;
     const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - started)
                            .count();
@@ -102,13 +123,21 @@ void RenderJob::Work(RenderRequest& request, uint64_t serial) {
       if (!coarse) Took(ms);
       emit Finished(picture);
     });
+    // The picture is shown first; its marks come when the search has read it.
+    std::shared_ptr<ZerosAndPoles> found;
+    if (search) {
+      found = std::make_shared<ZerosAndPoles>();
+      if (search->Finish(found.get(), control) != RenderOutcome::Complete) found.reset();
+      std::shared_ptr<const ZerosAndPoles> roots = found;
+      Post(serial, [this, roots, ticket] { emit RootsFound(roots, ticket); });
+    }
     if (!coarse && !request.SaveTo.empty())
-      Write(request, picture->Pixels.get(), picture->Region, serial);
+      Write(request, picture->Pixels.get(), picture->Region, serial, found.get());
   }
 }
 
 void RenderJob::Write(const RenderRequest& request, const uint32_t* pixels,
-                      const PlaneRegion& region, uint64_t serial) {
+                      const PlaneRegion& region, uint64_t serial, const ZerosAndPoles* found) {
   StartWriting();
   RunBeforeStage(true);
   SaveControl save;
@@ -125,7 +154,7 @@ void RenderJob::Write(const RenderRequest& request, const uint32_t* pixels,
     std::unique_ptr<uint32_t[]> marked;
     RenderControl control = Control();
     control.Engine = request.Engine;
-    saved = MarkRootsOnCopy(request, pixels, region, control, &marked, &saveError);
+    saved = MarkRootsOnCopy(request, pixels, region, control, found, &marked, &saveError);
     if (saved == PictureResult::Done)
       saved = SavePicture(request.SaveTo, std::move(marked), request.Width, request.Width, picture,
                           save, &saveError);

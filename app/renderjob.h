@@ -10,6 +10,7 @@
 
 #include "app/workerjob.h"
 #include "model/chromaplane.h"
+#include "model/zerospoles.h"
 #include "picture/picturefile.h"
 #include "picture/pngwriter.h"
 
@@ -33,6 +34,10 @@ struct RenderRequest {
   PictureDescription Description;
   RenderEngine Engine = RenderEngine::Auto;
   uint64_t Ticket = 0;  // comes back with every picture of this request
+  // The zeros and poles of the whole picture are searched in the values it is coloured from
+  // (where the search can read them, model/zerospoles.h) and come after it as RootsFound; a
+  // save with the marks on draws those.
+  bool FindRoots = false;
 };
 
 // One picture that a request made.
@@ -48,6 +53,7 @@ struct RenderedPicture {
   Complex CurrentValue{0.0, 0.0};
   int32_t PixelCount = 0;
   bool EvaluationError = false;
+  bool RootsComing = false;  // its zeros and poles follow as RootsFound
   std::chrono::steady_clock::time_point Started;
   uint64_t Ticket = 0;
 };
@@ -68,9 +74,10 @@ class RenderJob : public WorkerJob {
   // What the worker does for one request up to the picture, on the calling thread: renders
   // width × width (or the coarse grid enlarged to it) with control and makes the 24-bit
   // picture. Returns Done with *picture set, or what RenderSquare returned, with *error.
+  // With search, the whole picture is rendered through its grid (RenderSquareForSearch).
   static PictureResult MakePicture(RenderRequest& request, bool coarse,
                                    const RenderControl& control, RenderedPicture* picture,
-                                   std::string* error);
+                                   std::string* error, ZeroPoleSearch* search = nullptr);
 
  signals:
   // A picture is complete (a stand-in first for a coarse-first request).
@@ -79,11 +86,14 @@ class RenderJob : public WorkerJob {
   void Failed(PictureResult result, QString error, uint64_t ticket);
   // The picture of a request with SaveTo was written, or not (error: "Cannot write ...").
   void Saved(PictureResult result, QString error, uint64_t ticket);
+  // The zeros and poles of the picture of a request with FindRoots that said RootsComing;
+  // null when the search could not end (memory).
+  void RootsFound(std::shared_ptr<const ZerosAndPoles> found, uint64_t ticket);
 
  private:
   void Work(RenderRequest& request, uint64_t serial);
   void Write(const RenderRequest& request, const uint32_t* pixels, const PlaneRegion& region,
-             uint64_t serial);
+             uint64_t serial, const ZerosAndPoles* found);
 };
 
 #endif

@@ -126,6 +126,8 @@ RootsOverlay::RootsOverlay(QMenu* menu, LookMenu* looks, QWidget* window, Render
   Layer = new MarksLayer(image, &LayerImage);
   Layer->setGeometry(image->rect());
   Layer->show();
+  // Renders search while the marks are on; a picture rendered before that is searched apart.
+  connect(Action, &QAction::toggled, render, [render](bool on) { render->FindRoots = on; });
   connect(Action, &QAction::toggled, this, &RootsOverlay::Update);
   // A pick of the user's, as the other look entries': the whole look now seen is remembered
   // (the marks themselves never are: every start begins without them).
@@ -143,6 +145,17 @@ RootsOverlay::RootsOverlay(QMenu* menu, LookMenu* looks, QWidget* window, Render
   connect(exploring, &Explorer::RegionChosen, this, &RootsOverlay::Clear);
   connect(exploring, &Explorer::MouseMoved, this, &RootsOverlay::Hover);
   connect(Job, &RootsJob::Found, this, &RootsOverlay::Show);
+  connect(render, &RenderCoordinator::RootsFound, this,
+          [this](const PlaneRegion& region, int width,
+                 const std::shared_ptr<const ZerosAndPoles>& found) {
+            if (!Waiting || !Action->isChecked() || !(region == Region) || width != ScreenWidth)
+              return;
+            Waiting = false;
+            if (found)
+              Show(Tickets, *found);
+            else
+              Job->Request(Tickets, *Model, Region, ScreenWidth);
+          });
   // On the sphere the marks are those found for the flat picture's square, the region the
   // window last searched (its outline is on the sphere too): searching the whole visible
   // hemisphere would mean a search over an unbounded part of the plane at every turn.
@@ -158,6 +171,7 @@ RootsOverlay::RootsOverlay(QMenu* menu, LookMenu* looks, QWidget* window, Render
 
 void RootsOverlay::Clear() {
   ++Tickets;  // a search under way is for a picture no longer shown
+  Waiting = false;
   Markers_.clear();
   LayerImage = QImage();
   Layer->update();
@@ -168,7 +182,15 @@ void RootsOverlay::Update() {
   Clear();
   if (!Action->isChecked()) return;
   Region = Render->ViewRegion();
-  Job->Request(Tickets, *Model, Region, ScreenWidth);
+  bool coming = false;
+  const std::shared_ptr<const ZerosAndPoles> searched = Render->RootsOf(Region, ScreenWidth, &coming);
+  if (searched) {
+    Show(Tickets, *searched);
+  } else if (coming) {
+    Waiting = true;
+  } else {
+    Job->Request(Tickets, *Model, Region, ScreenWidth);
+  }
 }
 
 void RootsOverlay::Show(uint64_t ticket, const ZerosAndPoles& found) {

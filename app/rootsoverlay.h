@@ -3,6 +3,7 @@
 
 // "Zeros and poles" in the panel's menu (Ctrl+Shift+O, off by default): the zeros and poles
 // of the flat picture found off the window's thread after each render (model/zerospoles.h),
+// from the values the render coloured when it could search them, else by a search of its own,
 // marked over it (overlay/rootmarkers.h) and named in the readout while the mouse rests on
 // one. The marks go while the picture moves (exploring) and come back for the new region.
 
@@ -91,6 +92,7 @@ class RootsOverlay : public QObject {
   ZerosAndPoles Found;
   PlaneRegion Region;
   uint64_t Tickets = 0;
+  bool Waiting = false;  // for the zeros and poles that the render of the picture searches
 };
 
 #endif

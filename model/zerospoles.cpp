@@ -852,6 +852,30 @@ RenderOutcome ZeroPoleSearch::Finish(ZerosAndPoles* found, const RenderControl& 
   return outcome;
 }
 
+bool SearchReadsPicture(const Chromaplane& model, int32_t width) {
+  // The search reads the plane's grid in double: where either the picture or the search's
+  // own grid would be formed in double-double, the picture's values are not those the search
+  // reads. Fewer than 3 pixels hold no cell.
+  const PlaneRegion region = model.Region();
+  return width >= 3 && !DrawnInDoubleDouble(region, width, Precision::Auto) &&
+         !DrawnInDoubleDouble(region, width, model.RenderPrecision());
+}
+
+PictureResult RenderSquareForSearch(Chromaplane& model, int32_t width, ZeroPoleSearch& search,
+                                    const RenderControl& control,
+                                    const std::function<void()>& makeRoom,
+                                    std::unique_ptr<uint32_t[]>* pixels, std::string* error) {
+  return RenderIntoNewBuffer(
+      width, width, control, makeRoom,
+      [&model, &search](uint32_t* buffer, const RenderControl& told) {
+        // As RenderPixels renders: the model keeps the render's working state.
+        model.PixelCount = 0;
+        const RenderOutcome outcome = RenderGridInPlace(model, search.Grid(), buffer, told);
+        if (told.Outcome != nullptr) *told.Outcome = outcome;
+      },
+      pixels, error);
+}
+
 PictureResult RenderSquareFindingRoots(Chromaplane& model, int32_t width,
                                        const RenderControl& control,
                                        const std::function<void()>& makeRoom,
@@ -863,13 +887,8 @@ PictureResult RenderSquareFindingRoots(Chromaplane& model, int32_t width,
   quiet.Progress = nullptr;
   quiet.Outcome = nullptr;
   const PlaneRegion region = model.Region();
-  // The search reads the plane's grid in double: where either the picture or the search's
-  // own grid would be formed in double-double, the picture's values are not those the search
-  // reads. Fewer than 3 pixels hold no cell.
-  constexpr int32_t SmallestSearchWidth = 3;
   std::unique_ptr<ZeroPoleSearch> search;
-  if (width >= SmallestSearchWidth && !DrawnInDoubleDouble(region, width, Precision::Auto) &&
-      !DrawnInDoubleDouble(region, width, model.RenderPrecision())) {
+  if (SearchReadsPicture(model, width)) {
     try {
       search = std::make_unique<ZeroPoleSearch>(model, region, width);
     } catch (...) {
@@ -878,20 +897,14 @@ PictureResult RenderSquareFindingRoots(Chromaplane& model, int32_t width,
   }
   if (!search) {
     const PictureResult result = RenderSquare(model, width, control, makeRoom, pixels, error);
+    constexpr int32_t SmallestSearchWidth = 3;
     if (result == PictureResult::Done)
       *searched =
           FindZerosAndPoles(model, region, std::max(width, SmallestSearchWidth), quiet, found);
     return result;
   }
-  const PictureResult result = RenderIntoNewBuffer(
-      width, width, control, makeRoom,
-      [&model, &search](uint32_t* buffer, const RenderControl& told) {
-        // As RenderPixels renders: the model keeps the render's working state.
-        model.PixelCount = 0;
-        const RenderOutcome outcome = RenderGridInPlace(model, search->Grid(), buffer, told);
-        if (told.Outcome != nullptr) *told.Outcome = outcome;
-      },
-      pixels, error);
+  const PictureResult result =
+      RenderSquareForSearch(model, width, *search, control, makeRoom, pixels, error);
   if (result == PictureResult::Done) *searched = search->Finish(found, quiet);
   return result;
 }

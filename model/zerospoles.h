@@ -102,6 +102,18 @@ class ZeroPoleSearch {
   std::unique_ptr<PointGrid> Grid_;
 };
 
+// Whether a ZeroPoleSearch reads the values of model's flat width × width picture: the
+// picture and the search's grid both formed in double, and a cell in it (3 pixels or more).
+bool SearchReadsPicture(const Chromaplane& model, int32_t width);
+
+// The flat picture of model's region at width × width into a new buffer, as RenderSquare draws
+// it, through search's grid (made for that region and width, where SearchReadsPicture): the
+// search's Finish then needs no evaluation of the grid. Returns what RenderSquare returns.
+PictureResult RenderSquareForSearch(Chromaplane& model, int32_t width, ZeroPoleSearch& search,
+                                    const RenderControl& control,
+                                    const std::function<void()>& makeRoom,
+                                    std::unique_ptr<uint32_t[]>* pixels, std::string* error);
+
 // The flat picture of model's region at width × width into a new buffer, as RenderSquare
 // draws it, and the zeros and poles in it in *found, searched from the values the render
 // colours (ZeroPoleSearch) rather than from a second evaluation of the grid. A picture drawn in

@@ -158,10 +158,16 @@ void RootsTest::theMarksFollowTheFormula() {
   QCOMPARE(Roots()->Markers().size(), size_t(1));
   QCOMPARE(Roots()->Markers()[0].Order, 2);
   QSignalSpy shown(Roots(), &RootsOverlay::MarkersShown);
+  // With the marks on, a render searches the values it colours: no search of the overlay's own
+  // evaluates the grid again.
+  RootsJob* apart = Roots()->findChild<RootsJob*>();
+  QVERIFY(apart != nullptr);
+  QSignalSpy searchedApart(apart, &RootsJob::Found);
   QVERIFY(Window.EnterFormula(QStringLiteral("1/(z-1)")));
   QVERIFY(shown.count() > 0 || shown.wait(20000));
   QCOMPARE(Roots()->Markers().size(), size_t(1));
   QCOMPARE(Roots()->Markers()[0].Kind, FeatureKind::Pole);
+  QCOMPARE(searchedApart.count(), 0);
 }
 
 void RootsTest::restingOnAMarkNamesItInTheReadout() {
