@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "model/gridrenderer.h"
 #include "model/gridvalues.h"
@@ -154,7 +156,8 @@ class ZeroPoleFinder {
                  const std::atomic<bool>* cancel)
       : Model(model), Region(region), W(width), Cancel(cancel) {
     Pixel = 2.0 * region.HalfWidth / (width - 1);
-    Octants.resize(size_t(W) * size_t(W));
+    // Not cleared first: Take writes every node's octant.
+    Octants.reset(new int8_t[Nodes()]);
     Turns.resize(CirclePoints);
     for (int32_t j = 0; j < CirclePoints; ++j)
       Turns[size_t(j)] = std::polar(1.0, 2.0 * M_PI * j / CirclePoints);
@@ -242,6 +245,7 @@ class ZeroPoleFinder {
   }
 
   size_t Node(int32_t c, int32_t r) const { return size_t(r) * size_t(W) + size_t(c); }
+  size_t Nodes() const { return size_t(W) * size_t(W); }
 
   // Nodes moved off a zero or a pole carry this bit beside their octant.
   static constexpr int8_t NudgedBit = 8;
@@ -253,12 +257,12 @@ class ZeroPoleFinder {
  public:
   // Reads the octants of row r's values; called for each row once, from any thread.
   void Take(int32_t r, const Complex* values) {
-    int8_t* row = Octants.data() + Node(0, r);
+    int8_t* row = Octants.get() + Node(0, r);
     for (int32_t c = 0; c < W; ++c) row[c] = Octant({values[c].re, values[c].im});
   }
   // The same for n values of row r from column c0 on.
   void Take(int32_t r, int32_t c0, const double* re, const double* im, int32_t n) {
-    int8_t* row = Octants.data() + Node(c0, r);
+    int8_t* row = Octants.get() + Node(c0, r);
     for (int32_t i = 0; i < n; ++i) row[i] = Octant({re[i], im[i]});
   }
 
@@ -267,8 +271,8 @@ class ZeroPoleFinder {
   RenderOutcome MoveBadNodes() {
     std::vector<size_t> bad;
     std::vector<C> points;
-    const int8_t* first = Octants.data();
-    const int8_t* end = first + Octants.size();
+    const int8_t* first = Octants.get();
+    const int8_t* end = first + Nodes();
     for (const int8_t* p = first; p < end; ++p) {
       p = static_cast<const int8_t*>(std::memchr(p, uint8_t(BadOctant), size_t(end - p)));
       if (p == nullptr) break;
@@ -294,53 +298,60 @@ class ZeroPoleFinder {
   static constexpr uint8_t RightJumps = 1, DownJumps = 2, CellWinds = 4;
 
   void MarkNodes() {
-    Marks.assign(Octants.size(), 0);
-    // Locals, and bitwise rather than short-circuit logic, let the loops be vectorised: a byte
-    // store could otherwise change W for all the compiler knows.
+    Marked.clear();
+    // A row of marks at a time, in a buffer that stays in the cache: a table of the whole grid
+    // would cost a page fault every 4096 nodes, more than the marking itself.
     const int32_t w = W;
-    const auto step = [](int a, int b) { return (((b & 7) - (a & 7) + 4) & 7) - 4; };
-    const auto far = [](int d) { return unsigned(d + 2) > 4u; };
+    std::vector<uint8_t> buffer(size_t(w), 0);
+    uint8_t* mark = buffer.data();
+    // Bytes throughout (an octant's step as 0..7, 4 for none; a bad octant's sign bit), locals,
+    // and bitwise rather than short-circuit logic let the compiler take 16 nodes at a time.
+    const auto step = [](uint8_t a, uint8_t b) { return uint8_t(((b & 7) - (a & 7) + 4) & 7); };
+    const auto far = [](uint8_t s) { return uint8_t(uint8_t(s - 2) > 4); };
+    const auto good = [](uint8_t octants) { return uint8_t((octants & 0x80) == 0); };
     for (int32_t r = 0; r < w; ++r) {
-      const int8_t* row = Octants.data() + size_t(r) * size_t(w);
-      uint8_t* mark = Marks.data() + size_t(r) * size_t(w);
+      const uint8_t* row = reinterpret_cast<const uint8_t*>(Octants.get()) + size_t(r) * size_t(w);
       for (int32_t c = 0; c < w - 1; ++c) {
-        const int a = row[c], b = row[c + 1];
-        mark[c] |= uint8_t(((a | b) >= 0) & far(step(a, b))) * RightJumps;
+        const uint8_t a = row[c], b = row[c + 1];
+        mark[c] = uint8_t(good(a | b) & far(step(a, b))) * RightJumps;
       }
-      if (r + 1 == w) break;
-      const int8_t* below = row + w;
+      mark[w - 1] = 0;
+      if (r + 1 < w) {
+        const uint8_t* below = row + w;
+        for (int32_t c = 0; c < w; ++c) {
+          const uint8_t a = row[c], e = below[c];
+          mark[c] |= uint8_t(good(a | e) & far(step(a, e))) * DownJumps;
+        }
+        for (int32_t c = 0; c < w - 1; ++c) {
+          const uint8_t a = row[c], b = row[c + 1], d = below[c + 1], e = below[c];
+          const uint8_t top = step(a, b), right = step(b, d), bottom = step(e, d),
+                        left = step(a, e);
+          const uint8_t winds = uint8_t(uint8_t(top + right - bottom - left) != 0);
+          const uint8_t measure = uint8_t(good(a | b | d | e) ^ 1) | far(top) | far(right) |
+                                  far(bottom) | far(left) | winds;
+          mark[c] |= measure * CellWinds;
+        }
+      }
+      // Eight unmarked nodes at a time: most of the row.
       for (int32_t c = 0; c < w; ++c) {
-        const int a = row[c], e = below[c];
-        mark[c] |= uint8_t(((a | e) >= 0) & far(step(a, e))) * DownJumps;
-      }
-      for (int32_t c = 0; c < w - 1; ++c) {
-        const int a = row[c], b = row[c + 1], d = below[c + 1], e = below[c];
-        const int top = step(a, b), right = step(b, d), bottom = step(e, d), left = step(a, e);
-        const bool measure = ((a | b | d | e) < 0) | far(top) | far(right) | far(bottom) |
-                             far(left) | (top + right - bottom - left != 0);
-        mark[c] |= uint8_t(measure) * CellWinds;
+        if (c + 8 <= w) {
+          uint64_t word;
+          std::memcpy(&word, mark + c, 8);
+          if (word == 0) {
+            c += 7;
+            continue;
+          }
+        }
+        if (mark[c] != 0) Marked.push_back({c, r, mark[c]});
       }
     }
   }
 
-  // Calls visit(c, r, mark) for each node, row by row, whose mark has one of bits.
+  // Calls visit(c, r, mark) for each marked node, row by row, whose mark has one of bits.
   template <typename Visit>
   void ForEachMarked(uint8_t bits, Visit visit) const {
-    const size_t n = Marks.size();
-    size_t i = 0;
-    while (i < n) {
-      // Eight unmarked nodes at a time: most of the grid.
-      if (i + 8 <= n) {
-        uint64_t word;
-        std::memcpy(&word, Marks.data() + i, 8);
-        if ((word & (0x0101010101010101ull * bits)) == 0) {
-          i += 8;
-          continue;
-        }
-      }
-      if ((Marks[i] & bits) != 0) visit(int32_t(i % size_t(W)), int32_t(i / size_t(W)), Marks[i]);
-      ++i;
-    }
+    for (const MarkedNode& node : Marked)
+      if ((node.Mark & bits) != 0) visit(node.C, node.R, node.Mark);
   }
 
   // The edges whose phase jumps, bisected together: each round takes every edge's bisection
@@ -518,7 +529,7 @@ class ZeroPoleFinder {
   void MeasureCells() {
     // Cells left unmarked have good corners, no jumping edge and no winding: nothing to keep.
     ForEachMarked(CellWinds, [this](int32_t c, int32_t r, uint8_t) { Record(c, r); });
-    Marks = {};
+    Marked = {};
     // Nodes on a zero or pole are moved, as those that gave no phase, and their cells measured
     // again.
     std::vector<size_t> suspects;
@@ -772,8 +783,12 @@ class ZeroPoleFinder {
   const int32_t W;
   const std::atomic<bool>* Cancel;
   double Pixel = 0.0;
-  std::vector<int8_t> Octants;                    // of each node, top row first, with NudgedBit
-  std::vector<uint8_t> Marks;                     // MarkNodes', until the cells are measured
+  std::unique_ptr<int8_t[]> Octants;  // of each node, top row first, with NudgedBit
+  struct MarkedNode {
+    int32_t C, R;
+    uint8_t Mark;
+  };
+  std::vector<MarkedNode> Marked;  // MarkNodes', until the cells are measured
   std::unordered_map<uint64_t, int32_t> Refined;  // the turns of edges that needed more
   std::unordered_map<int32_t, int32_t> Windings;  // of the cells whose winding is not 0
   std::pair<C, C> Failed;        // the piece of the edge just bisected that stayed undecided
