@@ -1,8 +1,9 @@
-// What the window waits for after one wheel notch or one drag step over preset 1: a copy of
-// the model with the new region rendered at the screen width on every core and turned into
-// the 24-bit picture that the panel shows, as the window's render job does it; with
-// the fastest engine this processor runs (what the window uses) and with the scalar one. The
-// figure to compare is the wall-clock time per picture (Time, in milliseconds).
+// What the window waits for after one wheel notch, one drag step or one slider step over
+// preset 1: a copy of the model with the new region or value rendered at the screen width on
+// every core and turned into the 24-bit picture that the panel shows, as the window's render
+// job does it; with the fastest engine this processor runs (what the window uses) and with the
+// scalar one. The figure to compare is the wall-clock time per picture (Time, in
+// milliseconds).
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +66,46 @@ void DragStep(benchmark::State& state) {
   Label(state);
 }
 
+// A slider's step: preset 1 with a parameter a in place of the 1 in z^3-1, its value moved
+// by a hundredth per picture, nothing compiled again (as the parameters window does).
+void SliderStep(benchmark::State& state) {
+  Chromaplane model;
+  model.DeclareParameter("a", {1.0, 0.0});
+  model.SetFormula(u"(1+i)*log(sin(z^3-a)/z)");
+  double a = 1.0;
+  for (auto _ : state) {
+    a += 0.01;
+    model.SetParameterValue(0, {a, 0.0});
+    benchmark::DoNotOptimize(MakePicture(model, EngineOf(state)));
+  }
+  Label(state);
+}
+
+// A wheel notch at a depth drawn in double-double (preset 1 around a point 1e-25 wide): the
+// stand-in that the window shows first there (every CoarseStep-th pixel, enlarged), argument
+// 2, and the whole picture, argument 3; on the window's engine.
+void DeepWheelNotch(benchmark::State& state) {
+  Chromaplane model;
+  model.SelectPreset(1);
+  PlaneRegion region;
+  region.SetCenter({0.7, 1.7e-17}, {0.3, -2.3e-18});
+  region.HalfWidth = 1e-25;
+  const bool coarse = state.range(0) == 2;
+  bool in = true;
+  for (auto _ : state) {
+    region = ZoomedAbout(region, 140.5, 300.5, ScreenWidth, in ? 1 / 1.25 : 1.25);
+    in = !in;
+    model.SetRegion(region);
+    RenderRequest request{model, ScreenWidth};
+    request.CoarseStep = coarse ? WorkerJob::CoarseStep : 1;
+    RenderedPicture picture;
+    std::string error;
+    RenderJob::MakePicture(request, coarse, RenderControl{}, &picture, &error);
+    benchmark::DoNotOptimize(picture);
+  }
+  state.SetLabel(coarse ? "stand-in" : "whole picture");
+}
+
 // Argument 0: the window's engine (auto); 1: scalar.
 BENCHMARK(WheelNotch)
     ->Arg(0)
@@ -75,6 +116,18 @@ BENCHMARK(WheelNotch)
 BENCHMARK(DragStep)
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(Iterations)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(SliderStep)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(Iterations)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DeepWheelNotch)
+    ->Arg(2)
+    ->Arg(3)
     ->Iterations(Iterations)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
