@@ -39,15 +39,26 @@ RenderedPicture MakePicture(const Chromaplane& model, RenderEngine engine) {
 
 // One notch in about a point off the centre, then one out from there: every iteration renders
 // a region it has not rendered before.
+class Notches {
+ public:
+  explicit Notches(const PlaneRegion& start) : Region(start) {}
+  const PlaneRegion& Next() {
+    Region = ZoomedAbout(Region, 140.5, 300.5, ScreenWidth, In ? 1 / 1.25 : 1.25);
+    In = !In;
+    return Region;
+  }
+
+ private:
+  PlaneRegion Region;
+  bool In = true;
+};
+
 void WheelNotch(benchmark::State& state) {
   Chromaplane model;
   model.SelectPreset(1);
-  PlaneRegion region;
-  bool in = true;
+  Notches notches{PlaneRegion()};
   for (auto _ : state) {
-    region = ZoomedAbout(region, 140.5, 300.5, ScreenWidth, in ? 1 / 1.25 : 1.25);
-    in = !in;
-    model.SetRegion(region);
+    model.SetRegion(notches.Next());
     benchmark::DoNotOptimize(MakePicture(model, EngineOf(state)));
   }
   Label(state);
@@ -87,15 +98,13 @@ void SliderStep(benchmark::State& state) {
 void DeepWheelNotch(benchmark::State& state) {
   Chromaplane model;
   model.SelectPreset(1);
-  PlaneRegion region;
-  region.SetCenter({0.7, 1.7e-17}, {0.3, -2.3e-18});
-  region.HalfWidth = 1e-25;
+  PlaneRegion deep;
+  deep.SetCenter({0.7, 1.7e-17}, {0.3, -2.3e-18});
+  deep.HalfWidth = 1e-25;
+  Notches notches(deep);
   const bool coarse = state.range(0) == 2;
-  bool in = true;
   for (auto _ : state) {
-    region = ZoomedAbout(region, 140.5, 300.5, ScreenWidth, in ? 1 / 1.25 : 1.25);
-    in = !in;
-    model.SetRegion(region);
+    model.SetRegion(notches.Next());
     RenderRequest request{model, ScreenWidth};
     request.CoarseStep = coarse ? WorkerJob::CoarseStep : 1;
     RenderedPicture picture;

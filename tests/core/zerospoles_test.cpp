@@ -159,16 +159,23 @@ TEST_P(RationalFunctions, EveryEngineFindsTheSame) {
   }
 }
 
+// A model of formula over the square of half-width half about centre.
+Chromaplane ModelOf(const char* formula, Complex centre, double half) {
+  Chromaplane model;
+  model.SetFormula(std::u16string(formula, formula + std::strlen(formula)));
+  PlaneRegion region;
+  region.Center = centre;
+  region.HalfWidth = half;
+  model.SetRegion(region);
+  return model;
+}
+
 // Fed by a render, the search finds the same, and the render draws the same pixels.
 TEST_P(RationalFunctions, TheRendersOwnValuesFindTheSame) {
   const RationalCase& c = GetParam();
   const std::string want = Describe(Find(c.Formula, c.Centre, c.HalfWidth, c.Width));
-  Chromaplane model;
-  model.SetFormula(std::u16string(c.Formula, c.Formula + std::strlen(c.Formula)));
-  PlaneRegion region;
-  region.Center = c.Centre;
-  region.HalfWidth = c.HalfWidth;
-  model.SetRegion(region);
+  Chromaplane model = ModelOf(c.Formula, c.Centre, c.HalfWidth);
+  const PlaneRegion region = model.Region();
   std::vector<uint32_t> plain(size_t(c.Width) * c.Width), searched(plain.size());
   for (int32_t threads : {1, 2}) {
     RenderControl control;
@@ -214,12 +221,8 @@ TEST(RenderSquareFindingRoots, PicturesTheSearchCannotReadAreSearchedApart) {
       {"two pixels", "(z-0.5)/(z+0.5)", {0, 0}, 1, 2, Precision::Auto},
   };
   for (const auto& c : cases) {
-    Chromaplane model;
-    model.SetFormula(std::u16string(c.Formula, c.Formula + std::strlen(c.Formula)));
-    PlaneRegion region;
-    region.Center = c.Centre;
-    region.HalfWidth = c.HalfWidth;
-    model.SetRegion(region);
+    Chromaplane model = ModelOf(c.Formula, c.Centre, c.HalfWidth);
+    const PlaneRegion region = model.Region();
     model.SetPrecision(c.Arithmetic);
     RenderControl control;
     std::unique_ptr<uint32_t[]> plain, pixels;
