@@ -200,7 +200,7 @@ class ZeroPoleFinder {
  private:
   bool Cancelled() const { return Cancel != nullptr && Cancel->load(std::memory_order_relaxed); }
 
-  C Eval(C z) {
+  C ValueAt(C z) {
     const Complex w = (Model.*Model.CurrentFunction)({z.real(), z.imag()});
     return {w.re, w.im};
   }
@@ -235,7 +235,7 @@ class ZeroPoleFinder {
       WantedBy.push_back(Asking);
       return false;
     }
-    *value = Eval(z);
+    *value = ValueAt(z);
     return true;
   }
 
@@ -538,7 +538,7 @@ class ZeroPoleFinder {
     suspects.erase(std::unique(suspects.begin(), suspects.end()), suspects.end());
     for (size_t i : suspects) {
       const int32_t c = int32_t(i % size_t(W)), r = int32_t(i / size_t(W));
-      const int8_t moved = Octant(Eval(At(c + NudgeColumn, r + NudgeRow)));
+      const int8_t moved = Octant(ValueAt(At(c + NudgeColumn, r + NudgeRow)));
       Octants[i] = moved == BadOctant ? BadOctant : int8_t(moved | NudgedBit);
       for (const bool down : {false, true}) {
         Refined.erase((uint64_t(down) << 40) | Node(c, r));
@@ -753,7 +753,7 @@ class ZeroPoleFinder {
     const bool pole = m < 0;
     const int32_t order = std::abs(m);
     const auto g = [&](C p) {
-      const C v = Eval(p);
+      const C v = ValueAt(p);
       return pole ? 1.0 / v : v;
     };
     const double h = DifferenceStep * Pixel;
