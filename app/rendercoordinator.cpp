@@ -338,8 +338,7 @@ void RenderCoordinator::ShowOverlay() {
 }
 
 std::shared_ptr<const ZerosAndPoles> RenderCoordinator::RootsOf(const PlaneRegion& region,
-                                                                int32_t width,
-                                                                bool* coming) const {
+                                                                int32_t width, bool* coming) const {
   const bool shown = Parts.PixelsWidth == width && Parts.PictureRegion == region;
   *coming = shown && ShownRootsComing;
   return shown ? ShownRoots : nullptr;

@@ -10,8 +10,8 @@
 namespace {
 
 // A copy of the width × width pixels of region with the zeros and poles of the request's model
-// (found, when the render searched them) marked, in *marked: Done, or Cancelled when control's cancel stopped the search, or Failed
-// with *error when memory ran out (nothing is written then).
+// (found, when the render searched them) marked, in *marked: Done, or Cancelled when control's
+// cancel stopped the search, or Failed with *error when memory ran out (nothing is written then).
 PictureResult MarkRootsOnCopy(const RenderRequest& request, const uint32_t* pixels,
                               const PlaneRegion& region, const RenderControl& control,
                               const ZerosAndPoles* found, std::unique_ptr<uint32_t[]>* marked,
@@ -22,10 +22,9 @@ PictureResult MarkRootsOnCopy(const RenderRequest& request, const uint32_t* pixe
     std::copy(pixels, pixels + n, marked->get());
     // Found in the picture's own values when the render searched them, else searched now.
     const bool drawn =
-        found != nullptr
-            ? DrawRootMarkers(marked->get(), request.Width,
-                              PlaceRootMarkers(*found, region, request.Width))
-            : MarkRoots(request.Model, region, request.Width, control, marked->get());
+        found != nullptr ? DrawRootMarkers(marked->get(), request.Width,
+                                           PlaceRootMarkers(*found, region, request.Width))
+                         : MarkRoots(request.Model, region, request.Width, control, marked->get());
     if (drawn) return PictureResult::Done;
     if (control.Cancel != nullptr && control.Cancel->load()) return PictureResult::Cancelled;
   }
@@ -100,8 +99,8 @@ void RenderJob::Work(RenderRequest& request, uint64_t serial) {
     std::unique_ptr<ZeroPoleSearch> search;
     if (!coarse && request.FindRoots && SearchReadsPicture(request.Model, request.Width)) {
       try {
-        search = std::make_unique<ZeroPoleSearch>(request.Model, request.Model.Region(),
-                                                  request.Width);
+        search =
+            std::make_unique<ZeroPoleSearch>(request.Model, request.Model.Region(), request.Width);
       } catch (...) {
         // Without room for the search's table the picture comes alone.
       }

@@ -183,7 +183,8 @@ void RootsOverlay::Update() {
   if (!Action->isChecked()) return;
   Region = Render->ViewRegion();
   bool coming = false;
-  const std::shared_ptr<const ZerosAndPoles> searched = Render->RootsOf(Region, ScreenWidth, &coming);
+  const std::shared_ptr<const ZerosAndPoles> searched =
+      Render->RootsOf(Region, ScreenWidth, &coming);
   if (searched) {
     Show(Tickets, *searched);
   } else if (coming) {

@@ -483,10 +483,10 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
   const bool marked = job.Picture == RenderJob::Kind::Square && job.Look.Roots;
   ZerosAndPoles found;
   RenderOutcome searched = RenderOutcome::Complete;
-  const PictureResult rendered =
-      marked ? RenderSquareFindingRoots(model, job.Width, control, {}, &pixels, &error, &found,
-                                        &searched)
-             : RenderJobPicture(model, job, control, &pixels, &error);
+  const PictureResult rendered = marked
+                                     ? RenderSquareFindingRoots(model, job.Width, control, {},
+                                                                &pixels, &error, &found, &searched)
+                                     : RenderJobPicture(model, job, control, &pixels, &error);
   clearProgress();
   if (rendered == PictureResult::Cancelled) return Stopped();
   if (rendered == PictureResult::Failed) {
@@ -494,9 +494,9 @@ int RenderAndSave(Chromaplane& model, const RenderJob& job) {
     return ExitFailure;
   }
   const auto t1 = std::chrono::steady_clock::now();
-  if (marked && (searched != RenderOutcome::Complete ||
-                 !DrawRootMarkers(pixels.get(), job.Width,
-                                  PlaceRootMarkers(found, job.Region, job.Width)))) {
+  if (marked &&
+      (searched != RenderOutcome::Complete ||
+       !DrawRootMarkers(pixels.get(), job.Width, PlaceRootMarkers(found, job.Region, job.Width)))) {
     if (Interrupted.load()) return Stopped();
     std::fprintf(stderr, "%s: not enough memory to mark the zeros and poles; nothing written\n",
                  Program);

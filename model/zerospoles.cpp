@@ -372,7 +372,8 @@ class ZeroPoleFinder {
     });
     pending.reserve(jumping);
     ForEachMarked(RightJumps | DownJumps, [&](int32_t c, int32_t r, uint8_t mark) {
-      if ((mark & RightJumps) != 0) pending.push_back({false, c, r, StartBisection(c, r, c + 1, r)});
+      if ((mark & RightJumps) != 0)
+        pending.push_back({false, c, r, StartBisection(c, r, c + 1, r)});
       if ((mark & DownJumps) != 0) pending.push_back({true, c, r, StartBisection(c, r, c, r + 1)});
     });
     Gathering = true;
@@ -412,7 +413,6 @@ class ZeroPoleFinder {
     WantedBy.clear();
     return outcome;
   }
-
 
   // Bisection of the edge from node (c0, r0) to (c1, r1), whose octants are good and jump.
   Bisection StartBisection(int32_t c0, int32_t r0, int32_t c1, int32_t r1) const {
@@ -467,8 +467,7 @@ class ZeroPoleFinder {
     const int8_t a = Octants[Node(c0, r0)], b = Octants[Node(c1, r1)];
     // A jump that stays at an end sits on the node: a zero or pole there that rounding kept
     // from giving 0 or infinity.
-    if (Failed.first == NodePoint(c0, r0) && (a & NudgedBit) == 0)
-      Suspects.push_back(Node(c0, r0));
+    if (Failed.first == NodePoint(c0, r0) && (a & NudgedBit) == 0) Suspects.push_back(Node(c0, r0));
     if (Failed.second == NodePoint(c1, r1) && (b & NudgedBit) == 0)
       Suspects.push_back(Node(c1, r1));
     return turn;
@@ -788,14 +787,14 @@ class ZeroPoleFinder {
     int32_t C, R;
     uint8_t Mark;
   };
-  std::vector<MarkedNode> Marked;  // MarkNodes', until the cells are measured
+  std::vector<MarkedNode> Marked;                 // MarkNodes', until the cells are measured
   std::unordered_map<uint64_t, int32_t> Refined;  // the turns of edges that needed more
   std::unordered_map<int32_t, int32_t> Windings;  // of the cells whose winding is not 0
   std::pair<C, C> Failed;        // the piece of the edge just bisected that stayed undecided
   std::vector<size_t> Suspects;  // nodes next to such pieces
   std::vector<Cluster> All;
-  std::vector<C> Turns;  // e^(2πij/CirclePoints), the circles' points about their centres
-  RenderControl Batches;  // the engine, threads and cancel of the batches of EvaluatePoints
+  std::vector<C> Turns;    // e^(2πij/CirclePoints), the circles' points about their centres
+  RenderControl Batches;   // the engine, threads and cancel of the batches of EvaluatePoints
   bool Gathering = false;  // Sample asks for what it lacks (in Wanted) instead of evaluating
   std::vector<C> Wanted;   // the points asked for, and the index of the edge that asked
   std::vector<size_t> WantedBy;

@@ -679,8 +679,8 @@ std::vector<Tick> DeepAxisTicks(const PlaneRegion& region, int32_t width, bool i
   constexpr double LargestMultiple = 1e35;
   if (!(std::fabs(lowest.hi) < LargestMultiple && std::fabs(highest.hi) < LargestMultiple))
     return ticks;
-  for (Dd k = lowest; (k.hi < highest.hi || (k.hi == highest.hi && k.lo <= highest.lo)) &&
-                      ticks.size() < 1000;
+  for (Dd k = lowest;
+       (k.hi < highest.hi || (k.hi == highest.hi && k.lo <= highest.lo)) && ticks.size() < 1000;
        k = doubledouble::Add(k, 1.0)) {
     const Dd value = doubledouble::Mul(k, exactStep);
     const double pixel = doubledouble::Sub(first, value).hi * (width - 1) / (2.0 * half);

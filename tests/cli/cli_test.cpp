@@ -681,9 +681,9 @@ TEST_F(Cli, RenderedFilesSayWhatTheyShow) {
 
 // Axes over a picture deeper than doubles resolve are drawn, with their ticks, not hung on.
 TEST_F(Cli, DeepPicturesHaveTheirAxes) {
-  const std::vector<std::string> deep{"render",   "--width", "600",         "--center",
-                                      "1.4142135623730950488016887242097,0", "--extent",
-                                      "1e-25",    "sqrt(z^2-2)"};
+  const std::vector<std::string> deep{
+      "render",   "--width", "600",        "--center", "1.4142135623730950488016887242097,0",
+      "--extent", "1e-25",   "sqrt(z^2-2)"};
   std::vector<std::string> withAxes = deep;
   withAxes.insert(withAxes.end(), {"--axes", "--output", "axes.png"});
   const Result r = Run(withAxes);

@@ -192,9 +192,9 @@ TEST_P(RationalFunctions, TheRendersOwnValuesFindTheSame) {
     std::unique_ptr<uint32_t[]> pixels;
     std::string error;
     RenderOutcome outcome = RenderOutcome::Failed;
-    ASSERT_EQ(RenderSquareFindingRoots(model, c.Width, control, {}, &pixels, &error, &found,
-                                       &outcome),
-              PictureResult::Done);
+    ASSERT_EQ(
+        RenderSquareFindingRoots(model, c.Width, control, {}, &pixels, &error, &found, &outcome),
+        PictureResult::Done);
     EXPECT_EQ(outcome, RenderOutcome::Complete);
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), pixels.get())) << threads;
     EXPECT_EQ(Describe(found), want) << threads;
@@ -214,8 +214,12 @@ TEST(RenderSquareFindingRoots, PicturesTheSearchCannotReadAreSearchedApart) {
     int32_t Width;
     Precision Arithmetic;
   } cases[] = {
-      {"deep", "(z-1.4142135623730951)*(z-1.4142135623730951-4e-15)", {1.4142135623730951, 0},
-       1e-14, 64, Precision::Auto},
+      {"deep",
+       "(z-1.4142135623730951)*(z-1.4142135623730951-4e-15)",
+       {1.4142135623730951, 0},
+       1e-14,
+       64,
+       Precision::Auto},
       {"double-double asked for", "(z-0.5)^2/(z+0.5)", {0, 0}, 1, 64, Precision::DoubleDouble},
       {"deep in double", "z^2-2", {1.4142135623730951, 0}, 1e-14, 64, Precision::Double},
       {"two pixels", "(z-0.5)/(z+0.5)", {0, 0}, 1, 2, Precision::Auto},
@@ -232,9 +236,9 @@ TEST(RenderSquareFindingRoots, PicturesTheSearchCannotReadAreSearchedApart) {
     ASSERT_EQ(FindZerosAndPoles(model, region, std::max(c.Width, 3), control, &want),
               RenderOutcome::Complete);
     RenderOutcome outcome = RenderOutcome::Failed;
-    ASSERT_EQ(RenderSquareFindingRoots(model, c.Width, control, {}, &pixels, &error, &found,
-                                       &outcome),
-              PictureResult::Done)
+    ASSERT_EQ(
+        RenderSquareFindingRoots(model, c.Width, control, {}, &pixels, &error, &found, &outcome),
+        PictureResult::Done)
         << c.Name;
     EXPECT_EQ(outcome, RenderOutcome::Complete) << c.Name;
     const size_t n = size_t(c.Width) * size_t(c.Width);
