@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "formula/zcompiler.h"
+#include "formula/languagewords.h"
 
 namespace {
 
