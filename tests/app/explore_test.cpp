@@ -1,8 +1,6 @@
 // Exploring the plane in the window: zoom, pan, the zoom keys, the value under the cursor,
 // and opening saved pictures.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QBuffer>
@@ -33,6 +31,7 @@
 #include "modalanswers.h"
 #include "picture/picturetext.h"
 #include "renderwait.h"
+#include "runcli.h"
 #include "stagegate.h"
 #include "tests/pngbuilder.h"
 #include "windowfixture.h"
@@ -85,23 +84,6 @@ std::string ShownPoint(const PlaneRegion& view, double c, double r, int width) {
   if (!DrawnInDoubleDouble(view, width, Precision::Auto))
     z = DdFromComplex(GridPoint(view, c, r, width));
   return ComplexText(z, CoordinateDigits(view, width));
-}
-
-int RunCli(const QStringList& args, const QString& dir) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.toLocal8Bit().constData()) != 0) _exit(127);
-    std::vector<QByteArray> bytes{QByteArray(CHROMAPLANE_CLI)};
-    for (const QString& a : args) bytes.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    execv(CHROMAPLANE_CLI, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace

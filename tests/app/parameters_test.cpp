@@ -1,9 +1,6 @@
 // The Parameters window: how it opens, declaring a name the formula uses, a slider and play
 // redrawing the panel without compiling, and a saved picture that brings its parameters back.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -34,6 +31,7 @@
 #include "app/timage.h"
 #include "modalanswers.h"
 #include "renderwait.h"
+#include "runcli.h"
 #include "stagegate.h"
 #include "windowfixture.h"
 
@@ -48,22 +46,6 @@ QImage Reference(const QString& formula, const std::vector<std::pair<std::string
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * width);
   model.RenderPixels(pixels.data(), width, width);
   return PixelsToPicture(pixels.data(), width, width);
-}
-
-int RunCli(const QStringList& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<QByteArray> bytes{QByteArray(CHROMAPLANE_CLI)};
-    for (const QString& a : args) bytes.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    execv(CHROMAPLANE_CLI, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The files of folder by name, with their bytes.

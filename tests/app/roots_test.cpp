@@ -1,9 +1,6 @@
 // "Zeros and poles" in the panel's menu: off until chosen, then the marks of the flat
 // picture's zeros and poles with their orders, following the picture, named in the readout.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -32,28 +29,11 @@
 #include "app/timage.h"
 #include "modalanswers.h"
 #include "picture/picturetext.h"
+#include "runcli.h"
 #include "view3d/tsphereview.h"
 #include "windowfixture.h"
 
 namespace {
-
-// Runs chromaplane-cli with args in dir; its exit status.
-int RunCli(const QStringList& args, const QString& dir) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.toLocal8Bit().constData()) != 0) _exit(127);
-    std::vector<QByteArray> bytes{QByteArray(CHROMAPLANE_CLI)};
-    for (const QString& a : args) bytes.push_back(a.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes) argv.push_back(b.data());
-    argv.push_back(nullptr);
-    execv(CHROMAPLANE_CLI, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 QByteArray Bytes(const QString& fileName) {
   QFile file(fileName);
