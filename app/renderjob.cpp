@@ -96,15 +96,8 @@ void RenderJob::Work(RenderRequest& request, uint64_t serial) {
     auto picture = std::make_shared<RenderedPicture>();
     std::string error;
     // The whole picture's values feed the search, which then evaluates no grid of its own.
-    std::unique_ptr<ZeroPoleSearch> search;
-    if (!coarse && request.FindRoots && SearchReadsPicture(request.Model, request.Width)) {
-      try {
-        search =
-            std::make_unique<ZeroPoleSearch>(request.Model, request.Model.Region(), request.Width);
-      } catch (...) {
-        // Without room for the search's table the picture comes alone.
-      }
-    }
+    const std::unique_ptr<ZeroPoleSearch> search =
+        !coarse && request.FindRoots ? SearchOfPicture(request.Model, request.Width) : nullptr;
     const PictureResult result =
         MakePicture(request, coarse, control, picture.get(), &error, search.get());
     if (result != PictureResult::Done) {

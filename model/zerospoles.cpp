@@ -866,13 +866,20 @@ RenderOutcome ZeroPoleSearch::Finish(ZerosAndPoles* found, const RenderControl& 
   return outcome;
 }
 
-bool SearchReadsPicture(const Chromaplane& model, int32_t width) {
+std::unique_ptr<ZeroPoleSearch> SearchOfPicture(const Chromaplane& model, int32_t width) {
   // The search reads the plane's grid in double: where either the picture or the search's
   // own grid would be formed in double-double, the picture's values are not those the search
   // reads. Fewer than 3 pixels hold no cell.
   const PlaneRegion region = model.Region();
-  return width >= 3 && !DrawnInDoubleDouble(region, width, Precision::Auto) &&
-         !DrawnInDoubleDouble(region, width, model.RenderPrecision());
+  if (width < 3 || DrawnInDoubleDouble(region, width, Precision::Auto) ||
+      DrawnInDoubleDouble(region, width, model.RenderPrecision()))
+    return nullptr;
+  try {
+    return std::make_unique<ZeroPoleSearch>(model, region, width);
+  } catch (...) {
+    // Without room for its table, the picture is searched apart or not at all.
+    return nullptr;
+  }
 }
 
 PictureResult RenderSquareForSearch(Chromaplane& model, int32_t width, ZeroPoleSearch& search,
@@ -901,14 +908,7 @@ PictureResult RenderSquareFindingRoots(Chromaplane& model, int32_t width,
   quiet.Progress = nullptr;
   quiet.Outcome = nullptr;
   const PlaneRegion region = model.Region();
-  std::unique_ptr<ZeroPoleSearch> search;
-  if (SearchReadsPicture(model, width)) {
-    try {
-      search = std::make_unique<ZeroPoleSearch>(model, region, width);
-    } catch (...) {
-      // Without room for its table, the search after the picture says so.
-    }
-  }
+  const std::unique_ptr<ZeroPoleSearch> search = SearchOfPicture(model, width);
   if (!search) {
     const PictureResult result = RenderSquare(model, width, control, makeRoom, pixels, error);
     constexpr int32_t SmallestSearchWidth = 3;

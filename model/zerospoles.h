@@ -102,12 +102,13 @@ class ZeroPoleSearch {
   std::unique_ptr<PointGrid> Grid_;
 };
 
-// Whether a ZeroPoleSearch reads the values of model's flat width × width picture: the
-// picture and the search's grid both formed in double, and a cell in it (3 pixels or more).
-bool SearchReadsPicture(const Chromaplane& model, int32_t width);
+// A search that reads the values of model's flat width × width picture of its region, or
+// null where it cannot: unless the picture and the search's grid are both formed in double
+// and hold a cell (3 pixels or more), or when its table cannot be had.
+std::unique_ptr<ZeroPoleSearch> SearchOfPicture(const Chromaplane& model, int32_t width);
 
 // The flat picture of model's region at width × width into a new buffer, as RenderSquare draws
-// it, through search's grid (made for that region and width, where SearchReadsPicture): the
+// it, through search's grid (SearchOfPicture's for that model and width): the
 // search's Finish then needs no evaluation of the grid. Returns what RenderSquare returns.
 PictureResult RenderSquareForSearch(Chromaplane& model, int32_t width, ZeroPoleSearch& search,
                                     const RenderControl& control,
